@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// The status bar clock: the locale's short date and long time.
+inline QString clockText(const QDateTime& moment, const QLocale& locale = QLocale::system())
+{
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), QLocale::LongFormat);
+}

@@ -1,0 +1,205 @@
+#include "MainWindow.h"
+
+#include "ClockText.h"
+#include "EncryptTab.h"
+#include "ErrorReport.h"
+#include "StartFolder.h"
+#include "WindowCaption.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int ClockIntervalMs = 1000;
+constexpr int ClockFontPointSize = 14;
+constexpr int HistoryListMargin = 200;
+
+struct MainTabPage {
+    MainWindow::MainTab tab;
+    const char* objectName;
+    const char* caption;
+};
+
+constexpr MainTabPage MainTabPages[] = {
+    {MainWindow::MainTab::Select, "TabSelect", "Select"},
+    {MainWindow::MainTab::Encrypt, "TabEncrypt", "Encrypt"},
+    {MainWindow::MainTab::History, "TabHistory", "History"},
+    {MainWindow::MainTab::Share, "TabShare", "Share"},
+    {MainWindow::MainTab::Options, "TabOptions", "Options"},
+};
+
+} // namespace
+
+MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
+    : QMainWindow(parent)
+    , m_state(WorkingState::forStartFolder(startFolder))
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Cryvault"));
+    buildTabs();
+    buildStatusBar();
+    FormCreate();
+}
+
+void MainWindow::buildTabs()
+{
+    m_mainTabs = new QTabWidget(this);
+    m_mainTabs->setObjectName(QStringLiteral("TabControl1"));
+    for (const MainTabPage& page : MainTabPages) {
+        QWidget* widget = nullptr;
+        if (page.tab == MainTab::Encrypt)
+            widget = m_encryptTab = new EncryptTab(m_mainTabs);
+        else
+            widget = new QWidget(m_mainTabs);
+        widget->setObjectName(QLatin1String(page.objectName));
+        m_mainTabs->addTab(widget, tr(page.caption));
+    }
+    setCentralWidget(m_mainTabs);
+    connect(m_mainTabs, &QTabWidget::currentChanged, this,
+            [this](int index) { ErrorReport::run([&] { TabControl1Change(index); }); });
+}
+
+void MainWindow::buildStatusBar()
+{
+    m_statusLine = new QLabel(QStringLiteral("."), this);
+    m_statusLine->setObjectName(QStringLiteral("Label1"));
+    m_statusLine->setMinimumWidth(120);
+
+    m_clock = new QLabel(QStringLiteral("."), this);
+    m_clock->setObjectName(QStringLiteral("Label2"));
+    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont clockFont = m_clock->font();
+    clockFont.setPointSize(ClockFontPointSize);
+    m_clock->setFont(clockFont);
+
+    statusBar()->addWidget(m_statusLine, 1);
+    statusBar()->addPermanentWidget(m_clock);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
+    m_clockTimer->setInterval(ClockIntervalMs);
+    connect(m_clockTimer, &QTimer::timeout, this, [this] { ErrorReport::run([&] { Timer1Timer(); }); });
+    m_clockTimer->start();
+}
+
+void MainWindow::FormCreate()
+{
+    StartFolder::createWorkingFolders(m_state);
+
+    m_state.WKDRIVE = StartFolder::firstDrive();
+    showFolderTree();
+    buildFileTypeCatalogue();
+    fillTileList(m_state.SETFOLDER);
+    openHistoryStore();
+    loadOptions();
+    m_state.TETHAPPOROF_TXT = m_state.TETHALLAPPS_FLG ? QStringLiteral("SlidoraApp1")
+                                                      : QStringLiteral("CryvaultApp1");
+    setUpScrambler();
+    setUpCloudClients();
+    m_state.HLDCAPTION = QStringLiteral("Cryvault - User: ");
+    setUpFolderTreeColumns();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_state.FIRST_TIME_FLG)
+        ErrorReport::run([this] { FormShow(); });
+}
+
+void MainWindow::FormShow()
+{
+    const QString suffix = WindowCaption::userSuffix(m_state.LOCAL_USER, WindowCaption::drawNumber());
+    setWindowTitle(WindowCaption::caption(m_state.HLDCAPTION, suffix));
+
+    try {
+        enableLanSharing(WindowCaption::profileText(m_state.TETHAPPOROF_TXT, suffix));
+    } catch (...) {
+        // LAN sharing then stays off until the next start; the window works without it.
+    }
+
+    loadFolderTreeRoot(m_state.WKDRIVE + m_state.FILE_DELIM);
+    presetSymmetricPanels();
+    fillColourList();
+    m_state.PICKCOLOR = 0xFF000000;
+
+    m_state.AEEDIT1_FLG = true;
+    m_state.AEGEDIT1_FLG = true;
+    m_state.AEEDIT2_FLG = false;
+    m_state.AEGEDIT2_FLG = false;
+
+    showOptions();
+    showTab(MainTab::Select);
+    hideHashSizeControls();
+    applyStyle(m_state.STYLE_INDEX);
+    placeWindow();
+    checkCloudServiceChoices();
+    if (m_state.STRTTIPS_FLG)
+        showStartupTips();
+
+    m_state.FIRST_TIME_FLG = false;
+    layoutShareTab();
+    showTab(MainTab::Select);
+    m_encryptTab->showAlgorithm(Algorithm::AES);
+}
+
+void MainWindow::placeWindow()
+{
+    move(m_state.WINLEFT, m_state.WINTOP);
+    resize(m_state.WINWIDTH, m_state.WINHEIGHT);
+    sizeHistoryList(m_state.WINHEIGHT - HistoryListMargin);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    ErrorReport::run([&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+bool MainWindow::FormCloseQuery()
+{
+    m_state.WINLEFT = x();
+    m_state.WINTOP = y();
+    m_state.WINHEIGHT = height();
+    m_state.WINWIDTH = width();
+    storeWindowGeometry();
+    return true;
+}
+
+void MainWindow::Timer1Timer()
+{
+    m_clock->setText(clockText(QDateTime::currentDateTime()));
+}
+
+void MainWindow::TabControl1Change(int index)
+{
+    if (index == static_cast<int>(MainTab::Select))
+        setStatus(m_state.CURRFILE_PATH);
+    else if (index == static_cast<int>(MainTab::Encrypt))
+        setStatus(m_state.PHOTO_PATH);
+}
+
+void MainWindow::setStatus(const QString& message)
+{
+    m_statusLine->setText(message);
+}
+
+QString MainWindow::status() const
+{
+    return m_statusLine->text();
+}
+
+void MainWindow::showTab(MainTab tab)
+{
+    m_mainTabs->setCurrentIndex(static_cast<int>(tab));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+
+// The main window's working state: the start folder and the folders under it,
+// the user's names, window geometry, colours and flags. Every subsystem of the
+// window reads it; stored options are loaded over these creation values.
+struct WorkingState {
+    static constexpr int DistPathCapacity = 201;
+
+    // Paths and names.
+    QString ROOTPATH;        // start folder, without a trailing separator
+    QString FILE_DELIM;      // path separator every path is built with
+    QChar FILE_DELIM2;
+    QString HELPPATH;
+    QString STYLE_PATH;      // ROOTPATH/Styles/
+    QString SETFOLDER;       // folder shown in the Select tab's tile list
+    QString SENDFILE_PATH;   // ROOTPATH/RecvFiles/: received files land here
+    QString ZIPPATH;         // ROOTPATH/SendZip/: zip packages are assembled here
+    QString UNZIPPATH;       // ROOTPATH/RecvUnZip/: zip packages are unpacked here
+    QString WKDRIVE;         // root of the folder tree, without its separator
+    QString ROOT_USER;       // the OS user's folder name in ROOTPATH, or empty
+    QString LOCAL_USER;      // the user's name shown to peers and in the caption
+    QString HLDCAPTION = QStringLiteral("Cryvault - User: ");
+    QString TETHAPPOROF_TXT = QStringLiteral("CryvaultApp1");
+    QString CURRFILE_PATH, CURRFILE_NAME;
+    QString PHOTO_PATH;
+    QString LOCAL_IP, REMOTE_IP, REMOTE_USER, WKREMOTE_USER, WKREMOTE_IP;
+
+    // Window geometry: 427 wide and 524 high at the screen's top left.
+    int WINLEFT = 0, WINTOP = 0, WINHEIGHT = 524, WINWIDTH = 427;
+    int STYLE_INDEX = 0;
+
+    // Options.
+    bool STRTTIPS_FLG = true;
+    bool USEEXTVIEWR_FLG = false;
+    bool USEENCEXT_FLG = true;
+    bool TETHALLAPPS_FLG = false;
+
+    // Tile colours, ARGB with the alpha in the top byte.
+    quint32 IMAGEFILE_CLR = 0xFF7FFFD4;
+    quint32 TEXTFILE_CLR = 0xFFDEB887;
+    quint32 VIDEOFILE_CLR = 0xFF9400D3;
+    quint32 MUSICFILE_CLR = 0xFFFF0000;
+    quint32 SOUNDFILE_CLR = 0xFF9932CC;
+    quint32 DATABASEFILE_CLR = 0xFFFF7F50;
+    quint32 FOLDERTILE_CLR = 0xFF000080;
+    quint32 FOLDERTILEBK_CLR = 0xFFF0F8FF;
+    quint32 FONT_COLOR = 0xFF8FBC8F;
+    quint32 PICKCOLOR = 0xFF000000;
+
+    bool FIRST_TIME_FLG = true; // until the end of the first show
+    int SORT_COUNT = 0;
+    int TOGGLE_COUNT = 0;
+    int RSACMBFormt_HLDIDX = 0;
+    bool FRZIPBTN_FLG = false;
+    bool DETAIL_FLG = false;
+    std::array<QString, DistPathCapacity> DISTPATH_ARR{};
+    int DISTPATH_COUNT = 0;
+
+    // Which panel file field a file clicked in the Encrypt tab's list goes into.
+    bool AEEDIT1_FLG = false, AEEDIT2_FLG = false;
+    bool AEGEDIT1_FLG = false, AEGEDIT2_FLG = false;
+    bool SPKEDIT1_FLG = false, SPKEDIT2_FLG = false;
+    bool SALEDIT1_FLG = false, SALEDIT2_FLG = false;
+    bool RSAMEMO2_FLG = false, RSAMEMO4_FLG = false;
+
+    // The paths and names that follow from a start folder; everything else
+    // keeps its creation value.
+    static WorkingState forStartFolder(const QString& startFolder);
+};

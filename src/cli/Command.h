@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// One engine or tool of the command line: `cryvault-cli NAME ...`.
+struct Command {
+    std::string name;
+    std::string summary;
+    std::string usage;
+    // Runs with the arguments after the name; returns the exit status.
+    // Throws UsageError for a command line that does not fit.
+    std::function<int(const std::vector<std::string>& args)> run;
+};
+
+Command convertCommand();
+Command randomCommand();
+
+const std::vector<Command>& allCommands();
+
+} // namespace cli

@@ -1,0 +1,14 @@
+#include "Command.h"
+
+namespace cli {
+
+const std::vector<Command>& allCommands()
+{
+    static const std::vector<Command> commands{
+        convertCommand(),
+        randomCommand(),
+    };
+    return commands;
+}
+
+} // namespace cli

@@ -1,0 +1,67 @@
+#include "CliErrors.h"
+#include "Command.h"
+
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+void printGeneralUsage(std::ostream& out)
+{
+    out << "usage: cryvault-cli COMMAND [VERB] [OPTIONS]\n"
+           "       cryvault-cli COMMAND --help\n\ncommands:\n";
+    for (const cli::Command& command : cli::allCommands())
+        out << "  " << command.name << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ')
+            << command.summary << '\n';
+    out << "\nexit status: 0 success, 1 engine or file error, 2 usage error, 3 failed verification\n";
+}
+
+bool isHelp(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printGeneralUsage(std::cerr);
+        return cli::ExitUsage;
+    }
+    if (isHelp(args.front())) {
+        printGeneralUsage(std::cout);
+        return cli::ExitSuccess;
+    }
+
+    const auto& commands = cli::allCommands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const cli::Command& c) { return c.name == args.front(); });
+    if (command == commands.end()) {
+        std::cerr << "cryvault-cli: unknown command '" << args.front() << "'\n";
+        printGeneralUsage(std::cerr);
+        return cli::ExitUsage;
+    }
+
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (!rest.empty() && isHelp(rest.front())) {
+        std::cout << command->usage;
+        return cli::ExitSuccess;
+    }
+
+    try {
+        const int status = command->run(rest);
+        std::fflush(stdout);
+        return status;
+    } catch (const cli::UsageError& error) {
+        std::cerr << "cryvault-cli " << command->name << ": " << error.what() << '\n' << command->usage;
+        return cli::ExitUsage;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return cli::ExitFailure;
+    }
+}

@@ -1,0 +1,126 @@
+#include "CryptoError.h"
+
+#include <array>
+#include <utility>
+
+namespace cryvault {
+namespace {
+
+struct CodeMessage {
+    std::int32_t code;
+    const char* text;
+};
+
+// Codes whose remainder modulo 100 names a generic failure, whatever the
+// engine that raised them.
+constexpr std::array<CodeMessage, 3> GenericByRemainder{{
+    {-1, "a pointer is NULL!"},
+    {-2, "a malloc FAILS!"},
+    {-3, "a file fails to open!"},
+}};
+
+constexpr CodeMessage Messages[] = {
+    {-4, "a is less than b in subtraction!"},
+    {-411, "a is less than b in subtraction!"},
+    {-911, "a is less than b in subtraction!"},
+    {-5, "can't decrement a because a == 0!"},
+    {-412, "can't decrement a because a == 0!"},
+    {-912, "can't decrement a because a == 0!"},
+    {-7, "division by zero !"},
+    {-8, "a modulus is equal to zero!"},
+    {-9, "in Montgomery, m' is not equal to -m^(-1) mod 2^16 !"},
+    {-413, "in Montgomery, m' is not equal to -m^(-1) mod 2^16 !"},
+    {-913, "in Montgomery, m' is not equal to -m^(-1) mod 2^16 !"},
+    {-10, "the gcd of a and mod is not 1 so it's impossible to compute the inverse of Mod(a, mod)"},
+    {-11, "in Barrett reduction, the element x is too long!"},
+    {-12, "the generation of random int fails!"},
+    {-13, "the second operand is too little in division!"},
+    {-14, "the divisor is greater than the dividend in division!"},
+    {-15, "in Montgomery, the operands x and y are too big compared to m!"},
+    {-16, "the input of HexaToChar is not hexa!"},
+    {-17, "the generation of random int 2 fails!"},
+    {-18, "the string is not a base64 string"},
+    {-19, "the string is not a base32 string"},
+    {-100, "in SHA 2, the operands must be 32-bit elements or 64-bit elements!"},
+    {-104, "SHA 2 versions are 256, 384 or 512!"},
+    {-105, "in SHA 2, the message to hash is too long !"},
+    {-106, "The HMAC is not the right one!"},
+    {-1007, "The HMAC is not the right one!"},
+    {-107, "sha-1 is supported only for signature verification and decryption"},
+    {-200, "in AES GCM, the tag is not the right one!"},
+    {-204, "in AES, the length of the tag T must be < 128 bits!"},
+    {-205, "in AES MAC, the tag is not the right one!"},
+    {-206, "AES uses key size 128, 192 or 256 bits!"},
+    {-207, "in AES, the cipher text must have a length multiple of 128 bits!"},
+    {-208, "in AES, the cipher text cannot be decrypted because the padding is not correct!"},
+    {-209, "in AES, the mode must be ECB, CBC, OFB CTR, MAC or GCM!"},
+    {-210, "in AES, the length of the block is not a multiple of 16!"},
+    {-211, "in AES with no padding, the length of the clear text must be a multiple of 16 bytes!"},
+    {-212, "in AES with IV in cipher text, the cipher text must have a length minimum 16 bytes!"},
+    {-300, "the length of the RSA modulus must be 2048, 3072 or 4096 ! \n"},
+    {-304, "in RSA, the parameter e must be odd and 2^16 < e < 2^256"},
+    {-307, "in RSA, the length of the seed is not good!"},
+    {-309, "the generation of the provable primes fails"},
+    {-310, "the generation of a random prime fails"},
+    {-313, "in RSA OAEP, the label is too long!"},
+    {-314, "in RSA OAEP, the decryption fails!"},
+    {-315, "in RSA PSS, the encoding fails!"},
+    {-316, "in RSA PSS, the signature is inconsistent!"},
+    {-317, "in Convertchartointbase8_rsa, the length of M < len_m"},
+    {-500, "in Salsa, the input of the function has a bad length!"},
+    {-600, "in SPECK, wordSizeBits and/or keySizeBytes are not supported by the algorithm!"},
+    {-604, "in SPECK, the length of the key words must be wordSizeBits*keySizeBytes/16!"},
+    {-605, "in SPECK, the length of the cipher must be a multiple of wordSizeBits/4!"},
+    {-606, "in SPECK, the cipher text cannot be decrypted because the padding is not correct!"},
+    {-607, "in SPECK, the mode must be ECB, CBC or OFB!"},
+    {-608, "in SPECK, the blocks have not the right length!"},
+    {-609, "in SPECK with no padding, the length of the clear text must be a multiple of wordSizeBits/4 bytes!"},
+    {-1004, "the length of the output is not supported by these SHA-3 basic functions. Please use SHA3XOF instead."},
+    {-1005, "the version is not supported by these SHA-3 Extendable-Output functions. Please use version = 256 or version = 512."},
+    {-1006, "the rate is not the right !"},
+};
+
+constexpr std::int32_t RsaMessageTooLongFirst = -327;
+constexpr std::int32_t RsaMessageTooLongLast = -318;
+constexpr const char* RsaMessageTooLong = "in RSA, the message is too long!";
+
+const char* knownMessage(std::int32_t code)
+{
+    const std::int32_t remainder = code % 100; // truncates toward zero
+    for (const auto& entry : GenericByRemainder)
+        if (entry.code == remainder)
+            return entry.text;
+    if (code >= RsaMessageTooLongFirst && code <= RsaMessageTooLongLast)
+        return RsaMessageTooLong;
+    for (const auto& entry : Messages)
+        if (entry.code == code)
+            return entry.text;
+    return nullptr;
+}
+
+std::string limited(std::string text)
+{
+    if (text.size() > ECryptoPack::MaxMessageBytes)
+        text.resize(ECryptoPack::MaxMessageBytes);
+    return text;
+}
+
+} // namespace
+
+std::string cryptoErrorMessage(std::int32_t code)
+{
+    const char* text = knownMessage(code);
+    return text ? std::string("error : ") + text : std::string("unknown error!");
+}
+
+ECryptoPack::ECryptoPack(const std::string& errorMessag)
+    : std::runtime_error(limited(errorMessag))
+{
+}
+
+ECryptoPack::ECryptoPack(std::int32_t Code)
+    : std::runtime_error(cryptoErrorMessage(Code)), FCode(Code)
+{
+}
+
+} // namespace cryvault

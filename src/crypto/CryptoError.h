@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace cryvault {
+
+// Error codes of the cipher core that the converter itself raises.
+namespace ErrorCode {
+constexpr std::int32_t NullPointer = -1;
+constexpr std::int32_t OutOfMemory = -2;
+constexpr std::int32_t FileOpen = -3;
+constexpr std::int32_t RandomFailed = -12;
+constexpr std::int32_t NotBase64 = -18;
+constexpr std::int32_t NotBase32 = -19;
+} // namespace ErrorCode
+
+// The message the cipher core gives for a code: "error : " and the code's
+// text, or "unknown error!" for a code it does not know.
+std::string cryptoErrorMessage(std::int32_t code);
+
+// The one exception of the cipher library. Made from a code, it carries that
+// code in FCode and the code's message; made from a text, FCode is 0.
+class ECryptoPack : public std::runtime_error {
+public:
+    static constexpr std::size_t MaxMessageBytes = 2000;
+
+    explicit ECryptoPack(const std::string& errorMessag);
+    explicit ECryptoPack(const char* errorMessag) : ECryptoPack(std::string(errorMessag)) {}
+    explicit ECryptoPack(std::int32_t Code);
+
+    std::int32_t FCode = 0;
+};
+
+} // namespace cryvault
