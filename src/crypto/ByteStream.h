@@ -1,0 +1,90 @@
+#pragma once
+
+#include "SecureWipe.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cryvault {
+
+// A file that cannot be opened, created, read or written.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The byte streams the engines read and write: a position, a size, reads and
+// writes. Reads return fewer bytes than asked only at the end of the stream.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+
+    virtual std::uint64_t size() const = 0;
+    virtual std::uint64_t position() const = 0;
+    virtual void seek(std::uint64_t position) = 0;
+    virtual std::size_t read(std::uint8_t* buffer, std::size_t count) = 0;
+    virtual void write(const std::uint8_t* buffer, std::size_t count) = 0;
+    virtual void flush() {}
+};
+
+// A stream over memory; what it holds is wiped when freed.
+class MemoryStream : public ByteStream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<std::uint8_t> bytes);
+
+    std::uint64_t size() const override { return m_bytes.size(); }
+    std::uint64_t position() const override { return m_position; }
+    void seek(std::uint64_t position) override;
+    std::size_t read(std::uint8_t* buffer, std::size_t count) override;
+    void write(const std::uint8_t* buffer, std::size_t count) override;
+
+    std::vector<std::uint8_t> bytes() const { return {m_bytes.begin(), m_bytes.end()}; }
+
+private:
+    std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> m_bytes;
+    std::size_t m_position = 0;
+};
+
+// A stream over a file. Reads and writes go through a large buffer, so the
+// engines' small reads cost no system calls; large reads and writes go
+// straight to the file.
+class FileStream : public ByteStream {
+public:
+    enum class Mode {
+        Read,   // an existing file, read only
+        Create, // a new empty file (an existing one is replaced), read and write
+    };
+
+    static constexpr std::size_t BufferSize = 1 << 20;
+
+    FileStream(const std::filesystem::path& path, Mode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    std::uint64_t size() const override;
+    std::uint64_t position() const override;
+    void seek(std::uint64_t position) override;
+    std::size_t read(std::uint8_t* buffer, std::size_t count) override;
+    void write(const std::uint8_t* buffer, std::size_t count) override;
+    void flush() override;
+    // Flushes and closes, reporting a failed final write (the destructor cannot).
+    void close();
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    [[noreturn]] void fail(const char* what) const;
+
+    std::filesystem::path m_path;
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+};
+
+} // namespace cryvault
