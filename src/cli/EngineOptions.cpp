@@ -7,8 +7,6 @@
 #include "crypto/RandomSource.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace cli {
@@ -95,10 +93,10 @@ Input input(const Arguments& a)
 
 std::string readFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw cryvault::EFileError("Cannot open file \"" + path.string() + "\"");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    cryvault::FileStream file(path, cryvault::FileStream::Mode::Read);
+    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    bytes.resize(file.read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    return bytes;
 }
 
 void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine)
