@@ -1,0 +1,199 @@
+// AES with the AES-NI instructions, 128 bits at a time. The parallel modes
+// keep eight blocks in flight to cover the latency of the round instruction.
+#if defined(__x86_64__)
+
+#include "AesModes.h"
+
+#include <immintrin.h>
+
+#define CRYVAULT_AESNI __attribute__((target("aes,sse4.1,ssse3")))
+
+namespace cryvault::aes::aesni {
+namespace {
+
+constexpr std::size_t Lanes = 8;
+
+struct RoundKeys {
+    __m128i k[MaxRounds + 1];
+    int rounds;
+};
+
+CRYVAULT_AESNI inline RoundKeys load(const std::uint8_t (*keys)[BlockSize], int rounds)
+{
+    RoundKeys rk;
+    rk.rounds = rounds;
+    for (int r = 0; r <= rounds; ++r)
+        rk.k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys[r]));
+    return rk;
+}
+
+CRYVAULT_AESNI inline __m128i encrypt1(const RoundKeys& rk, __m128i b)
+{
+    b = _mm_xor_si128(b, rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        b = _mm_aesenc_si128(b, rk.k[r]);
+    return _mm_aesenclast_si128(b, rk.k[rk.rounds]);
+}
+
+CRYVAULT_AESNI inline __m128i decrypt1(const RoundKeys& rk, __m128i b)
+{
+    b = _mm_xor_si128(b, rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        b = _mm_aesdec_si128(b, rk.k[r]);
+    return _mm_aesdeclast_si128(b, rk.k[rk.rounds]);
+}
+
+CRYVAULT_AESNI inline void encrypt8(const RoundKeys& rk, __m128i b[Lanes])
+{
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = _mm_xor_si128(b[i], rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = _mm_aesenc_si128(b[i], rk.k[r]);
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = _mm_aesenclast_si128(b[i], rk.k[rk.rounds]);
+}
+
+CRYVAULT_AESNI inline void decrypt8(const RoundKeys& rk, __m128i b[Lanes])
+{
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = _mm_xor_si128(b[i], rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = _mm_aesdec_si128(b[i], rk.k[r]);
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
+}
+
+CRYVAULT_AESNI inline __m128i loadBlock(const std::uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+CRYVAULT_AESNI inline void storeBlock(std::uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+} // namespace
+
+CRYVAULT_AESNI void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const RoundKeys rk = load(ks.enc, ks.rounds);
+    for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
+        __m128i b[Lanes];
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = loadBlock(in + i * BlockSize);
+        encrypt8(rk, b);
+        for (std::size_t i = 0; i < Lanes; ++i)
+            storeBlock(out + i * BlockSize, b[i]);
+    }
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
+        storeBlock(out, encrypt1(rk, loadBlock(in)));
+}
+
+CRYVAULT_AESNI void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const RoundKeys rk = load(ks.dec, ks.rounds);
+    for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
+        __m128i b[Lanes];
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = loadBlock(in + i * BlockSize);
+        decrypt8(rk, b);
+        for (std::size_t i = 0; i < Lanes; ++i)
+            storeBlock(out + i * BlockSize, b[i]);
+    }
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
+        storeBlock(out, decrypt1(rk, loadBlock(in)));
+}
+
+CRYVAULT_AESNI void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks)
+{
+    const RoundKeys rk = load(ks.enc, ks.rounds);
+    __m128i c = loadBlock(chain);
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
+        c = encrypt1(rk, _mm_xor_si128(c, loadBlock(in)));
+        storeBlock(out, c);
+    }
+    storeBlock(chain, c);
+}
+
+CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks)
+{
+    const RoundKeys rk = load(ks.dec, ks.rounds);
+    __m128i previous = loadBlock(chain);
+    for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
+        __m128i c[Lanes], b[Lanes];
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = c[i] = loadBlock(in + i * BlockSize);
+        decrypt8(rk, b);
+        storeBlock(out, _mm_xor_si128(b[0], previous));
+        for (std::size_t i = 1; i < Lanes; ++i)
+            storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], c[i - 1]));
+        previous = c[Lanes - 1];
+    }
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
+        const __m128i c = loadBlock(in);
+        storeBlock(out, _mm_xor_si128(decrypt1(rk, c), previous));
+        previous = c;
+    }
+    storeBlock(chain, previous);
+}
+
+CRYVAULT_AESNI void ofbBlocks(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks)
+{
+    const RoundKeys rk = load(ks.enc, ks.rounds);
+    __m128i k = loadBlock(chain);
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
+        k = encrypt1(rk, k);
+        storeBlock(out, _mm_xor_si128(k, loadBlock(in)));
+    }
+    storeBlock(chain, k);
+}
+
+CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks, bool wide)
+{
+    const RoundKeys rk = load(ks.enc, ks.rounds);
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    while (blocks > 0) {
+        // The counter, byte-reversed, is a little-endian number whose low
+        // 64 bits can be stepped with one addition while no carry leaves them
+        // (128-bit counter) or with a 32-bit addition that wraps (GCM).
+        __m128i base = _mm_shuffle_epi8(loadBlock(counter), reverse);
+        const std::size_t n = blocks < Lanes ? blocks : Lanes;
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
+        const bool carryFree = !wide || low <= ~std::uint64_t(0) - n;
+        __m128i b[Lanes];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (carryFree) {
+                const __m128i step = _mm_set_epi64x(0, static_cast<long long>(i));
+                b[i] = _mm_shuffle_epi8(wide ? _mm_add_epi64(base, step) : _mm_add_epi32(base, step), reverse);
+            } else {
+                b[i] = loadBlock(counter);
+                incrementCounter(counter, 1, true);
+                continue;
+            }
+        }
+        if (carryFree)
+            incrementCounter(counter, n, wide);
+        if (n == Lanes) {
+            encrypt8(rk, b);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                b[i] = encrypt1(rk, b[i]);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], loadBlock(in + i * BlockSize)));
+        in += n * BlockSize;
+        out += n * BlockSize;
+        blocks -= n;
+    }
+}
+
+} // namespace cryvault::aes::aesni
+
+#endif

@@ -1,0 +1,146 @@
+// AES with VAES on 512-bit registers: four blocks per register, four
+// registers (sixteen blocks) in flight for the parallel modes.
+#if defined(__x86_64__)
+
+#include "AesModes.h"
+
+// GCC 12's AVX-512 headers start some intrinsics from an "undefined"
+// register, which its own uninitialised-use analysis then reports.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#define CRYVAULT_VAES __attribute__((target("avx512f,avx512bw,vaes,aes,sse4.1,ssse3")))
+
+namespace cryvault::aes::vaes {
+namespace {
+
+constexpr std::size_t Regs = 4;
+constexpr std::size_t BlocksPerReg = 4;
+constexpr std::size_t Batch = Regs * BlocksPerReg;
+
+struct WideKeys {
+    __m512i k[MaxRounds + 1];
+    int rounds;
+};
+
+CRYVAULT_VAES inline WideKeys load(const std::uint8_t (*keys)[BlockSize], int rounds)
+{
+    WideKeys rk;
+    rk.rounds = rounds;
+    for (int r = 0; r <= rounds; ++r)
+        rk.k[r] = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys[r])));
+    return rk;
+}
+
+CRYVAULT_VAES inline void encrypt(const WideKeys& rk, __m512i b[Regs])
+{
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = _mm512_xor_si512(b[i], rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = _mm512_aesenc_epi128(b[i], rk.k[r]);
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = _mm512_aesenclast_epi128(b[i], rk.k[rk.rounds]);
+}
+
+CRYVAULT_VAES inline void decrypt(const WideKeys& rk, __m512i b[Regs])
+{
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = _mm512_xor_si512(b[i], rk.k[0]);
+    for (int r = 1; r < rk.rounds; ++r)
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = _mm512_aesdec_epi128(b[i], rk.k[r]);
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = _mm512_aesdeclast_epi128(b[i], rk.k[rk.rounds]);
+}
+
+CRYVAULT_VAES inline __m512i load4(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+CRYVAULT_VAES inline void store4(std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
+
+} // namespace
+
+CRYVAULT_VAES void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const WideKeys rk = load(ks.enc, ks.rounds);
+    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
+        __m512i b[Regs];
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = load4(in + i * 64);
+        encrypt(rk, b);
+        for (std::size_t i = 0; i < Regs; ++i)
+            store4(out + i * 64, b[i]);
+    }
+    aesni::ecbEncrypt(ks, in, out, blocks);
+}
+
+CRYVAULT_VAES void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const WideKeys rk = load(ks.dec, ks.rounds);
+    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
+        __m512i b[Regs];
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = load4(in + i * 64);
+        decrypt(rk, b);
+        for (std::size_t i = 0; i < Regs; ++i)
+            store4(out + i * 64, b[i]);
+    }
+    aesni::ecbDecrypt(ks, in, out, blocks);
+}
+
+CRYVAULT_VAES void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks)
+{
+    const WideKeys rk = load(ks.dec, ks.rounds);
+    // The previous cipher block sits in the top lane of `previous`.
+    __m512i previous = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)));
+    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
+        __m512i c[Regs], b[Regs];
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = c[i] = load4(in + i * 64);
+        decrypt(rk, b);
+        // Lanes shifted up by one block: [previous.top, c0, c1, c2], ...
+        store4(out, _mm512_xor_si512(b[0], _mm512_alignr_epi64(c[0], previous, 6)));
+        for (std::size_t i = 1; i < Regs; ++i)
+            store4(out + i * 64, _mm512_xor_si512(b[i], _mm512_alignr_epi64(c[i], c[i - 1], 6)));
+        previous = c[Regs - 1];
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), _mm512_extracti32x4_epi32(previous, 3));
+    aesni::cbcDecrypt(ks, chain, in, out, blocks);
+}
+
+CRYVAULT_VAES void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
+                             std::size_t blocks, bool wide)
+{
+    const WideKeys rk = load(ks.enc, ks.rounds);
+    const __m512i reverse = _mm512_broadcast_i32x4(
+        _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i laneSteps = _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0);
+    const __m512i regStep = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
+    while (blocks >= Batch) {
+        const __m128i base = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)),
+                                              _mm512_castsi512_si128(reverse));
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
+        if (wide && low > ~std::uint64_t(0) - Batch)
+            break; // the carry leaves the low half within this batch: the narrow path handles it
+        __m512i ctr = _mm512_broadcast_i32x4(base);
+        ctr = wide ? _mm512_add_epi64(ctr, laneSteps) : _mm512_add_epi32(ctr, laneSteps);
+        __m512i b[Regs];
+        for (std::size_t i = 0; i < Regs; ++i) {
+            b[i] = _mm512_shuffle_epi8(ctr, reverse);
+            ctr = wide ? _mm512_add_epi64(ctr, regStep) : _mm512_add_epi32(ctr, regStep);
+        }
+        encrypt(rk, b);
+        for (std::size_t i = 0; i < Regs; ++i)
+            store4(out + i * 64, _mm512_xor_si512(b[i], load4(in + i * 64)));
+        incrementCounter(counter, Batch, wide);
+        in += Batch * BlockSize;
+        out += Batch * BlockSize;
+        blocks -= Batch;
+    }
+    aesni::ctrBlocks(ks, counter, in, out, blocks, wide);
+}
+
+} // namespace cryvault::aes::vaes
+
+#endif

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace cryvault::aes {
+
+// GHASH of SP 800-38D: X := (X xor block) * H in GF(2^128), block by block.
+// Runs on carry-less multiplication where the processor has it (sixteen
+// blocks per reduction with VPCLMULQDQ, four with PCLMULQDQ); otherwise
+// portably, bit by bit, or for long inputs through a 64 KiB table of the
+// products of each byte value at each position with H. All give the same
+// result.
+class Ghash {
+public:
+    // Inputs of this many bytes or more use the table on the portable path.
+    static constexpr std::uint64_t TableThreshold = 100001;
+
+    Ghash(const std::uint8_t h[16], std::uint64_t expectedBytes);
+    ~Ghash();
+    Ghash(const Ghash&) = delete;
+    Ghash& operator=(const Ghash&) = delete;
+
+    // Absorbs bytes; a final partial block is completed with zero bytes, so
+    // only the last piece of the AAD and of the text may be partial.
+    void update(const std::uint8_t* data, std::size_t bytes);
+    // Absorbs the length block (bit lengths, 64 bits each) and gives X.
+    void finish(std::uint64_t aadBytes, std::uint64_t textBytes, std::uint8_t out[16]);
+
+    const char* provider() const;
+
+private:
+    enum class Path { Wide, Clmul, Table, Bitwise };
+    struct U128 {
+        std::uint64_t hi, lo;
+    };
+
+    void updateBlocks(const std::uint8_t* data, std::size_t blocks);
+    void multiplyPortable();
+
+    Path m_path;
+    alignas(16) std::uint8_t m_x[16] = {};
+    U128 m_h{};
+    // Reflected H^1..H^16 for the carry-less paths.
+    alignas(64) std::uint8_t m_powers[16][16] = {};
+    std::unique_ptr<std::array<std::array<U128, 256>, 16>> m_table;
+};
+
+namespace clmul {
+void powers(const std::uint8_t h[16], std::uint8_t powers[16][16]);
+void update(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
+void updateWide(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
+} // namespace clmul
+
+} // namespace cryvault::aes

@@ -1,0 +1,149 @@
+// GHASH on carry-less multiplication. Blocks are byte-reversed into
+// registers; the 256-bit products of several blocks with the matching powers
+// of H are summed unreduced and reduced once (the shift-and-reduce method of
+// Gueron and Kounavis for the bit-reflected field).
+#if defined(__x86_64__)
+
+#include "Ghash.h"
+
+// GCC 12's AVX-512 headers start some intrinsics from an "undefined"
+// register, which its own uninitialised-use analysis then reports.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#define CRYVAULT_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
+#define CRYVAULT_VCLMUL __attribute__((target("vpclmulqdq,avx512f,avx512bw,pclmul,sse4.1,ssse3")))
+
+namespace cryvault::aes::clmul {
+namespace {
+
+CRYVAULT_CLMUL inline __m128i reverseBytes(__m128i v)
+{
+    return _mm_shuffle_epi8(v, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+CRYVAULT_CLMUL inline __m128i loadReflected(const std::uint8_t* p)
+{
+    return reverseBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Adds a * b, unreduced, into lo, mid, hi.
+CRYVAULT_CLMUL inline void multiplyAdd(__m128i a, __m128i b, __m128i& lo, __m128i& mid, __m128i& hi)
+{
+    lo = _mm_xor_si128(lo, _mm_clmulepi64_si128(a, b, 0x00));
+    hi = _mm_xor_si128(hi, _mm_clmulepi64_si128(a, b, 0x11));
+    mid = _mm_xor_si128(mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x01), _mm_clmulepi64_si128(a, b, 0x10)));
+}
+
+CRYVAULT_CLMUL inline __m128i reduce(__m128i lo, __m128i mid, __m128i hi)
+{
+    lo = _mm_xor_si128(lo, _mm_slli_si128(mid, 8));
+    hi = _mm_xor_si128(hi, _mm_srli_si128(mid, 8));
+
+    // Shift the 256-bit product left by one bit (the reflection).
+    __m128i carryLo = _mm_srli_epi32(lo, 31);
+    __m128i carryHi = _mm_srli_epi32(hi, 31);
+    lo = _mm_slli_epi32(lo, 1);
+    hi = _mm_slli_epi32(hi, 1);
+    const __m128i crossing = _mm_srli_si128(carryLo, 12);
+    carryHi = _mm_slli_si128(carryHi, 4);
+    carryLo = _mm_slli_si128(carryLo, 4);
+    lo = _mm_or_si128(lo, carryLo);
+    hi = _mm_or_si128(_mm_or_si128(hi, carryHi), crossing);
+
+    // Reduce modulo x^128 + x^7 + x^2 + x + 1.
+    __m128i a = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi32(lo, 31), _mm_slli_epi32(lo, 30)), _mm_slli_epi32(lo, 25));
+    const __m128i spill = _mm_srli_si128(a, 4);
+    a = _mm_slli_si128(a, 12);
+    lo = _mm_xor_si128(lo, a);
+    __m128i b = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi32(lo, 1), _mm_srli_epi32(lo, 2)), _mm_srli_epi32(lo, 7));
+    b = _mm_xor_si128(b, spill);
+    lo = _mm_xor_si128(lo, b);
+    return _mm_xor_si128(hi, lo);
+}
+
+CRYVAULT_CLMUL inline __m128i multiply(__m128i a, __m128i b)
+{
+    __m128i lo = _mm_setzero_si128(), mid = _mm_setzero_si128(), hi = _mm_setzero_si128();
+    multiplyAdd(a, b, lo, mid, hi);
+    return reduce(lo, mid, hi);
+}
+
+CRYVAULT_CLMUL inline __m128i power(const std::uint8_t powers[16][16], int n) // H^n
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(powers[n - 1]));
+}
+
+// The sum of the four 128-bit lanes.
+CRYVAULT_VCLMUL inline __m128i fold(__m512i v)
+{
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+}
+
+} // namespace
+
+CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[16][16])
+{
+    const __m128i h1 = loadReflected(h);
+    __m128i p = h1;
+    for (int n = 0; n < 16; ++n) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[n]), p);
+        p = multiply(p, h1);
+    }
+}
+
+CRYVAULT_CLMUL void update(std::uint8_t xBytes[16], const std::uint8_t pw[16][16], const std::uint8_t* data,
+                           std::size_t blocks)
+{
+    __m128i x = loadReflected(xBytes);
+    for (; blocks >= 4; blocks -= 4, data += 64) {
+        __m128i lo = _mm_setzero_si128(), mid = _mm_setzero_si128(), hi = _mm_setzero_si128();
+        multiplyAdd(_mm_xor_si128(x, loadReflected(data)), power(pw, 4), lo, mid, hi);
+        multiplyAdd(loadReflected(data + 16), power(pw, 3), lo, mid, hi);
+        multiplyAdd(loadReflected(data + 32), power(pw, 2), lo, mid, hi);
+        multiplyAdd(loadReflected(data + 48), power(pw, 1), lo, mid, hi);
+        x = reduce(lo, mid, hi);
+    }
+    for (; blocks > 0; --blocks, data += 16)
+        x = multiply(_mm_xor_si128(x, loadReflected(data)), power(pw, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xBytes), reverseBytes(x));
+}
+
+CRYVAULT_VCLMUL void updateWide(std::uint8_t xBytes[16], const std::uint8_t pw[16][16], const std::uint8_t* data,
+                                std::size_t blocks)
+{
+    if (blocks >= 16) {
+        const __m512i reverse = _mm512_broadcast_i32x4(
+            _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        // Register r, lane l multiplies block 4r + l by H^(16 - 4r - l).
+        __m512i h[4];
+        for (int r = 0; r < 4; ++r)
+            h[r] = _mm512_inserti32x4(
+                _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(power(pw, 16 - 4 * r)),
+                                                      power(pw, 15 - 4 * r), 1),
+                                   power(pw, 14 - 4 * r), 2),
+                power(pw, 13 - 4 * r), 3);
+        __m128i x = loadReflected(xBytes);
+        for (; blocks >= 16; blocks -= 16, data += 256) {
+            __m512i lo = _mm512_setzero_si512(), mid = _mm512_setzero_si512(), hi = _mm512_setzero_si512();
+            for (int r = 0; r < 4; ++r) {
+                __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(data + 64 * r), reverse);
+                if (r == 0)
+                    d = _mm512_xor_si512(d, _mm512_zextsi128_si512(x));
+                lo = _mm512_xor_si512(lo, _mm512_clmulepi64_epi128(d, h[r], 0x00));
+                hi = _mm512_xor_si512(hi, _mm512_clmulepi64_epi128(d, h[r], 0x11));
+                mid = _mm512_xor_si512(mid, _mm512_xor_si512(_mm512_clmulepi64_epi128(d, h[r], 0x01),
+                                                             _mm512_clmulepi64_epi128(d, h[r], 0x10)));
+            }
+            x = reduce(fold(lo), fold(mid), fold(hi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xBytes), reverseBytes(x));
+    }
+    update(xBytes, pw, data, blocks);
+}
+
+} // namespace cryvault::aes::clmul
+
+#endif

@@ -1,0 +1,128 @@
+// The block modes on every implementation path against OpenSSL's EVP.
+#include "CpuPaths.h"
+
+#include "crypto/aes/AesModes.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+
+using namespace cryvault;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes random(std::mt19937& rng, std::size_t n)
+{
+    Bytes b(n);
+    for (auto& x : b)
+        x = static_cast<std::uint8_t>(rng());
+    return b;
+}
+
+const EVP_CIPHER* openSslCipher(const std::string& mode, std::size_t keyBytes)
+{
+    const int bits = static_cast<int>(keyBytes * 8);
+    if (mode == "ecb") return bits == 128 ? EVP_aes_128_ecb() : bits == 192 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    if (mode == "cbc") return bits == 128 ? EVP_aes_128_cbc() : bits == 192 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
+    if (mode == "ofb") return bits == 128 ? EVP_aes_128_ofb() : bits == 192 ? EVP_aes_192_ofb() : EVP_aes_256_ofb();
+    return bits == 128 ? EVP_aes_128_ctr() : bits == 192 ? EVP_aes_192_ctr() : EVP_aes_256_ctr();
+}
+
+Bytes openSsl(const std::string& mode, bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& in)
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, openSslCipher(mode, key.size()), nullptr, key.data(), iv.data(), encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    Bytes out(in.size() + 16);
+    int n = 0, m = 0;
+    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
+    EVP_CipherFinal_ex(ctx, out.data() + n, &m);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<std::size_t>(n + m));
+    return out;
+}
+
+Bytes ours(const std::string& mode, bool encrypt, const Bytes& key, Bytes iv, const Bytes& in, bool inPlace)
+{
+    const aes::KeySchedule ks(key.data(), key.size());
+    Bytes out = in;
+    const std::uint8_t* src = inPlace ? out.data() : in.data();
+    const std::size_t blocks = in.size() / 16;
+    if (mode == "ecb")
+        encrypt ? aes::ecbEncrypt(ks, src, out.data(), blocks) : aes::ecbDecrypt(ks, src, out.data(), blocks);
+    else if (mode == "cbc")
+        encrypt ? aes::cbcEncrypt(ks, iv.data(), src, out.data(), blocks)
+                : aes::cbcDecrypt(ks, iv.data(), src, out.data(), blocks);
+    else if (mode == "ofb")
+        aes::ofb(ks, iv.data(), src, out.data(), in.size());
+    else
+        aes::ctr(ks, iv.data(), src, out.data(), in.size());
+    return out;
+}
+
+} // namespace
+
+TEST(AesModes, AgreeWithOpenSslOnEveryPath)
+{
+    std::mt19937 rng(5);
+    for (const CpuPath& path : cpuPaths()) {
+        cpu::ScopedDisable mask(path.disabled);
+        if (path.name == "portable")
+            ASSERT_STREQ(aes::provider(), "portable");
+        for (const std::string mode : {"ecb", "cbc", "ofb", "ctr"}) {
+            for (std::size_t keyBytes : {16u, 24u, 32u}) {
+                // Lengths around the batch sizes of the wide paths (8 and 16 blocks).
+                for (std::size_t blocks : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 70u}) {
+                    const bool streamMode = mode == "ofb" || mode == "ctr";
+                    const std::size_t len = blocks * 16 + (streamMode ? blocks % 7 : 0);
+                    const Bytes key = random(rng, keyBytes), iv = random(rng, 16), plain = random(rng, len);
+                    SCOPED_TRACE(path.name + " " + mode + " key " + std::to_string(keyBytes) + " len "
+                                 + std::to_string(len) + " " + aes::provider());
+                    const Bytes cipher = openSsl(mode, true, key, iv, plain);
+                    ASSERT_EQ(ours(mode, true, key, iv, plain, false), cipher);
+                    ASSERT_EQ(ours(mode, true, key, iv, plain, true), cipher);
+                    ASSERT_EQ(ours(mode, false, key, iv, cipher, false), plain);
+                    ASSERT_EQ(ours(mode, false, key, iv, cipher, true), plain);
+                }
+            }
+        }
+    }
+}
+
+TEST(AesModes, CounterCarriesAcrossAllSixteenBytes)
+{
+    std::mt19937 rng(6);
+    // Counters whose low 64 bits (and whole 128 bits) wrap within a batch.
+    const Bytes nearWrap[] = {
+        Bytes{0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF5},
+        Bytes(16, 0xFF),
+    };
+    for (const CpuPath& path : cpuPaths()) {
+        cpu::ScopedDisable mask(path.disabled);
+        for (const Bytes& iv : nearWrap) {
+            const Bytes key = random(rng, 16), plain = random(rng, 40 * 16 + 3);
+            EXPECT_EQ(ours("ctr", true, key, iv, plain, false), openSsl("ctr", true, key, iv, plain)) << path.name;
+        }
+    }
+}
+
+TEST(AesModes, ChainsContinueAcrossCalls)
+{
+    std::mt19937 rng(8);
+    for (const CpuPath& path : cpuPaths()) {
+        cpu::ScopedDisable mask(path.disabled);
+        const Bytes key = random(rng, 32), iv = random(rng, 16), plain = random(rng, 64 * 16);
+        const aes::KeySchedule ks(key.data(), key.size());
+        Bytes chain = iv, out(plain.size());
+        aes::cbcEncrypt(ks, chain.data(), plain.data(), out.data(), 17);
+        aes::cbcEncrypt(ks, chain.data(), plain.data() + 17 * 16, out.data() + 17 * 16, 47);
+        EXPECT_EQ(out, openSsl("cbc", true, key, iv, plain)) << path.name;
+        Bytes counter = iv;
+        aes::ctr(ks, counter.data(), plain.data(), out.data(), 19 * 16);
+        aes::ctr(ks, counter.data(), plain.data() + 19 * 16, out.data() + 19 * 16, 45 * 16);
+        EXPECT_EQ(out, openSsl("ctr", true, key, iv, plain)) << path.name;
+    }
+}
