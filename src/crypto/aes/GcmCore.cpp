@@ -1,0 +1,92 @@
+#include "GcmCore.h"
+
+#include "AesModes.h"
+#include "crypto/CryptoError.h"
+#include "crypto/SecureWipe.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cryvault::aes {
+namespace {
+
+// Text is enciphered and hashed in pieces that stay in the first-level cache.
+constexpr std::size_t PieceBytes = 4096;
+
+struct HashSubkey {
+    std::uint8_t h[BlockSize] = {};
+    explicit HashSubkey(const KeySchedule& ks) { encryptBlock(ks, h, h); }
+    ~HashSubkey() { secureWipe(h, sizeof h); }
+};
+
+} // namespace
+
+GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBytes, std::uint64_t expectedTextBytes)
+    : m_ks(ks), m_ghash(HashSubkey(ks).h, expectedTextBytes)
+{
+    if (ivBytes == 12) {
+        std::memcpy(m_j0, iv, 12);
+        const std::uint8_t one[4] = {0, 0, 0, 1};
+        std::memcpy(m_j0 + 12, one, 4);
+    } else {
+        Ghash ivHash(HashSubkey(ks).h, ivBytes);
+        ivHash.update(iv, ivBytes);
+        ivHash.finish(0, ivBytes, m_j0);
+    }
+    std::memcpy(m_counter, m_j0, BlockSize);
+    incrementCounter(m_counter, 1, false);
+}
+
+GcmCore::~GcmCore()
+{
+    secureWipe(m_j0, sizeof m_j0);
+    secureWipe(m_counter, sizeof m_counter);
+}
+
+void GcmCore::aad(const std::uint8_t* data, std::size_t bytes)
+{
+    m_ghash.update(data, bytes);
+    m_aadBytes += bytes;
+}
+
+void GcmCore::countText(std::size_t bytes)
+{
+    if (bytes > MaxTextBytes - m_textBytes)
+        throw ECryptoPack("in AES GCM, the message is too long!");
+    m_textBytes += bytes;
+}
+
+void GcmCore::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
+{
+    countText(bytes);
+    for (std::size_t done = 0; done < bytes;) {
+        const std::size_t n = std::min(PieceBytes, bytes - done);
+        ctr32(m_ks, m_counter, in + done, out + done, n);
+        m_ghash.update(out + done, n);
+        done += n;
+    }
+}
+
+void GcmCore::decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
+{
+    countText(bytes);
+    for (std::size_t done = 0; done < bytes;) {
+        const std::size_t n = std::min(PieceBytes, bytes - done);
+        m_ghash.update(in + done, n);
+        ctr32(m_ks, m_counter, in + done, out + done, n);
+        done += n;
+    }
+}
+
+void GcmCore::tag(std::uint8_t out[BlockSize])
+{
+    std::uint8_t s[BlockSize], mask[BlockSize];
+    m_ghash.finish(m_aadBytes, m_textBytes, s);
+    encryptBlock(m_ks, m_j0, mask);
+    for (std::size_t i = 0; i < BlockSize; ++i)
+        out[i] = s[i] ^ mask[i];
+    secureWipe(s, sizeof s);
+    secureWipe(mask, sizeof mask);
+}
+
+} // namespace cryvault::aes
