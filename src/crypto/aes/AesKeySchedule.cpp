@@ -57,12 +57,20 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
         std::memcpy(dec[r], enc[rounds - r], BlockSize);
         invMixColumns(dec[r]);
     }
+    for (int i = 0; i < 4 * (rounds + 1); ++i) {
+        const std::uint8_t* e = &enc[0][0] + 4 * i;
+        const std::uint8_t* d = &dec[0][0] + 4 * i;
+        encWords[i] = tables::word(e[0], e[1], e[2], e[3]);
+        decWords[i] = tables::word(d[0], d[1], d[2], d[3]);
+    }
 }
 
 KeySchedule::~KeySchedule()
 {
     secureWipe(enc, sizeof enc);
     secureWipe(dec, sizeof dec);
+    secureWipe(encWords, sizeof encWords);
+    secureWipe(decWords, sizeof decWords);
 }
 
 } // namespace cryvault::aes

@@ -30,6 +30,7 @@ CRYVAULT_AESNI inline RoundKeys load(const std::uint8_t (*keys)[BlockSize], int 
 CRYVAULT_AESNI inline __m128i encrypt1(const RoundKeys& rk, __m128i b)
 {
     b = _mm_xor_si128(b, rk.k[0]);
+    _Pragma("GCC unroll 14")
     for (int r = 1; r < rk.rounds; ++r)
         b = _mm_aesenc_si128(b, rk.k[r]);
     return _mm_aesenclast_si128(b, rk.k[rk.rounds]);
@@ -38,6 +39,7 @@ CRYVAULT_AESNI inline __m128i encrypt1(const RoundKeys& rk, __m128i b)
 CRYVAULT_AESNI inline __m128i decrypt1(const RoundKeys& rk, __m128i b)
 {
     b = _mm_xor_si128(b, rk.k[0]);
+    _Pragma("GCC unroll 14")
     for (int r = 1; r < rk.rounds; ++r)
         b = _mm_aesdec_si128(b, rk.k[r]);
     return _mm_aesdeclast_si128(b, rk.k[rk.rounds]);
@@ -45,22 +47,30 @@ CRYVAULT_AESNI inline __m128i decrypt1(const RoundKeys& rk, __m128i b)
 
 CRYVAULT_AESNI inline void encrypt8(const RoundKeys& rk, __m128i b[Lanes])
 {
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
         b[i] = _mm_xor_si128(b[i], rk.k[0]);
+    _Pragma("GCC unroll 14")
     for (int r = 1; r < rk.rounds; ++r)
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = _mm_aesenc_si128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
         b[i] = _mm_aesenclast_si128(b[i], rk.k[rk.rounds]);
 }
 
 CRYVAULT_AESNI inline void decrypt8(const RoundKeys& rk, __m128i b[Lanes])
 {
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
         b[i] = _mm_xor_si128(b[i], rk.k[0]);
+    _Pragma("GCC unroll 14")
     for (int r = 1; r < rk.rounds; ++r)
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = _mm_aesdec_si128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
         b[i] = _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
 }
@@ -82,9 +92,11 @@ CRYVAULT_AESNI void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, st
     const RoundKeys rk = load(ks.enc, ks.rounds);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i b[Lanes];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = loadBlock(in + i * BlockSize);
         encrypt8(rk, b);
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, b[i]);
     }
@@ -97,9 +109,11 @@ CRYVAULT_AESNI void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, st
     const RoundKeys rk = load(ks.dec, ks.rounds);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i b[Lanes];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = loadBlock(in + i * BlockSize);
         decrypt8(rk, b);
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, b[i]);
     }
@@ -107,16 +121,56 @@ CRYVAULT_AESNI void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, st
         storeBlock(out, decrypt1(rk, loadBlock(in)));
 }
 
-CRYVAULT_AESNI void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                               std::size_t blocks)
+// The serial modes, with the round count fixed at compile time so that the
+// whole chain of rounds is one straight run of instructions per block.
+template <int Rounds>
+CRYVAULT_AESNI void cbcEncryptRounds(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
+                                     std::uint8_t* out, std::size_t blocks)
 {
-    const RoundKeys rk = load(ks.enc, ks.rounds);
+    __m128i k[Rounds + 1];
+    _Pragma("GCC unroll 15")
+    for (int r = 0; r <= Rounds; ++r)
+        k[r] = loadBlock(ks.enc[r]);
     __m128i c = loadBlock(chain);
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
-        c = encrypt1(rk, _mm_xor_si128(c, loadBlock(in)));
+        c = _mm_xor_si128(c, _mm_xor_si128(loadBlock(in), k[0]));
+        _Pragma("GCC unroll 14")
+        for (int r = 1; r < Rounds; ++r)
+            c = _mm_aesenc_si128(c, k[r]);
+        c = _mm_aesenclast_si128(c, k[Rounds]);
         storeBlock(out, c);
     }
     storeBlock(chain, c);
+}
+
+template <int Rounds>
+CRYVAULT_AESNI void ofbRounds(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                              std::size_t blocks)
+{
+    __m128i k[Rounds + 1];
+    _Pragma("GCC unroll 15")
+    for (int r = 0; r <= Rounds; ++r)
+        k[r] = loadBlock(ks.enc[r]);
+    __m128i s = loadBlock(chain);
+    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
+        s = _mm_xor_si128(s, k[0]);
+        _Pragma("GCC unroll 14")
+        for (int r = 1; r < Rounds; ++r)
+            s = _mm_aesenc_si128(s, k[r]);
+        s = _mm_aesenclast_si128(s, k[Rounds]);
+        storeBlock(out, _mm_xor_si128(s, loadBlock(in)));
+    }
+    storeBlock(chain, s);
+}
+
+CRYVAULT_AESNI void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks)
+{
+    switch (ks.rounds) {
+    case 10: return cbcEncryptRounds<10>(ks, chain, in, out, blocks);
+    case 12: return cbcEncryptRounds<12>(ks, chain, in, out, blocks);
+    default: return cbcEncryptRounds<14>(ks, chain, in, out, blocks);
+    }
 }
 
 CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
@@ -126,10 +180,12 @@ CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const
     __m128i previous = loadBlock(chain);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i c[Lanes], b[Lanes];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = c[i] = loadBlock(in + i * BlockSize);
         decrypt8(rk, b);
         storeBlock(out, _mm_xor_si128(b[0], previous));
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 1; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], c[i - 1]));
         previous = c[Lanes - 1];
@@ -145,13 +201,11 @@ CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const
 CRYVAULT_AESNI void ofbBlocks(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks)
 {
-    const RoundKeys rk = load(ks.enc, ks.rounds);
-    __m128i k = loadBlock(chain);
-    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
-        k = encrypt1(rk, k);
-        storeBlock(out, _mm_xor_si128(k, loadBlock(in)));
+    switch (ks.rounds) {
+    case 10: return ofbRounds<10>(ks, chain, in, out, blocks);
+    case 12: return ofbRounds<12>(ks, chain, in, out, blocks);
+    default: return ofbRounds<14>(ks, chain, in, out, blocks);
     }
-    storeBlock(chain, k);
 }
 
 CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
@@ -167,7 +221,8 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         const std::size_t n = blocks < Lanes ? blocks : Lanes;
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
         const bool carryFree = !wide || low <= ~std::uint64_t(0) - n;
-        __m128i b[Lanes];
+        __m128i b[Lanes] = {};
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < n; ++i) {
             if (carryFree) {
                 const __m128i step = _mm_set_epi64x(0, static_cast<long long>(i));
@@ -183,9 +238,11 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         if (n == Lanes) {
             encrypt8(rk, b);
         } else {
+            _Pragma("GCC unroll 16")
             for (std::size_t i = 0; i < n; ++i)
                 b[i] = encrypt1(rk, b[i]);
         }
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < n; ++i)
             storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], loadBlock(in + i * BlockSize)));
         in += n * BlockSize;

@@ -9,115 +9,122 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#include <type_traits>
 
 #define CRYVAULT_VAES __attribute__((target("avx512f,avx512bw,vaes,aes,sse4.1,ssse3")))
 
 namespace cryvault::aes::vaes {
 namespace {
 
-constexpr std::size_t Regs = 4;
+// Eight registers of four blocks: enough independent work to keep the AES
+// units busy through the latency of each round.
+constexpr std::size_t Regs = 8;
 constexpr std::size_t BlocksPerReg = 4;
 constexpr std::size_t Batch = Regs * BlocksPerReg;
 
+template <int Rounds>
 struct WideKeys {
-    __m512i k[MaxRounds + 1];
-    int rounds;
+    __m512i k[Rounds + 1];
 };
 
-CRYVAULT_VAES inline WideKeys load(const std::uint8_t (*keys)[BlockSize], int rounds)
+template <int Rounds>
+CRYVAULT_VAES inline WideKeys<Rounds> load(const std::uint8_t (*keys)[BlockSize])
 {
-    WideKeys rk;
-    rk.rounds = rounds;
-    for (int r = 0; r <= rounds; ++r)
+    WideKeys<Rounds> rk;
+    for (int r = 0; r <= Rounds; ++r)
         rk.k[r] = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys[r])));
     return rk;
 }
 
-CRYVAULT_VAES inline void encrypt(const WideKeys& rk, __m512i b[Regs])
+template <int Rounds>
+CRYVAULT_VAES inline void encrypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
 {
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
         b[i] = _mm512_xor_si512(b[i], rk.k[0]);
-    for (int r = 1; r < rk.rounds; ++r)
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < Rounds; ++r)
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             b[i] = _mm512_aesenc_epi128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
-        b[i] = _mm512_aesenclast_epi128(b[i], rk.k[rk.rounds]);
+        b[i] = _mm512_aesenclast_epi128(b[i], rk.k[Rounds]);
 }
 
-CRYVAULT_VAES inline void decrypt(const WideKeys& rk, __m512i b[Regs])
+template <int Rounds>
+CRYVAULT_VAES inline void decrypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
 {
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
         b[i] = _mm512_xor_si512(b[i], rk.k[0]);
-    for (int r = 1; r < rk.rounds; ++r)
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < Rounds; ++r)
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             b[i] = _mm512_aesdec_epi128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
-        b[i] = _mm512_aesdeclast_epi128(b[i], rk.k[rk.rounds]);
+        b[i] = _mm512_aesdeclast_epi128(b[i], rk.k[Rounds]);
 }
 
 CRYVAULT_VAES inline __m512i load4(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
 CRYVAULT_VAES inline void store4(std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
-} // namespace
-
-CRYVAULT_VAES void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+template <int Rounds, bool Encrypt>
+CRYVAULT_VAES std::size_t ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    const WideKeys rk = load(ks.enc, ks.rounds);
-    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
+    const auto rk = load<Rounds>(Encrypt ? ks.enc : ks.dec);
+    std::size_t done = 0;
+    for (; blocks - done >= Batch; done += Batch) {
         __m512i b[Regs];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
-            b[i] = load4(in + i * 64);
-        encrypt(rk, b);
+            b[i] = load4(in + done * BlockSize + i * 64);
+        Encrypt ? encrypt<Rounds>(rk, b) : decrypt<Rounds>(rk, b);
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
-            store4(out + i * 64, b[i]);
+            store4(out + done * BlockSize + i * 64, b[i]);
     }
-    aesni::ecbEncrypt(ks, in, out, blocks);
+    return done;
 }
 
-CRYVAULT_VAES void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+template <int Rounds>
+CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
+                                 std::uint8_t* out, std::size_t blocks)
 {
-    const WideKeys rk = load(ks.dec, ks.rounds);
-    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
-        __m512i b[Regs];
-        for (std::size_t i = 0; i < Regs; ++i)
-            b[i] = load4(in + i * 64);
-        decrypt(rk, b);
-        for (std::size_t i = 0; i < Regs; ++i)
-            store4(out + i * 64, b[i]);
-    }
-    aesni::ecbDecrypt(ks, in, out, blocks);
-}
-
-CRYVAULT_VAES void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks)
-{
-    const WideKeys rk = load(ks.dec, ks.rounds);
+    const auto rk = load<Rounds>(ks.dec);
     // The previous cipher block sits in the top lane of `previous`.
     __m512i previous = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)));
-    for (; blocks >= Batch; blocks -= Batch, in += Batch * BlockSize, out += Batch * BlockSize) {
+    std::size_t done = 0;
+    for (; blocks - done >= Batch; done += Batch) {
         __m512i c[Regs], b[Regs];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
-            b[i] = c[i] = load4(in + i * 64);
-        decrypt(rk, b);
+            b[i] = c[i] = load4(in + done * BlockSize + i * 64);
+        decrypt<Rounds>(rk, b);
         // Lanes shifted up by one block: [previous.top, c0, c1, c2], ...
-        store4(out, _mm512_xor_si512(b[0], _mm512_alignr_epi64(c[0], previous, 6)));
+        store4(out + done * BlockSize, _mm512_xor_si512(b[0], _mm512_alignr_epi64(c[0], previous, 6)));
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 1; i < Regs; ++i)
-            store4(out + i * 64, _mm512_xor_si512(b[i], _mm512_alignr_epi64(c[i], c[i - 1], 6)));
+            store4(out + done * BlockSize + i * 64, _mm512_xor_si512(b[i], _mm512_alignr_epi64(c[i], c[i - 1], 6)));
         previous = c[Regs - 1];
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), _mm512_extracti32x4_epi32(previous, 3));
-    aesni::cbcDecrypt(ks, chain, in, out, blocks);
+    return done;
 }
 
-CRYVAULT_VAES void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
-                             std::size_t blocks, bool wide)
+template <int Rounds>
+CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in,
+                              std::uint8_t* out, std::size_t blocks, bool wide)
 {
-    const WideKeys rk = load(ks.enc, ks.rounds);
+    const auto rk = load<Rounds>(ks.enc);
     const __m512i reverse = _mm512_broadcast_i32x4(
         _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512i laneSteps = _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0);
     const __m512i regStep = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
-    while (blocks >= Batch) {
+    std::size_t done = 0;
+    while (blocks - done >= Batch) {
         const __m128i base = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)),
                                               _mm512_castsi512_si128(reverse));
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
@@ -126,19 +133,62 @@ CRYVAULT_VAES void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const
         __m512i ctr = _mm512_broadcast_i32x4(base);
         ctr = wide ? _mm512_add_epi64(ctr, laneSteps) : _mm512_add_epi32(ctr, laneSteps);
         __m512i b[Regs];
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i) {
             b[i] = _mm512_shuffle_epi8(ctr, reverse);
             ctr = wide ? _mm512_add_epi64(ctr, regStep) : _mm512_add_epi32(ctr, regStep);
         }
-        encrypt(rk, b);
+        encrypt<Rounds>(rk, b);
+        const std::uint8_t* src = in + done * BlockSize;
+        std::uint8_t* dst = out + done * BlockSize;
+        _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
-            store4(out + i * 64, _mm512_xor_si512(b[i], load4(in + i * 64)));
+            store4(dst + i * 64, _mm512_xor_si512(b[i], load4(src + i * 64)));
         incrementCounter(counter, Batch, wide);
-        in += Batch * BlockSize;
-        out += Batch * BlockSize;
-        blocks -= Batch;
+        done += Batch;
     }
-    aesni::ctrBlocks(ks, counter, in, out, blocks, wide);
+    return done;
+}
+
+// Calls the kernel compiled for the schedule's round count.
+template <typename Kernel>
+std::size_t byRounds(const KeySchedule& ks, Kernel kernel)
+{
+    switch (ks.rounds) {
+    case 10: return kernel(std::integral_constant<int, 10>{});
+    case 12: return kernel(std::integral_constant<int, 12>{});
+    default: return kernel(std::integral_constant<int, 14>{});
+    }
+}
+
+} // namespace
+
+void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const std::size_t done = byRounds(ks, [&](auto r) { return ecb<decltype(r)::value, true>(ks, in, out, blocks); });
+    aesni::ecbEncrypt(ks, in + done * BlockSize, out + done * BlockSize, blocks - done);
+}
+
+void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    const std::size_t done = byRounds(ks, [&](auto r) { return ecb<decltype(r)::value, false>(ks, in, out, blocks); });
+    aesni::ecbDecrypt(ks, in + done * BlockSize, out + done * BlockSize, blocks - done);
+}
+
+void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks)
+{
+    const std::size_t done =
+        byRounds(ks, [&](auto r) { return cbcDec<decltype(r)::value>(ks, chain, in, out, blocks); });
+    aesni::cbcDecrypt(ks, chain, in + done * BlockSize, out + done * BlockSize, blocks - done);
+}
+
+void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
+               std::size_t blocks, bool wide)
+{
+    const std::size_t done =
+        byRounds(ks, [&](auto r) { return ctr<decltype(r)::value>(ks, counter, in, out, blocks, wide); });
+    aesni::ctrBlocks(ks, counter, in + done * BlockSize, out + done * BlockSize, blocks - done, wide);
 }
 
 } // namespace cryvault::aes::vaes

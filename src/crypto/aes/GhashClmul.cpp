@@ -119,6 +119,7 @@ CRYVAULT_VCLMUL void updateWide(std::uint8_t xBytes[16], const std::uint8_t pw[1
             _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
         // Register r, lane l multiplies block 4r + l by H^(16 - 4r - l).
         __m512i h[4];
+        _Pragma("GCC unroll 4")
         for (int r = 0; r < 4; ++r)
             h[r] = _mm512_inserti32x4(
                 _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(power(pw, 16 - 4 * r)),
@@ -128,6 +129,7 @@ CRYVAULT_VCLMUL void updateWide(std::uint8_t xBytes[16], const std::uint8_t pw[1
         __m128i x = loadReflected(xBytes);
         for (; blocks >= 16; blocks -= 16, data += 256) {
             __m512i lo = _mm512_setzero_si512(), mid = _mm512_setzero_si512(), hi = _mm512_setzero_si512();
+            _Pragma("GCC unroll 4")
             for (int r = 0; r < 4; ++r) {
                 __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(data + 64 * r), reverse);
                 if (r == 0)

@@ -70,8 +70,9 @@ TEST(AesModes, AgreeWithOpenSslOnEveryPath)
     std::mt19937 rng(5);
     for (const CpuPath& path : cpuPaths()) {
         cpu::ScopedDisable mask(path.disabled);
-        if (path.name == "portable")
+        if (path.name == "portable") {
             ASSERT_STREQ(aes::provider(), "portable");
+        }
         for (const std::string mode : {"ecb", "cbc", "ofb", "ctr"}) {
             for (std::size_t keyBytes : {16u, 24u, 32u}) {
                 // Lengths around the batch sizes of the wide paths (8 and 16 blocks).

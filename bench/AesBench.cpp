@@ -1,0 +1,107 @@
+// AES modes and GCM: ours against OpenSSL's EVP in the same run, on 16 KiB
+// and 16 MiB buffers. Compare the bytes_per_second of each ours/openssl pair.
+#include "crypto/CpuFeatures.h"
+#include "crypto/aes/AesModes.h"
+#include "crypto/aes/GcmCore.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+namespace {
+
+using namespace cryvault;
+
+enum class Op { CtrEnc, EcbEnc, CbcDec, CbcEnc, OfbEnc, GcmEnc, GcmDec };
+
+const std::vector<std::uint8_t> Key(16, 0x42);
+const std::vector<std::uint8_t> Iv(16, 0x24);
+
+void ours(benchmark::State& state, Op op)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> buffer(size, 0x5A);
+    const aes::KeySchedule ks(Key.data(), Key.size());
+    std::uint8_t chain[16];
+    std::copy(Iv.begin(), Iv.end(), chain);
+    for (auto _ : state) {
+        switch (op) {
+        case Op::CtrEnc: aes::ctr(ks, chain, buffer.data(), buffer.data(), size); break;
+        case Op::EcbEnc: aes::ecbEncrypt(ks, buffer.data(), buffer.data(), size / 16); break;
+        case Op::CbcDec: aes::cbcDecrypt(ks, chain, buffer.data(), buffer.data(), size / 16); break;
+        case Op::CbcEnc: aes::cbcEncrypt(ks, chain, buffer.data(), buffer.data(), size / 16); break;
+        case Op::OfbEnc: aes::ofb(ks, chain, buffer.data(), buffer.data(), size); break;
+        case Op::GcmEnc:
+        case Op::GcmDec: {
+            aes::GcmCore gcm(ks, Iv.data(), 12, size);
+            op == Op::GcmEnc ? gcm.encrypt(buffer.data(), buffer.data(), size)
+                             : gcm.decrypt(buffer.data(), buffer.data(), size);
+            std::uint8_t tag[16];
+            gcm.tag(tag);
+            benchmark::DoNotOptimize(tag);
+            break;
+        }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    state.SetLabel(aes::provider());
+}
+
+void openssl(benchmark::State& state, Op op)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> buffer(size, 0x5A), out(size + 32);
+    const EVP_CIPHER* cipher = op == Op::CtrEnc ? EVP_aes_128_ctr()
+                             : op == Op::EcbEnc ? EVP_aes_128_ecb()
+                             : op == Op::CbcDec || op == Op::CbcEnc ? EVP_aes_128_cbc()
+                             : op == Op::OfbEnc ? EVP_aes_128_ofb()
+                                                : EVP_aes_128_gcm();
+    const bool encrypt = op != Op::CbcDec && op != Op::GcmDec;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    for (auto _ : state) {
+        EVP_CipherInit_ex(ctx, cipher, nullptr, Key.data(), Iv.data(), encrypt ? 1 : 0);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        int n = 0;
+        EVP_CipherUpdate(ctx, out.data(), &n, buffer.data(), static_cast<int>(size));
+        if (op == Op::GcmEnc || op == Op::GcmDec) {
+            std::uint8_t tag[16] = {};
+            if (!encrypt)
+                EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag);
+            EVP_CipherFinal_ex(ctx, out.data() + n, &n);
+            if (encrypt)
+                EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+            benchmark::DoNotOptimize(tag);
+        }
+        benchmark::ClobberMemory();
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void portableCbcEncrypt(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::CbcEnc);
+}
+
+constexpr std::int64_t Small = 16 << 10;
+constexpr std::int64_t Large = 16 << 20;
+
+} // namespace
+
+#define CRYVAULT_PAIR(name, op)                                                                 \
+    BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3);                    \
+    BENCHMARK_CAPTURE(openssl, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3)
+
+CRYVAULT_PAIR(ctr_encrypt, Op::CtrEnc);
+CRYVAULT_PAIR(ecb_encrypt, Op::EcbEnc);
+CRYVAULT_PAIR(cbc_decrypt, Op::CbcDec);
+CRYVAULT_PAIR(gcm_encrypt, Op::GcmEnc);
+CRYVAULT_PAIR(gcm_decrypt, Op::GcmDec);
+CRYVAULT_PAIR(cbc_encrypt, Op::CbcEnc);
+CRYVAULT_PAIR(ofb_encrypt, Op::OfbEnc);
+BENCHMARK(portableCbcEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
+
+BENCHMARK_MAIN();
