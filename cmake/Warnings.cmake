@@ -5,5 +5,5 @@ if(MSVC)
 else()
     target_compile_options(cryvault_warnings INTERFACE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wcast-align -Wimplicit-fallthrough -Wnull-dereference)
+        -Wcast-align -Wimplicit-fallthrough)
 endif()

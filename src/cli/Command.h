@@ -16,6 +16,8 @@ struct Command {
     std::function<int(const std::vector<std::string>& args)> run;
 };
 
+Command aesCommand();
+Command gcmCommand();
 Command convertCommand();
 Command randomCommand();
 

@@ -5,6 +5,8 @@ namespace cli {
 const std::vector<Command>& allCommands()
 {
     static const std::vector<Command> commands{
+        aesCommand(),
+        gcmCommand(),
         convertCommand(),
         randomCommand(),
     };

@@ -64,6 +64,15 @@ std::u16string requiredKeyText(const Arguments& a, const std::string& name)
     return *key;
 }
 
+cryvault::TAESKeyLength aesKeyLength(const Arguments& a)
+{
+    const std::string bits = a.valueOr("keylen", "128");
+    if (bits == "128") return cryvault::TAESKeyLength::kl128;
+    if (bits == "192") return cryvault::TAESKeyLength::kl192;
+    if (bits == "256") return cryvault::TAESKeyLength::kl256;
+    throw UsageError("--keylen takes 128, 192 or 256");
+}
+
 cryvault::TConvertType textForm(const Arguments& a)
 {
     return parseForm(a.valueOr("format", "hexa"), true);

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 
 #include "crypto/CryptEngine.h"
+#include "crypto/aes/AesKeyProperty.h"
 #include "crypto/TextForm.h"
 
 #include <filesystem>
@@ -19,6 +20,9 @@ Syntax engineSyntax(std::set<std::string> valued, std::set<std::string> flags);
 // --key TEXT or --key-hex HEX (byte b becomes the character with code b).
 std::optional<std::u16string> keyText(const Arguments& a, const std::string& name = "key");
 std::u16string requiredKeyText(const Arguments& a, const std::string& name = "key");
+
+// --keylen 128|192|256 of the AES engines (default 128).
+cryvault::TAESKeyLength aesKeyLength(const Arguments& a);
 
 // --format (default hexa; raw allowed) and --nouni.
 cryvault::TConvertType textForm(const Arguments& a);

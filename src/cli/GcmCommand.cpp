@@ -1,0 +1,139 @@
+#include "CliErrors.h"
+#include "Command.h"
+#include "EngineOptions.h"
+#include "TextIo.h"
+
+#include "crypto/Convert.h"
+#include "crypto/CryptoError.h"
+#include "crypto/aes/AesGcm.h"
+
+#include <iostream>
+#include <memory>
+
+namespace cli {
+namespace {
+
+using cryvault::TAESGCM;
+
+void reportMismatch()
+{
+    std::cerr << cryvault::cryptoErrorMessage(TAESGCM::TagMismatch) << '\n';
+}
+
+// The AAD as text (--aad, or the whole UTF-8 file of --aad-file).
+std::u16string aadText(const Arguments& a)
+{
+    if (a.has("aad") && a.has("aad-file"))
+        throw UsageError("give --aad or --aad-file, not both");
+    if (a.has("aad"))
+        return fromCommandLine(a.required("aad"));
+    if (a.has("aad-file"))
+        return fromCommandLine(readFileBytes(a.required("aad-file")));
+    return {};
+}
+
+// The AAD as a stream for the file form: the file itself, or the bytes of
+// --aad as the engine's Unicode setting makes them.
+std::unique_ptr<cryvault::ByteStream> aadStream(const Arguments& a)
+{
+    if (a.has("aad-file") && !a.has("aad"))
+        return std::make_unique<cryvault::FileStream>(a.required("aad-file"), cryvault::FileStream::Mode::Read);
+    const std::u16string text = aadText(a);
+    if (text.empty())
+        return nullptr;
+    const cryvault::ByteBuffer bytes = cryvault::TConvert().StringToBufferA(text, unicodeMode(a));
+    return std::make_unique<cryvault::MemoryStream>(bytes.toVector());
+}
+
+int run(const std::vector<std::string>& args)
+{
+    if (args.empty() || (args[0] != "encrypt" && args[0] != "decrypt"))
+        throw UsageError("give the verb: encrypt or decrypt");
+    const bool encrypt = args[0] == "encrypt";
+    const Arguments a = Arguments::parse(
+        {args.begin() + 1, args.end()},
+        engineSyntax({"keylen", "key", "key-hex", "iv", "iv-hex", "aad", "aad-file", "tag-bits", "tag"},
+                     {"old-layout"}));
+    TAESGCM engine;
+    engine.setKeyLength(aesKeyLength(a));
+    engine.setKey(requiredKeyText(a));
+    engine.setTagSizeBits(static_cast<int>(a.number("tag-bits", 128, 8, 128)));
+    engine.setOutputFormat(textForm(a));
+    engine.setUnicode(unicodeMode(a));
+    engine.setUseOldGCM(a.has("old-layout"));
+    if (const auto iv = keyText(a, "iv")) {
+        if (iv->empty() || iv->size() > 16)
+            throw UsageError("the IV takes 1 to 16 bytes");
+        engine.setIVMode(cryvault::TIVMode::userdefined);
+        engine.setIVLength(static_cast<int>(iv->size()));
+        engine.setIV(*iv);
+    }
+    attachProgressBar(a, engine);
+
+    const Input in = input(a);
+    if (in.kind == Input::Kind::Text) {
+        if (a.has("tag"))
+            throw UsageError("--tag goes with --in and --out");
+        if (encrypt) {
+            printResult(engine.EncryptAndGenerate(in.text, aadText(a)));
+            return ExitSuccess;
+        }
+        std::u16string plain;
+        if (engine.DecryptAndVerify(in.text, aadText(a), plain) != 0) {
+            reportMismatch(); // nothing of an unauthenticated text is shown
+            return ExitVerificationFailed;
+        }
+        printResult(plain);
+        return ExitSuccess;
+    }
+
+    const std::string tagPath = a.required("tag");
+    cryvault::FileStream input(in.in, cryvault::FileStream::Mode::Read);
+    const auto aad = aadStream(a);
+    OutputFile out(in.out);
+    cryvault::FileStream output(out.temporaryPath(), cryvault::FileStream::Mode::Create);
+    if (encrypt) {
+        OutputFile tag(tagPath);
+        cryvault::FileStream tagOutput(tag.temporaryPath(), cryvault::FileStream::Mode::Create);
+        engine.EncryptAndGenerateFromStream(input, output, aad.get(), tagOutput);
+        output.close();
+        tagOutput.close();
+        out.commit();
+        tag.commit();
+        return ExitSuccess;
+    }
+    cryvault::FileStream tagInput(tagPath, cryvault::FileStream::Mode::Read);
+    const int code = engine.DecryptAndVerifyFromStream(input, output, aad.get(), tagInput);
+    output.close();
+    if (code != 0) {
+        reportMismatch(); // the temporary output goes with `out`
+        return ExitVerificationFailed;
+    }
+    out.commit();
+    return ExitSuccess;
+}
+
+} // namespace
+
+Command gcmCommand()
+{
+    return {
+        "gcm",
+        "AES-GCM: authenticated encryption",
+        "usage: cryvault-cli gcm encrypt|decrypt [options] (--text TEXT | --text-file FILE | --in FILE --out FILE --tag FILE)\n"
+        "  --keylen 128|192|256        key length in bits (128)\n"
+        "  --key TEXT | --key-hex HEX  the key: keylen/8 characters (each one byte) or bytes in hex\n"
+        "  --iv TEXT | --iv-hex HEX    an IV of your own, 1 to 16 bytes (otherwise a random 12-byte IV is put in front)\n"
+        "  --aad TEXT | --aad-file F   additional authenticated data\n"
+        "  --tag-bits N                tag length, a multiple of 8 up to 128 (128)\n"
+        "  --old-layout                texts as tag first, then IV and cipher text\n"
+        "  --tag FILE                  the tag file of the file form (written on encrypt, read on decrypt)\n"
+        "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
+        "  --nouni                     one byte per character instead of UTF-8\n"
+        "  --progress                  show progress on stderr for files\n"
+        "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
+        run,
+    };
+}
+
+} // namespace cli

@@ -1,0 +1,44 @@
+#pragma once
+
+// Runs the real cryvault-cli binary and captures its standard output and
+// exit status (standard error is dropped).
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#ifndef CRYVAULT_CLI_PATH
+#error "CRYVAULT_CLI_PATH must name the cryvault-cli binary"
+#endif
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+inline std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline CliRun run(const std::vector<std::string>& args)
+{
+    std::string command = quoted(CRYVAULT_CLI_PATH);
+    for (const auto& arg : args)
+        command += " " + quoted(arg);
+    command += " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {-1, {}};
+    std::string out;
+    std::array<char, 4096> chunk{};
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        out.append(chunk.data(), got);
+    const int raw = pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
