@@ -16,6 +16,7 @@ struct Command {
     std::function<int(const std::vector<std::string>& args)> run;
 };
 
+Command cloudCommand();
 Command convertCommand();
 Command randomCommand();
 

@@ -5,6 +5,7 @@ namespace cli {
 const std::vector<Command>& allCommands()
 {
     static const std::vector<Command> commands{
+        cloudCommand(),
         convertCommand(),
         randomCommand(),
     };
