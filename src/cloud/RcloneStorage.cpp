@@ -16,6 +16,8 @@ namespace {
 
 const QString TokenKey = QStringLiteral("token");
 const QString TypeKey = QStringLiteral("type");
+const QString ClientIdKey = QStringLiteral("client_id");
+const QString ClientSecretKey = QStringLiteral("client_secret");
 
 // An expiry in the past makes rclone trade the refresh token for a new
 // access token before its next request.
@@ -417,13 +419,6 @@ QProcessEnvironment RcloneStorage::environment() const
         if (name.startsWith(u"RCLONE_"))
             environment.remove(name);
     }
-    // The application's registration goes through the environment, which
-    // only the user can read, rather than the command line or the file.
-    const QString prefix = QStringLiteral("RCLONE_CONFIG_") + RemoteName.toUpper() + u'_';
-    if (!m_settings.applicationKey.isEmpty())
-        environment.insert(prefix + "CLIENT_ID", m_settings.applicationKey);
-    if (!m_settings.applicationSecret.isEmpty())
-        environment.insert(prefix + "CLIENT_SECRET", m_settings.applicationSecret);
     return environment;
 }
 
@@ -432,8 +427,10 @@ SecretRedactor RcloneStorage::redactor() const
     SecretRedactor redactor;
     redactor.addSecret(m_settings.applicationSecret);
     RcloneConfigFile current(m_config.path());
-    if (current.load())
+    if (current.load()) {
         redactor.addTokenJson(current.value(RemoteName, TokenKey));
+        redactor.addSecret(current.value(RemoteName, ClientSecretKey));
+    }
     redactor.addTokenJson(m_config.value(RemoteName, TokenKey));
     return redactor;
 }
@@ -444,6 +441,14 @@ bool RcloneStorage::ensureRemoteSection(QString* error)
         m_config.setValue(RemoteName, TypeKey, m_profile.rcloneType);
         for (const auto& [key, value] : m_profile.remoteOptions)
             m_config.setValue(RemoteName, key, value);
+    }
+    // Tokens can only be refreshed with the registration that obtained
+    // them, so it is kept beside them: any later run with this file, the
+    // command line's included, works with it. An empty key leaves what the
+    // file holds (rclone's own registration when it holds none).
+    if (!m_settings.applicationKey.isEmpty()) {
+        m_config.setValue(RemoteName, ClientIdKey, m_settings.applicationKey);
+        m_config.setValue(RemoteName, ClientSecretKey, m_settings.applicationSecret);
     }
     return m_config.save(error);
 }
