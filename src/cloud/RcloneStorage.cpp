@@ -309,11 +309,9 @@ void RcloneStorage::onEnded(bool success)
     run->deleteLater();
     Operation operation = std::move(*m_current);
     m_current.reset();
-    // rclone keeps the mode of a file it rewrites; this only matters when
-    // it had to create one.
-    if (QFileInfo::exists(m_config.path()))
-        RcloneConfigFile::restrictToOwner(m_config.path());
-
+    // rclone rewrites the token file when it refreshes a token, keeping the
+    // file's mode; every request starts with the file in place, so rclone
+    // never creates it with a mode of its own choosing.
     if (success)
         complete(operation, run->standardOutput());
     else
