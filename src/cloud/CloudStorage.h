@@ -46,6 +46,9 @@ public:
     // Every item under folder (empty: the whole account), at all depths.
     virtual RequestId listItems(const QString& folder = {}) = 0;
     virtual RequestId readItemInfo(const QString& path) = 0;
+    // The item's share link, created when it has none: anyone holding the
+    // link can read the item (rclone's `link`). A picture preview should
+    // rather download the item than make it public.
     virtual RequestId requestShareLink(const QString& path) = 0;
     // A folder named name under parentFolder (empty: at the top).
     virtual RequestId createFolder(const QString& parentFolder, const QString& name) = 0;
