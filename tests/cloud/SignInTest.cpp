@@ -120,6 +120,7 @@ void SignInTest::signInThroughTheLocalListenerStoresTheToken()
     QVERIFY(exchange.body.contains("code=test-code"));
     QVERIFY(credentials.contains("cryvault-test-app"));
     QVERIFY(credentials.contains("cryvault-test-secret"));
+    QCOMPARE(exchange.headers.value("user-agent"), DefaultUserAgent.toUtf8());
 }
 
 void SignInTest::cancelledSignInClosesWithoutAToken()
