@@ -6,7 +6,6 @@
 #include "cloud/RcloneConfigFile.h"
 #include "cloud/SecretRedactor.h"
 
-#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
