@@ -18,6 +18,7 @@ struct Command {
 
 Command aesCommand();
 Command gcmCommand();
+Command cloudCommand();
 Command convertCommand();
 Command randomCommand();
 

@@ -1,0 +1,205 @@
+#include "Arguments.h"
+#include "CliErrors.h"
+#include "Command.h"
+
+#include "cloud/CloudClients.h"
+#include "cloud/CloudNames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace cli {
+namespace {
+
+using cloud::CloudItem;
+using cloud::CloudStorage;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void printLine(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Runs requests of one client to their end on a local event loop and turns
+// a failure into the exception main() reports with exit status 1.
+class RequestRunner {
+public:
+    RequestRunner(CloudStorage& storage, bool withProgress)
+    {
+        QObject::connect(&storage, &CloudStorage::finished, &m_loop, [this](quint64 id) { end(id, {}); });
+        QObject::connect(&storage, &CloudStorage::failed, &m_loop,
+                         [this](quint64 id, const QString& message) { end(id, message.isEmpty() ? "failed" : message); });
+        if (withProgress)
+            QObject::connect(&storage, &CloudStorage::transferProgress, &m_loop,
+                             [this](quint64, const QString& name, qint64 position, qint64 total) {
+                                 showProgress(name, position, total);
+                             });
+    }
+
+    void run(CloudStorage::RequestId request)
+    {
+        // The client signals from the event loop only, so nothing is missed.
+        m_request = request;
+        m_loop.exec();
+        if (m_progressShown)
+            std::fputc('\n', stderr);
+        m_progressShown = false;
+        if (!m_error.isEmpty())
+            throw std::runtime_error(("cryvault-cli cloud: " + m_error).toStdString());
+    }
+
+private:
+    void end(quint64 id, const QString& error)
+    {
+        if (id != m_request)
+            return;
+        m_error = error;
+        m_loop.quit();
+    }
+
+    void showProgress(const QString& name, qint64 position, qint64 total)
+    {
+        m_progressShown = true;
+        const QString line = total > 0 ? QStringLiteral("\r%1: %2 of %3 bytes (%4%)")
+                                              .arg(name).arg(position).arg(total).arg(position * 100 / total)
+                                        : QStringLiteral("\r%1: %2 bytes").arg(name).arg(position);
+        std::fputs(line.toUtf8().constData(), stderr);
+        std::fflush(stderr);
+    }
+
+    QEventLoop m_loop;
+    CloudStorage::RequestId m_request = 0;
+    bool m_progressShown = false;
+    QString m_error;
+};
+
+QString itemLine(const CloudItem& item)
+{
+    const QString modified = item.modified.isValid() ? item.modified.toUTC().toString(Qt::ISODate) : QStringLiteral("-");
+    return QStringLiteral("%1 %2 %3 %4").arg(item.isFolder ? "d" : "f").arg(item.size).arg(modified, item.path);
+}
+
+void listItems(CloudStorage& storage, RequestRunner& runner, const QString& folder)
+{
+    QList<CloudItem> items;
+    QObject::connect(&storage, &CloudStorage::itemsListed, &storage,
+                     [&items](quint64, const QList<CloudItem>& listed) { items = listed; });
+    runner.run(storage.listItems(folder));
+    for (const CloudItem& item : std::as_const(items))
+        printLine(itemLine(item));
+}
+
+CloudItem itemAt(CloudStorage& storage, RequestRunner& runner, const QString& path)
+{
+    CloudItem found;
+    QObject::connect(&storage, &CloudStorage::itemInfoRead, &storage,
+                     [&found](quint64, const CloudItem& item) { found = item; });
+    runner.run(storage.readItemInfo(path));
+    return found;
+}
+
+void printShareLink(CloudStorage& storage, RequestRunner& runner, const QString& path)
+{
+    QString link;
+    QObject::connect(&storage, &CloudStorage::shareLinkReady, &storage,
+                     [&link](quint64, const QString& received) { link = received; });
+    runner.run(storage.requestShareLink(path));
+    printLine(link);
+}
+
+void createFolder(CloudStorage& storage, RequestRunner& runner, const QString& path)
+{
+    const QString normalised = cloud::normalisedRemotePath(path);
+    const qsizetype slash = normalised.lastIndexOf(u'/');
+    runner.run(storage.createFolder(slash < 0 ? QString() : normalised.left(slash), normalised.mid(slash + 1)));
+}
+
+cloud::CloudService serviceNamed(const std::string& name)
+{
+    const auto service = cloud::serviceByCommandName(fromUtf8(name));
+    if (!service)
+        throw UsageError("unknown service '" + name + "' (box, dropbox, gdrive or onedrive)");
+    return *service;
+}
+
+int runVerb(const std::string& verb, const Arguments& a)
+{
+    const QString path = verb == "ls" ? (a.positionals().empty() ? QString() : fromUtf8(a.positionals().front()))
+                                      : fromUtf8(a.requiredPositional("PATH"));
+    const auto service = serviceNamed(a.required("service"));
+    const QString configDir = QDir(fromUtf8(a.valueOr("config-dir", "."))).absolutePath();
+    if (verb != "upload" && a.value("in"))
+        throw UsageError("--in goes with upload");
+    if (verb != "download" && a.value("out"))
+        throw UsageError("--out goes with download");
+
+    const std::unique_ptr<CloudStorage> storage = cloud::makeCloudStorage(service, configDir, cloud::CloudSettings{});
+    RequestRunner runner(*storage, a.has("progress"));
+    if (verb == "ls")
+        listItems(*storage, runner, path);
+    else if (verb == "mkdir")
+        createFolder(*storage, runner, path);
+    else if (verb == "upload")
+        runner.run(storage->upload(fromUtf8(a.required("in")), path));
+    else if (verb == "download")
+        runner.run(storage->download(path, fromUtf8(a.required("out"))));
+    else if (verb == "delete")
+        runner.run(storage->deleteItem(itemAt(*storage, runner, path)));
+    else
+        printShareLink(*storage, runner, path);
+    return ExitSuccess;
+}
+
+int runCloud(const std::vector<std::string>& args)
+{
+    static const std::vector<std::string> verbs{"ls", "mkdir", "upload", "download", "delete", "link"};
+    if (args.empty())
+        throw UsageError("missing verb");
+    const std::string& verb = args.front();
+    if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end())
+        throw UsageError("unknown verb '" + verb + "'");
+    const Arguments a = Arguments::parse({args.begin() + 1, args.end()},
+                                         {{"service", "config-dir", "in", "out"}, {"progress"}, 1});
+    // The clients deliver their events through Qt's event loop.
+    static int argc = 1;
+    static char name[] = "cryvault-cli";
+    static char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    return runVerb(verb, a);
+}
+
+} // namespace
+
+Command cloudCommand()
+{
+    return {
+        "cloud",
+        "list, create folders, upload, download, delete and share on cloud storage",
+        "usage: cryvault-cli cloud ls [PATH] --service SERVICE [--config-dir DIR]\n"
+        "       cryvault-cli cloud mkdir|delete|link PATH --service SERVICE [--config-dir DIR]\n"
+        "       cryvault-cli cloud upload --in FILE PATH --service SERVICE [--config-dir DIR] [--progress]\n"
+        "       cryvault-cli cloud download PATH --out FILE --service SERVICE [--config-dir DIR] [--progress]\n"
+        "  --service SERVICE  box, dropbox, gdrive or onedrive\n"
+        "  --config-dir DIR   the folder holding the service's token file (default: the current folder):\n"
+        "                     boxnetdrive.ini, dropbox.ini, gdrive.ini or skydrive.ini\n"
+        "  PATH               a path from the account's top, \"/\"-separated; upload: the target folder\n"
+        "  --progress         show transfer progress on stderr\n"
+        "  ls prints one line per item, at all depths: d or f, size, modification time (ISO 8601), path\n",
+        runCloud,
+    };
+}
+
+} // namespace cli

@@ -1,0 +1,3 @@
+#include "cloud/CloudStorage.h"
+
+// The interface's meta-object code is compiled here.

@@ -1,0 +1,251 @@
+// The pieces under the clients that need no rclone: name reduction, the tree,
+// readers of rclone's output (fed with lines rclone 1.60 printed), the
+// redaction of secrets and the token file editor.
+#include "cloud/CloudItem.h"
+#include "cloud/CloudNames.h"
+#include "cloud/RcloneConfigFile.h"
+#include "cloud/RcloneOutput.h"
+#include "cloud/SecretRedactor.h"
+#include "support/TestRemotes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace cloud;
+
+class CloudPartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void plainFileNames_data();
+    void plainFileNames();
+    void localPathStaysInTheFolder();
+    void treeFromAFlatListing();
+    void statsLines();
+    void failureMessages();
+    void listingFromLsjson();
+    void signInUrl();
+    void redaction_data();
+    void redaction();
+    void tokenFileEditsKeepTheRest();
+    void tokenFileIsOwnerOnly();
+};
+
+void CloudPartsTest::plainFileNames_data()
+{
+    QTest::addColumn<QString>("serviceName");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc";
+    QTest::newRow("windows climb") << "..\\..\\evil.txt" << "evil.txt";
+    QTest::newRow("unix climb") << "../../etc/passwd" << "passwd";
+    QTest::newRow("absolute unix") << "/etc/cron.d/job" << "job";
+    QTest::newRow("drive letter") << "C:\\Windows\\system.ini" << "system.ini";
+    QTest::newRow("drive-relative") << "C:boot.ini" << "boot.ini";
+    QTest::newRow("stream or mac separator") << "a:b.txt" << "b.txt";
+    QTest::newRow("mixed") << "x/y\\z:w.bin" << "w.bin";
+    QTest::newRow("blanks trimmed") << "  notes.txt " << "notes.txt";
+    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("dot") << "." << "";
+    QTest::newRow("ends in separator") << "folder/" << "";
+    QTest::newRow("climb to nothing") << "..\\.." << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("control character") << "bad\nname" << "";
+    QTest::newRow("hidden file kept") << ".profile" << ".profile";
+    QTest::newRow("unicode") << "Fotos/Übersicht – 2024.png" << "Übersicht – 2024.png";
+}
+
+void CloudPartsTest::plainFileNames()
+{
+    QFETCH(QString, serviceName);
+    QFETCH(QString, plain);
+    QCOMPARE(plainFileName(serviceName), plain);
+}
+
+void CloudPartsTest::localPathStaysInTheFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"../../x.txt", "..\\x.txt", "/x.txt", "sub/../x.txt"})
+        QCOMPARE(localPathFor(folder.path(), name), folder.filePath("x.txt"));
+    QVERIFY(localPathFor(folder.path(), "../..").isEmpty());
+}
+
+void CloudPartsTest::treeFromAFlatListing()
+{
+    auto item = [](const QString& path, bool folder) {
+        CloudItem i;
+        i.path = path;
+        i.name = path.mid(path.lastIndexOf('/') + 1);
+        i.isFolder = folder;
+        return i;
+    };
+    // lsjson order: a folder can come after its first child's siblings.
+    const QList<CloudItem> items{item("a", true), item("top.txt", false), item("a/b", true),
+                                 item("a/one.txt", false), item("a/b/deep.txt", false),
+                                 item("lost/orphan.txt", false)};
+    const auto tree = buildCloudTree(items);
+    QCOMPARE(tree.size(), std::size_t(3));
+    QCOMPARE(tree[0].item.path, QString("a"));
+    QCOMPARE(tree[1].item.path, QString("top.txt"));
+    QCOMPARE(tree[2].item.path, QString("lost/orphan.txt"));
+    QCOMPARE(tree[0].children.size(), std::size_t(2));
+    QCOMPARE(tree[0].children[0].item.path, QString("a/b"));
+    QCOMPARE(tree[0].children[1].item.path, QString("a/one.txt"));
+    QCOMPARE(tree[0].children[0].children.size(), std::size_t(1));
+    QCOMPARE(tree[0].children[0].children[0].item.name, QString("deep.txt"));
+    QVERIFY(tree[1].children.empty());
+}
+
+void CloudPartsTest::statsLines()
+{
+    const QByteArray running =
+        R"({"level":"warning","msg":"...","source":"accounting/stats.go:482","stats":{"bytes":454656,"checks":0,)"
+        R"("elapsedTime":0.268,"errors":0,"eta":null,"fatalError":false,"renames":0,"retryError":false,"speed":0,)"
+        R"("totalBytes":3000000,"totalChecks":0,"totalTransfers":1,"transferTime":0,"transferring":[{"bytes":454656,)"
+        R"("eta":null,"group":"global_stats","name":"big.bin","percentage":15,"size":3000000,"speed":2274705.6}],)"
+        R"("transfers":0},"time":"2026-12-13T15:06:44.927737+00:00"})";
+    const QByteArray done =
+        R"({"level":"warning","msg":"...","stats":{"bytes":3000000,"checks":0,"deletedDirs":0,"deletes":0,)"
+        R"("elapsedTime":0.083,"errors":0,"eta":null,"fatalError":false,"renames":0,"retryError":false,"speed":0,)"
+        R"("totalBytes":3000000,"totalChecks":0,"totalTransfers":1,"transferTime":0,"transfers":1},"time":"x"})";
+    const QByteArray failedEnd =
+        R"({"level":"warning","msg":"...","stats":{"bytes":0,"checks":0,"errors":1,"fatalError":false,)"
+        R"("lastError":"directory not found","totalBytes":0,"totalTransfers":0,"transfers":0},"time":"x"})";
+    const auto first = RcloneOutput::parseStatsLine(running);
+    QVERIFY(first);
+    QCOMPARE(first->position, 454656);
+    QCOMPARE(first->total, 3000000);
+    const auto last = RcloneOutput::parseStatsLine(done);
+    QVERIFY(last);
+    QCOMPARE(last->position, 3000000);
+    QCOMPARE(last->total, 3000000);
+    QVERIFY(!RcloneOutput::parseStatsLine(failedEnd));
+    QVERIFY(!RcloneOutput::parseStatsLine(R"({"level":"error","msg":"directory not found"})"));
+    QVERIFY(!RcloneOutput::parseStatsLine("2026/12/13 15:07:39 Failed to copyto: directory not found"));
+}
+
+void CloudPartsTest::failureMessages()
+{
+    const QList<QByteArray> copyFailed{
+        R"({"level":"error","msg":"error reading source root directory: directory not found"})",
+        R"({"level":"error","msg":"Attempt 1/1 failed with 1 errors and: directory not found"})",
+        R"({"level":"warning","msg":"...","stats":{"errors":1}})",
+        "2026/12/13 15:07:39 Failed to copyto: directory not found"};
+    QCOMPARE(RcloneOutput::failureMessage(copyFailed), QString("Failed to copyto: directory not found"));
+    const QList<QByteArray> onlyErrors{R"({"level":"error","msg":"first"})", R"({"level":"error","msg":"second "})"};
+    QCOMPARE(RcloneOutput::failureMessage(onlyErrors), QString("second"));
+    QCOMPARE(RcloneOutput::failureMessage({"", "panic: something"}), QString("panic: something"));
+    QVERIFY(RcloneOutput::failureMessage({}).isEmpty());
+}
+
+void CloudPartsTest::listingFromLsjson()
+{
+    const QByteArray json = R"([
+{"Path":"a","Name":"a","Size":-1,"MimeType":"inode/directory","ModTime":"2026-12-13T15:06:48.923576275Z","IsDir":true},
+{"Path":"a/x.txt","Name":"x.txt","Size":3,"MimeType":"text/plain","ModTime":"2026-12-13T16:06:48.5+01:00","IsDir":false,
+ "Metadata":{"btime":"2025-01-02T03:04:05.123456789Z","mtime":"2026-12-13T15:06:48Z"}},
+{"Path":"doc","Name":"doc","Size":-1,"ModTime":"2026-12-13T15:06:48Z","IsDir":false},
+{"Path":"huge.bin","Name":"huge.bin","Size":6000000000,"ModTime":"2026-12-13T15:06:48Z","IsDir":false}
+])";
+    const auto items = RcloneOutput::parseListing(json, "base/dir");
+    QVERIFY(items);
+    QCOMPARE(items->size(), 4);
+    QCOMPARE(items->at(0).path, QString("base/dir/a"));
+    QVERIFY(items->at(0).isFolder);
+    QCOMPARE(items->at(0).size, 0);
+    QCOMPARE(items->at(0).modified, QDateTime(QDate(2026, 12, 13), QTime(15, 6, 48, 923), Qt::UTC));
+    QVERIFY(!items->at(0).created.isValid());
+    QCOMPARE(items->at(1).path, QString("base/dir/a/x.txt"));
+    QCOMPARE(items->at(1).size, 3);
+    QCOMPARE(items->at(1).modified, QDateTime(QDate(2026, 12, 13), QTime(15, 6, 48, 500), Qt::UTC));
+    QCOMPARE(items->at(1).created, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 123), Qt::UTC));
+    QCOMPARE(items->at(2).size, -1); // a file of unknown size, such as an online document
+    QCOMPARE(items->at(3).size, Q_INT64_C(6000000000));
+    QVERIFY(!RcloneOutput::parseListing("[", "").has_value());
+    QCOMPARE(RcloneOutput::parseListing("[]", "")->size(), 0);
+}
+
+void CloudPartsTest::signInUrl()
+{
+    const QByteArray notice = R"({"level":"notice","msg":"If your browser doesn't open automatically go to the )"
+                              R"(following link: http://127.0.0.1:53682/auth?state=lZD5M3bk3DJbR8norqjKmg","time":"x"})";
+    QCOMPARE(RcloneOutput::parseSignInUrl(notice), QUrl("http://127.0.0.1:53682/auth?state=lZD5M3bk3DJbR8norqjKmg"));
+    QVERIFY(!RcloneOutput::parseSignInUrl(R"({"level":"notice","msg":"Waiting for code..."})"));
+    // Only the local listener's address is offered, never a link from elsewhere.
+    QVERIFY(!RcloneOutput::parseSignInUrl("go to the following link: http://evil.example/auth?state=x"));
+}
+
+void CloudPartsTest::redaction_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("known secret") << "invalid client sEcReT-42x given" << "invalid client *** given";
+    QTest::newRow("known token inside json")
+        << R"(token {"access_token":"AT-9f8e7d6c","token_type":"Bearer","refresh_token":"RT-1a2b3c4d"})"
+        << "token ***";
+    QTest::newRow("unknown token field") << R"(oauth2: "access_token":"zzzzzzzzzz" expired)"
+                                         << R"(oauth2: "access_token":"***" expired)";
+    QTest::newRow("form field") << "refresh_token=abcdef123&grant_type=refresh_token"
+                                << "refresh_token=***&grant_type=refresh_token";
+    QTest::newRow("authorization header") << "Authorization: Bearer ya29.abc.def" << "Authorization: Bearer ***";
+    QTest::newRow("code in a redirect") << "GET /?state=s&code=4/0AbCdEf HTTP/1.1" << "GET /?state=s&code=*** HTTP/1.1";
+    QTest::newRow("ordinary message kept") << "Failed to copyto: directory not found, exit code: 3"
+                                           << "Failed to copyto: directory not found, exit code: 3";
+}
+
+void CloudPartsTest::redaction()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    SecretRedactor redactor;
+    redactor.addSecret("sEcReT-42x");
+    redactor.addSecret("exit"); // too short to be a secret: never blanks words
+    redactor.addTokenJson(R"({"access_token":"AT-9f8e7d6c","token_type":"Bearer","refresh_token":"RT-1a2b3c4d"})");
+    QCOMPARE(redactor.redacted(text), expected);
+}
+
+void CloudPartsTest::tokenFileEditsKeepTheRest()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("dropbox.ini");
+    const QByteArray original = "# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
+                                "token = {\"access_token\":\"a=b\",\"expiry\":\"2030-01-01T00:00:00Z\"}\n\n[last]\nx = 1\n";
+    QVERIFY(writeBytes(path, original));
+    RcloneConfigFile file(path);
+    QVERIFY(file.load());
+    QCOMPARE(file.value("TOKENS", "token"), QString(R"({"access_token":"a=b","expiry":"2030-01-01T00:00:00Z"})"));
+    QCOMPARE(file.value("other", "token"), QString());
+    file.setValue("TOKENS", "client_id", "app");
+    file.removeValue("TOKENS", "token");
+    file.setValue("new", "type", "box");
+    QVERIFY(file.save());
+    QCOMPARE(readBytes(path), QByteArray("# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
+                                         "client_id = app\n\n[last]\nx = 1\n\n[new]\ntype = box\n"));
+}
+
+void CloudPartsTest::tokenFileIsOwnerOnly()
+{
+    QTemporaryDir folder;
+    const QString created = folder.filePath("gdrive.ini");
+    RcloneConfigFile fresh(created);
+    QVERIFY(fresh.load());
+    fresh.setValue("TOKENS", "type", "drive");
+    QVERIFY(fresh.save());
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                          | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile::permissions(created) & everyone & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+    QVERIFY(!(QFile::permissions(created) & (QFile::ReadGroup | QFile::ReadOther)));
+
+    const QString loose = folder.filePath("skydrive.ini");
+    QVERIFY(writeBytes(loose, "[TOKENS]\ntype = onedrive\n"));
+    QVERIFY(QFile::setPermissions(loose, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    RcloneConfigFile existing(loose);
+    QVERIFY(existing.load());
+    existing.setValue("TOKENS", "token", "{}");
+    QVERIFY(existing.save());
+    QVERIFY(!(QFile::permissions(loose) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup)));
+}
+
+QTEST_GUILESS_MAIN(CloudPartsTest)
+#include "CloudPartsTest.moc"
