@@ -11,6 +11,7 @@ packages=(
   libzip-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev openssl
+  libsodium-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #define CRYVAULT_SPECK_AVX512 1
 // GCC 12's rotate intrinsics start from an "undefined" register and warn about it.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #endif
 
@@ -21,10 +22,10 @@ namespace {
 constexpr std::size_t Batch = 32; // blocks
 constexpr int Groups = 4;         // register pairs of eight blocks
 
-#define AVX512 __attribute__((target("avx512f,avx512bw")))
+#define TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 // Reverses the bytes of each 64-bit lane: the words are big-endian.
-AVX512 inline __m512i byteSwap(__m512i v)
+TARGET_AVX512 inline __m512i byteSwap(__m512i v)
 {
     const __m512i order = _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
                                            0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
@@ -33,20 +34,20 @@ AVX512 inline __m512i byteSwap(__m512i v)
 }
 
 // 128 bytes (eight blocks) into their x and y words.
-AVX512 inline void split(__m512i a, __m512i b, __m512i& x, __m512i& y)
+TARGET_AVX512 inline void split(__m512i a, __m512i b, __m512i& x, __m512i& y)
 {
     a = byteSwap(a), b = byteSwap(b);
     x = _mm512_permutex2var_epi64(a, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), b);
     y = _mm512_permutex2var_epi64(a, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), b);
 }
 
-AVX512 inline void join(__m512i x, __m512i y, __m512i& a, __m512i& b)
+TARGET_AVX512 inline void join(__m512i x, __m512i y, __m512i& a, __m512i& b)
 {
     a = byteSwap(_mm512_permutex2var_epi64(x, _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), y));
     b = byteSwap(_mm512_permutex2var_epi64(x, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), y));
 }
 
-AVX512 inline void encryptRounds(const std::uint64_t* keys, int rounds, __m512i* x, __m512i* y)
+TARGET_AVX512 inline void encryptRounds(const std::uint64_t* keys, int rounds, __m512i* x, __m512i* y)
 {
     for (int r = 0; r < rounds; ++r) {
         const __m512i k = _mm512_set1_epi64(static_cast<long long>(keys[r]));
@@ -57,7 +58,7 @@ AVX512 inline void encryptRounds(const std::uint64_t* keys, int rounds, __m512i*
     }
 }
 
-AVX512 inline void decryptRounds(const std::uint64_t* keys, int rounds, __m512i* x, __m512i* y)
+TARGET_AVX512 inline void decryptRounds(const std::uint64_t* keys, int rounds, __m512i* x, __m512i* y)
 {
     for (int r = rounds - 1; r >= 0; --r) {
         const __m512i k = _mm512_set1_epi64(static_cast<long long>(keys[r]));
@@ -69,7 +70,7 @@ AVX512 inline void decryptRounds(const std::uint64_t* keys, int rounds, __m512i*
 }
 
 template <bool Encrypt>
-AVX512 std::size_t ecb(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
+TARGET_AVX512 std::size_t ecb(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
                        std::size_t blocks)
 {
     const std::size_t whole = blocks / Batch * Batch;
@@ -91,7 +92,7 @@ AVX512 std::size_t ecb(const std::uint64_t* keys, int rounds, const std::uint8_t
     return whole;
 }
 
-AVX512 std::size_t cbcDecrypt(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
+TARGET_AVX512 std::size_t cbcDecrypt(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks, std::uint8_t* chain)
 {
     const std::size_t whole = blocks / Batch * Batch;
