@@ -54,7 +54,10 @@ TARGET_AVX512 void crypt16(const InputBlock input, const std::uint64_t* counters
     __m512i x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = v[i];
+    // Fully unrolled, so that every word stays in a register of its own.
+#pragma GCC unroll 10
     for (int round = 0; round < 10; ++round)
+#pragma GCC unroll 8
         for (const auto& q : QuarterRounds) {
             x[q[1]] = _mm512_xor_si512(x[q[1]], _mm512_rol_epi32(_mm512_add_epi32(x[q[0]], x[q[3]]), 7));
             x[q[2]] = _mm512_xor_si512(x[q[2]], _mm512_rol_epi32(_mm512_add_epi32(x[q[1]], x[q[0]]), 9));
@@ -109,7 +112,9 @@ TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, c
     __m256i x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = v[i];
+#pragma GCC unroll 10
     for (int round = 0; round < 10; ++round)
+#pragma GCC unroll 8
         for (const auto& q : QuarterRounds) {
             x[q[1]] = _mm256_xor_si256(x[q[1]], rotl256(_mm256_add_epi32(x[q[0]], x[q[3]]), 7));
             x[q[2]] = _mm256_xor_si256(x[q[2]], rotl256(_mm256_add_epi32(x[q[1]], x[q[0]]), 9));
