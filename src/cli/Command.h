@@ -18,6 +18,9 @@ struct Command {
 
 Command convertCommand();
 Command randomCommand();
+Command salsaCommand();
+Command sha3Command();
+Command speckCommand();
 
 const std::vector<Command>& allCommands();
 
