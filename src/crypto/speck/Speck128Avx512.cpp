@@ -47,12 +47,30 @@ TARGET_AVX512 inline void join(__m512i x, __m512i y, __m512i& a, __m512i& b)
     b = byteSwap(_mm512_permutex2var_epi64(x, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), y));
 }
 
+// Rotations by whole bytes as byte shuffles: they run beside the bit
+// rotations instead of competing with them.
+TARGET_AVX512 inline __m512i rotateRight8(__m512i v)
+{
+    const __m512i order = _mm512_set_epi64(0x080F0E0D0C0B0A09, 0x0007060504030201, 0x080F0E0D0C0B0A09,
+                                           0x0007060504030201, 0x080F0E0D0C0B0A09, 0x0007060504030201,
+                                           0x080F0E0D0C0B0A09, 0x0007060504030201);
+    return _mm512_shuffle_epi8(v, order);
+}
+
+TARGET_AVX512 inline __m512i rotateLeft8(__m512i v)
+{
+    const __m512i order = _mm512_set_epi64(0x0E0D0C0B0A09080F, 0x0605040302010007, 0x0E0D0C0B0A09080F,
+                                           0x0605040302010007, 0x0E0D0C0B0A09080F, 0x0605040302010007,
+                                           0x0E0D0C0B0A09080F, 0x0605040302010007);
+    return _mm512_shuffle_epi8(v, order);
+}
+
 TARGET_AVX512 inline void encryptRounds(const std::uint64_t* keys, int rounds, __m512i* x, __m512i* y)
 {
     for (int r = 0; r < rounds; ++r) {
         const __m512i k = _mm512_set1_epi64(static_cast<long long>(keys[r]));
         for (int g = 0; g < Groups; ++g) {
-            x[g] = _mm512_xor_si512(_mm512_add_epi64(_mm512_ror_epi64(x[g], 8), y[g]), k);
+            x[g] = _mm512_xor_si512(_mm512_add_epi64(rotateRight8(x[g]), y[g]), k);
             y[g] = _mm512_xor_si512(_mm512_rol_epi64(y[g], 3), x[g]);
         }
     }
@@ -64,7 +82,7 @@ TARGET_AVX512 inline void decryptRounds(const std::uint64_t* keys, int rounds, _
         const __m512i k = _mm512_set1_epi64(static_cast<long long>(keys[r]));
         for (int g = 0; g < Groups; ++g) {
             y[g] = _mm512_ror_epi64(_mm512_xor_si512(y[g], x[g]), 3);
-            x[g] = _mm512_rol_epi64(_mm512_sub_epi64(_mm512_xor_si512(x[g], k), y[g]), 8);
+            x[g] = rotateLeft8(_mm512_sub_epi64(_mm512_xor_si512(x[g], k), y[g]));
         }
     }
 }
