@@ -98,20 +98,22 @@ TARGET_AVX2 inline __m256i rotl256(__m256i v, int n)
     return _mm256_or_si256(_mm256_slli_epi32(v, n), _mm256_srli_epi32(v, 32 - n));
 }
 
+// Word 8 (half 0) or 9 (half 1) of the eight blocks' counters.
+TARGET_AVX2 inline __m256i counterWords(const std::uint64_t* counters, int half)
+{
+    const __m256i evens = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
+    const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters)), evens);
+    const __m256i second =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters + 4)), evens);
+    return half == 0 ? _mm256_permute2x128_si256(first, second, 0x20) : _mm256_permute2x128_si256(first, second, 0x31);
+}
+
 // Eight blocks: register i holds word i of every block.
 TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in, std::uint8_t* out)
 {
-    __m256i v[16];
-    for (int i = 0; i < 16; ++i)
-        v[i] = _mm256_set1_epi32(static_cast<int>(input[i]));
-    const __m256i evens = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
-    const __m256i lo0 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters)), evens);
-    const __m256i lo1 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters + 4)), evens);
-    v[8] = _mm256_permute2x128_si256(lo0, lo1, 0x20);
-    v[9] = _mm256_permute2x128_si256(lo0, lo1, 0x31);
     __m256i x[16];
     for (int i = 0; i < 16; ++i)
-        x[i] = v[i];
+        x[i] = i == 8 || i == 9 ? counterWords(counters, i - 8) : _mm256_set1_epi32(static_cast<int>(input[i]));
 #pragma GCC unroll 10
     for (int round = 0; round < 10; ++round)
 #pragma GCC unroll 8
@@ -121,8 +123,11 @@ TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, c
             x[q[3]] = _mm256_xor_si256(x[q[3]], rotl256(_mm256_add_epi32(x[q[2]], x[q[1]]), 13));
             x[q[0]] = _mm256_xor_si256(x[q[0]], rotl256(_mm256_add_epi32(x[q[3]], x[q[2]]), 18));
         }
+    // The input words again, not kept in registers through the rounds: AVX2
+    // has sixteen, all taken by the state.
     for (int i = 0; i < 16; ++i)
-        x[i] = _mm256_add_epi32(x[i], v[i]);
+        x[i] = _mm256_add_epi32(x[i], i == 8 || i == 9 ? counterWords(counters, i - 8)
+                                                       : _mm256_set1_epi32(static_cast<int>(input[i])));
 
     __m256i t[16];
     for (int i = 0; i < 16; i += 2) {
