@@ -201,16 +201,20 @@ TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
     });
 }
 
+// Each build the dispatcher can pick (AVX-512, BMI, portable) against the portable one.
 TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
 {
-    std::uint64_t a[25], b[25];
-    std::mt19937_64 rng(11);
-    for (int trial = 0; trial < 50; ++trial) {
-        for (int i = 0; i < 25; ++i)
-            a[i] = b[i] = rng();
-        keccak::permute(a);
-        keccak::permutePortable(b);
-        ASSERT_TRUE(std::equal(a, a + 25, b));
+    for (const char* masked : {"", "avx512f", "all"}) {
+        cpu::ScopedDisable disable(cpu::parseFeatureNames(masked));
+        std::uint64_t a[25], b[25];
+        std::mt19937_64 rng(11);
+        for (int trial = 0; trial < 50; ++trial) {
+            for (int i = 0; i < 25; ++i)
+                a[i] = b[i] = rng();
+            keccak::permute(a);
+            keccak::permutePortable(b);
+            ASSERT_TRUE(std::equal(a, a + 25, b)) << "masked: " << masked;
+        }
     }
 }
 

@@ -243,6 +243,7 @@ TEST(SPECKEncryption, DefaultLayoutAndFreshIvs)
     EXPECT_EQ(e.Decrypt(a), u"Grüße");
     EXPECT_EQ(e.Decrypt(b), u"Grüße");
     EXPECT_EQ(e.Decrypt(u""), u"");
+    EXPECT_EQ(e.Decrypt(u"0011223344556677"), u""); // an IV and no block
     e.setAType(TSPECKType::stECB);
     EXPECT_EQ(e.Encrypt(u"same"), e.Encrypt(u"same"));
     EXPECT_EQ(e.Encrypt(u"same").size(), 16u);
