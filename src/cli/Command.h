@@ -21,6 +21,9 @@ Command gcmCommand();
 Command cloudCommand();
 Command convertCommand();
 Command randomCommand();
+Command salsaCommand();
+Command sha3Command();
+Command speckCommand();
 
 const std::vector<Command>& allCommands();
 

@@ -10,6 +10,9 @@ const std::vector<Command>& allCommands()
         cloudCommand(),
         convertCommand(),
         randomCommand(),
+        salsaCommand(),
+        sha3Command(),
+        speckCommand(),
     };
     return commands;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace cryvault::keccak {
+
+constexpr std::size_t StateBytes = 200;
+
+// Keccak-f[1600] on 25 lanes (lane x + 5y). Runs the BMI build when the
+// processor has it (andn and rorx shorten every round), else the portable one;
+// both give the same state.
+void permute(std::uint64_t state[25]);
+void permutePortable(std::uint64_t state[25]);
+
+// A Keccak[c] sponge with a rate of whole bytes: absorb any pieces, finish with
+// the domain suffix, then squeeze any number of bytes in any pieces.
+class Sponge {
+public:
+    explicit Sponge(std::size_t rateBytes) : m_rate(rateBytes) {}
+    ~Sponge();
+    Sponge(const Sponge&) = default;
+    Sponge& operator=(const Sponge&) = default;
+
+    std::size_t rate() const noexcept { return m_rate; }
+
+    void absorb(std::span<const std::uint8_t> data);
+    // XORs the suffix (with its first padding bit) at the absorbing position and
+    // 0x80 into the last byte of the rate, then permutes.
+    void finish(std::uint8_t suffix);
+    void squeeze(std::span<std::uint8_t> out);
+    void reset();
+
+private:
+    void xorByte(std::size_t index, std::uint8_t value) noexcept;
+    std::uint8_t byteAt(std::size_t index) const noexcept;
+
+    std::uint64_t m_state[25] = {};
+    std::size_t m_rate;
+    std::size_t m_position = 0; // absorbing or squeezing position within the rate
+};
+
+} // namespace cryvault::keccak
