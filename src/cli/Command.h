@@ -17,6 +17,7 @@ struct Command {
 };
 
 Command convertCommand();
+Command lanCommand();
 Command randomCommand();
 
 const std::vector<Command>& allCommands();
