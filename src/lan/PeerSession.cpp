@@ -10,11 +10,14 @@
 namespace lan {
 namespace {
 
-// Encrypted bytes waiting for the network before the next block is read:
-// enough to keep the connection busy, small enough to keep memory flat.
-constexpr qint64 SendHighWater = 4 * BlockBytes;
-// Decrypted bytes kept before reading pauses; above the largest frame.
-constexpr qint64 ReceiveBufferBytes = 4 * BlockBytes;
+// A 1 MiB block travels as one frame but passes through the socket in
+// pieces: small buffers keep the TLS layer's copies cheap and memory flat.
+constexpr qint64 PieceBytes = 64 * 1024;
+// Bytes waiting for the network before the next piece is read.
+constexpr qint64 SendHighWater = 4 * PieceBytes;
+// Decrypted bytes kept before reading pauses; above the largest control
+// frame (data frames are consumed piece by piece).
+constexpr qint64 ReceiveBufferBytes = MaxControlPayload + 4 * PieceBytes;
 constexpr int SilentKeepAlives = 3;
 
 const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan");
@@ -103,13 +106,25 @@ void PeerSession::onEncrypted()
 void PeerSession::onReadyRead()
 {
     while (m_state == State::Greeting || m_state == State::Ready) {
+        if (m_dataLeftInFrame > 0) {
+            if (!takeDataPiece())
+                return;
+            continue;
+        }
         if (m_socket->bytesAvailable() < FrameHeaderBytes)
             return;
         const QByteArray headerBytes = m_socket->peek(FrameHeaderBytes);
         const std::optional<FrameHeader> header = parseFrameHeader(headerBytes);
-        if (!header) {
+        if (!header || (m_state == State::Greeting && header->type != FrameType::Hello)) {
             fail(tr("the peer sent a malformed frame"));
             return;
+        }
+        if (header->type == FrameType::ResourceData && m_state == State::Ready) {
+            m_socket->skip(FrameHeaderBytes);
+            m_sinceLastFrame.restart();
+            if (!startDataFrame(header->length))
+                return;
+            continue;
         }
         if (m_socket->bytesAvailable() < FrameHeaderBytes + qint64(header->length))
             return;
@@ -124,15 +139,15 @@ void PeerSession::onReadyRead()
 bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
 {
     if (m_state == State::Greeting)
-        return type == FrameType::Hello ? handleHello(payload) : (fail(tr("the peer skipped its greeting")), false);
+        return handleHello(payload);
     switch (type) {
     case FrameType::Hello:
         fail(tr("the peer greeted twice"));
         return false;
     case FrameType::ResourceBegin:
         return handleBegin(payload);
-    case FrameType::ResourceData:
-        return handleData(payload);
+    case FrameType::ResourceData: // taken piece by piece in onReadyRead
+        return false;
     case FrameType::ResourceAck:
         return handleAck(payload);
     case FrameType::ResourceRefused:
@@ -193,15 +208,31 @@ bool PeerSession::handleBegin(const QByteArray& payload)
     return m_state == State::Ready;
 }
 
-bool PeerSession::handleData(const QByteArray& payload)
+bool PeerSession::startDataFrame(quint32 length)
 {
-    if (!m_incoming || payload.size() > m_incoming->remaining) {
+    if (!m_incoming || qint64(length) > m_incoming->remaining) {
         fail(tr("the peer sent more bytes than it announced"));
         return false;
     }
-    if (m_incoming->file && m_incoming->file->write(payload) != payload.size())
+    m_dataLeftInFrame = length;
+    return true;
+}
+
+bool PeerSession::takeDataPiece()
+{
+    const qint64 count = std::min({m_dataLeftInFrame, m_socket->bytesAvailable(), PieceBytes});
+    if (count <= 0)
+        return false;
+    m_piece.resize(count);
+    if (m_socket->read(m_piece.data(), count) != count) {
+        fail(tr("the connection broke"));
+        return false;
+    }
+    m_sinceLastFrame.restart();
+    if (m_incoming->file && m_incoming->file->write(m_piece) != count)
         refuseIncoming(tr("cannot store the resource"));
-    m_incoming->remaining -= payload.size();
+    m_dataLeftInFrame -= count;
+    m_incoming->remaining -= count;
     if (m_incoming->remaining == 0)
         completeIncoming();
     return m_state == State::Ready;
@@ -298,22 +329,35 @@ void PeerSession::pump()
     while (m_state == State::Ready && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < SendHighWater) {
         if (!m_current && !startNextOutgoing())
             return;
-        if (m_current->remaining > 0) {
-            const QByteArray block = m_current->stream->read(std::min(m_current->remaining, BlockBytes));
-            if (block.isEmpty()) {
-                // The frames can no longer match what was announced.
-                fail(tr("the stream could not be read to its end"));
-                return;
-            }
-            m_current->remaining -= block.size();
-            writeFrame(FrameType::ResourceData, block);
+        if (m_current->frameLeft == 0 && m_current->remaining > 0) {
+            m_current->frameLeft = std::min(m_current->remaining, BlockBytes);
+            writeRaw(frameHeader(FrameType::ResourceData, quint32(m_current->frameLeft)));
         }
+        if (m_current->frameLeft > 0 && !sendDataPiece())
+            return;
+        if (m_current->frameLeft == 0)
+            flushDeferredFrames();
         if (m_current->remaining == 0) {
             if (!m_current->refused)
                 m_awaitingAck.push_back(m_current->transfer);
             m_current.reset();
         }
     }
+}
+
+bool PeerSession::sendDataPiece()
+{
+    const qint64 count = std::min(m_current->frameLeft, PieceBytes);
+    m_piece.resize(count);
+    if (m_current->stream->read(m_piece.data(), count) != count) {
+        // The frames can no longer match what was announced.
+        fail(tr("the stream could not be read to its end"));
+        return false;
+    }
+    writeRaw(m_piece);
+    m_current->frameLeft -= count;
+    m_current->remaining -= count;
+    return true;
 }
 
 bool PeerSession::startNextOutgoing()
@@ -333,7 +377,22 @@ bool PeerSession::startNextOutgoing()
 
 void PeerSession::writeFrame(FrameType type, QByteArrayView payload)
 {
-    m_socket->write(frame(type, payload));
+    // Never inside a data frame that is still being written.
+    if (m_current && m_current->frameLeft > 0)
+        m_deferredFrames.append(frame(type, payload));
+    else
+        writeRaw(frame(type, payload));
+}
+
+void PeerSession::flushDeferredFrames()
+{
+    if (!m_deferredFrames.isEmpty())
+        writeRaw(std::exchange(m_deferredFrames, {}));
+}
+
+void PeerSession::writeRaw(QByteArrayView bytes)
+{
+    m_socket->write(bytes.data(), bytes.size());
 }
 
 void PeerSession::onKeepAlive()
@@ -410,7 +469,7 @@ void PeerSession::shutDownSocket(bool sayBye)
     m_handshakeTimer.stop();
     m_keepAliveTimer.stop();
     m_socket->disconnect(this);
-    if (sayBye) {
+    if (sayBye && !(m_current && m_current->frameLeft > 0)) {
         writeFrame(FrameType::Bye);
         m_socket->flush();
     }

@@ -84,6 +84,7 @@ private:
         QString description;
         std::unique_ptr<QIODevice> stream;
         qint64 remaining = 0;
+        qint64 frameLeft = 0; // of the data frame being written
         bool refused = false;
     };
 
@@ -104,7 +105,8 @@ private:
     bool handleFrame(FrameType type, const QByteArray& payload);
     bool handleHello(const QByteArray& payload);
     bool handleBegin(const QByteArray& payload);
-    bool handleData(const QByteArray& payload);
+    bool startDataFrame(quint32 length);
+    bool takeDataPiece();
     bool handleAck(const QByteArray& payload);
     bool handleRefused(const QByteArray& payload);
     void completeIncoming();
@@ -113,6 +115,9 @@ private:
     void failTransfers(const QString& reason);
     void shutDownSocket(bool sayBye);
     void pump();
+    bool sendDataPiece();
+    void flushDeferredFrames();
+    void writeRaw(QByteArrayView bytes);
     bool startNextOutgoing();
     void finishOutgoing(quint32 transfer, bool ok, const QString& message);
     void writeFrame(FrameType type, QByteArrayView payload = {});
@@ -133,6 +138,9 @@ private:
     std::optional<Outgoing> m_current;
     std::deque<quint32> m_awaitingAck;
     std::optional<Incoming> m_incoming;
+    qint64 m_dataLeftInFrame = 0;
+    QByteArray m_piece;          // reused for every piece read or written
+    QByteArray m_deferredFrames; // control frames waiting for a data frame's end
 };
 
 } // namespace lan

@@ -35,13 +35,16 @@ std::optional<FrameHeader> parseFrameHeader(QByteArrayView header)
     return FrameHeader{static_cast<FrameType>(type), length};
 }
 
+QByteArray frameHeader(FrameType type, quint32 length)
+{
+    PayloadWriter header;
+    header.u8(static_cast<quint8>(type)).u32(length);
+    return header.bytes();
+}
+
 QByteArray frame(FrameType type, QByteArrayView payload)
 {
-    QByteArray bytes;
-    bytes.reserve(FrameHeaderBytes + payload.size());
-    PayloadWriter header;
-    header.u8(static_cast<quint8>(type)).u32(static_cast<quint32>(payload.size()));
-    bytes.append(header.bytes());
+    QByteArray bytes = frameHeader(type, static_cast<quint32>(payload.size()));
     bytes.append(payload);
     return bytes;
 }

@@ -43,6 +43,7 @@ struct FrameHeader {
 std::optional<FrameHeader> parseFrameHeader(QByteArrayView header);
 
 QByteArray frame(FrameType type, QByteArrayView payload = {});
+QByteArray frameHeader(FrameType type, quint32 length);
 
 // Builds a payload: fixed-size numbers big endian, texts as UTF-8 after their
 // byte count (2 bytes for short texts, 4 for descriptions).

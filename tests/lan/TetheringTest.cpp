@@ -160,7 +160,6 @@ private slots:
     void twoPeersDiscoverPairAndMoveAHundredMebibytes();
     void aWrongPasswordNeitherPairsNorDelivers();
     void repeatedFailuresMakeTheAddressWait();
-    void hostilePeersLeaveTheListenerServing_data();
     void hostilePeersLeaveTheListenerServing();
     void aPeerThatShutsDownLeavesTheProfileList();
     void resourcesArriveInOrderOnTheReceiversThread();
@@ -297,79 +296,92 @@ void TetheringTest::repeatedFailuresMakeTheAddressWait()
     QVERIFY(pair(ann, dee));
 }
 
-void TetheringTest::hostilePeersLeaveTheListenerServing_data()
+namespace {
+
+struct HostileCase {
+    const char* name;
+    bool greet;          // completes the handshake and the greeting first
+    bool leavesMidFrame; // goes away instead of waiting to be dropped
+    QByteArray bytes;
+};
+
+QList<HostileCase> hostileCases(const QString& profile)
 {
-    const QString profile = "CryvaultApp1:Dee 42";
-    QTest::addColumn<bool>("greet");
-    QTest::addColumn<QByteArray>("bytes");
     QByteArray garbage(4096, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
-    QTest::newRow("garbage instead of TLS") << false << garbage;
-    QTest::newRow("garbage after the greeting") << true << garbage;
-    QTest::newRow("frame longer than its type allows") << true
-        << (PayloadWriter().u8(quint8(FrameType::ResourceData)).u32(BlockBytes + 1).bytes() + QByteArray(64, 'x'));
-    QTest::newRow("data before a header") << true << frame(FrameType::ResourceData, QByteArray(10, 'x'));
-    QTest::newRow("more data than announced") << true
-        << beginFrame(profile, "FEncra - b", 10) + frame(FrameType::ResourceData, QByteArray(11, 'x'));
-    QTest::newRow("truncated frame") << true
-        << beginFrame(profile, "FEncra - b", 3 * BlockBytes) + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'x'))
-               + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'y')).left(1000);
     PayloadWriter oversize;
     oversize.u32(1);
     oversize.shortText(profile);
     oversize.u32(MaxDescriptionBytes + 1);
-    QTest::newRow("oversize description") << true
-        << frame(FrameType::ResourceBegin, oversize.bytes() + QByteArray(MaxDescriptionBytes + 1, 'd') + QByteArray(8, '\0'));
-    QTest::newRow("second greeting") << true
-        << frame(FrameType::Hello, Hello{"x", "Slidora", {}}.encode());
-    QTest::newRow("acknowledging nothing") << true << frame(FrameType::ResourceAck, PayloadWriter().u32(9).bytes());
+    return {
+        {"garbage instead of TLS", false, false, garbage},
+        {"garbage after the greeting", true, false, garbage},
+        {"frame longer than its type allows", true, false,
+         PayloadWriter().u8(quint8(FrameType::ResourceData)).u32(BlockBytes + 1).bytes() + QByteArray(64, 'x')},
+        {"data before a header", true, false, frame(FrameType::ResourceData, QByteArray(10, 'x'))},
+        {"more data than announced", true, false,
+         beginFrame(profile, "FEncra - b", 10) + frame(FrameType::ResourceData, QByteArray(11, 'x'))},
+        {"truncated frame", true, true,
+         beginFrame(profile, "FEncra - b", 3 * BlockBytes) + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'x'))
+             + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'y')).left(1000)},
+        {"oversize description", true, false,
+         frame(FrameType::ResourceBegin,
+               oversize.bytes() + QByteArray(MaxDescriptionBytes + 1, 'd') + QByteArray(8, '\0'))},
+        {"second greeting", true, false, frame(FrameType::Hello, Hello{"x", "Slidora", {}}.encode())},
+        {"acknowledging nothing", true, false, frame(FrameType::ResourceAck, PayloadWriter().u32(9).bytes())},
+    };
 }
+
+} // namespace
 
 void TetheringTest::hostilePeersLeaveTheListenerServing()
 {
-    QFETCH(bool, greet);
-    QFETCH(QByteArray, bytes);
     const QString receiveFolder = m_folder->filePath("received");
     QVERIFY(QDir().mkpath(receiveFolder));
     Peer dee("CryvaultApp1:Dee 42", loopbackSettings(receiveFolder));
     QVERIFY(dee.manager->setEnabled(true));
     Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
     QVERIFY(ann.manager->setEnabled(true));
-    const auto deeProfile = pair(ann, dee); // a good connection open all along
+    const auto deeProfile = pair(ann, dee); // a good connection, open all along
     QVERIFY(deeProfile);
-
     QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
-    if (greet) {
-        RawPeer hostile;
-        QVERIFY(hostile.connectTo(dee.manager->listenPort()));
-        hostile.greet(dee.profile->text());
-        hostile.write(bytes);
-        if (QByteArray(QTest::currentDataTag()) == "truncated frame")
-            hostile.close(); // the sender goes away mid-frame
-        else
-            QVERIFY(hostile.droppedByPeer());
-    } else {
-        QTcpSocket hostile;
-        hostile.connectToHost(QHostAddress::LocalHost, dee.manager->listenPort());
-        QVERIFY(hostile.waitForConnected(WaitMs));
-        hostile.write(bytes);
-        QVERIFY(hostile.waitForDisconnected(WaitMs));
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(filesIn(receiveFolder).isEmpty(), WaitMs); // partial data is gone
-
-    // The listener takes the next valid transfer, on the connection that
-    // was open before and on a new one.
     QSignalSpy sent(ann.profile, &TetheringAppProfile::streamSent);
-    QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", QByteArray("after the attack")) != 0);
-    QVERIFY(sent.wait(WaitMs));
+
+    for (const HostileCase& hostileCase : hostileCases(dee.profile->text())) {
+        const char* name = hostileCase.name;
+        if (hostileCase.greet) {
+            RawPeer hostile;
+            QVERIFY2(hostile.connectTo(dee.manager->listenPort()), name);
+            hostile.greet(dee.profile->text());
+            hostile.write(hostileCase.bytes);
+            if (hostileCase.leavesMidFrame)
+                hostile.close();
+            else
+                QVERIFY2(hostile.droppedByPeer(), name);
+        } else {
+            QTcpSocket hostile;
+            hostile.connectToHost(QHostAddress::LocalHost, dee.manager->listenPort());
+            QVERIFY2(hostile.waitForConnected(WaitMs), name);
+            hostile.write(hostileCase.bytes);
+            QVERIFY2(hostile.waitForDisconnected(WaitMs), name);
+        }
+        // Partial data is gone, and the listener takes the next transfer.
+        QTRY_VERIFY2_WITH_TIMEOUT(filesIn(receiveFolder).isEmpty(), name, WaitMs);
+        const QByteArray text = QByteArray("after ") + name;
+        QVERIFY2(ann.profile->SendStream(*deeProfile, "Textx|y", text) != 0, name);
+        QVERIFY2(sent.wait(WaitMs), name);
+        QTRY_VERIFY2_WITH_TIMEOUT(!received.isEmpty(), name, WaitMs);
+        QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), text);
+    }
+
+    // And a new peer still pairs and delivers.
     Peer bob("CryvaultApp1:Bob", loopbackSettings(m_folder->path()));
     QVERIFY(bob.manager->setEnabled(true));
     const auto viaBob = pair(bob, dee);
     QVERIFY(viaBob);
     QVERIFY(bob.profile->SendStream(*viaBob, "Textx|z", QByteArray("from bob")) != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, WaitMs);
-    QCOMPARE(received.at(0).at(0).value<ReceivedResource>().stream->readAll(), QByteArray("after the attack"));
-    QCOMPARE(received.at(1).at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
+    QVERIFY(received.wait(WaitMs));
+    QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
 }
 
 void TetheringTest::aPeerThatShutsDownLeavesTheProfileList()
