@@ -194,7 +194,10 @@ bool PeerSession::handleBegin(const QByteArray& payload)
     m_incoming = std::move(incoming);
 
     const QString folder = m_setup.receiveFolder.isEmpty() ? QDir::tempPath() : m_setup.receiveFolder;
-    if (!m_setup.localHello.profileTexts.contains(begin->profileText)) {
+    if (m_role == Role::Initiator) {
+        // Resources travel from the pairing side to the listener only.
+        refuseIncoming(tr("this side does not take resources"));
+    } else if (!m_setup.localHello.profileTexts.contains(begin->profileText)) {
         refuseIncoming(tr("no such profile"));
     } else if (QStorageInfo(folder).bytesAvailable() < m_incoming->size) {
         refuseIncoming(tr("not enough free space"));

@@ -13,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -146,6 +147,33 @@ private:
     QSslSocket m_socket;
 };
 
+// A listener that knows the password and pushes a resource at whoever
+// pairs with it.
+class PushingListener : public QTcpServer {
+public:
+    QByteArray push;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2);
+        configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        configuration.setPreSharedKeyIdentityHint("pushing");
+        socket->setSslConfiguration(configuration);
+        connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
+                [](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(PairingKey::derive(DefaultPairingPassword, "pushing")); });
+        connect(socket, &QSslSocket::encrypted, socket, [this, socket] {
+            socket->write(frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
+            socket->write(push);
+        });
+        socket->setSocketDescriptor(descriptor);
+        socket->startServerEncryption();
+    }
+};
+
 QByteArray beginFrame(const QString& profileText, const QString& description, quint64 size)
 {
     return frame(FrameType::ResourceBegin, ResourceBegin{1, profileText, description, size}.encode());
@@ -161,6 +189,7 @@ private slots:
     void aWrongPasswordNeitherPairsNorDelivers();
     void repeatedFailuresMakeTheAddressWait();
     void hostilePeersLeaveTheListenerServing();
+    void aListenerCannotPushResourcesAtThePairingSide();
     void aPeerThatShutsDownLeavesTheProfileList();
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
@@ -241,13 +270,14 @@ void TetheringTest::aWrongPasswordNeitherPairsNorDelivers()
     Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
     QVERIFY(ann.manager->setEnabled(true));
 
-    QSignalSpy asked(ann.manager.get(), &TetheringManager::requestManagerPassword);
+    int asked = 0;
+    connect(ann.manager.get(), &TetheringManager::requestManagerPassword, this, [&] { ++asked; });
     QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
     QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
     QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
     ann.manager->PairManager(addressOf(dee));
     QVERIFY(failed.wait(WaitMs));
-    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked, 1);
     QCOMPARE(profiles.size(), 0);
     QVERIFY(ann.manager->PairedManagers().isEmpty());
     QVERIFY(ann.manager->RemoteProfiles().isEmpty());
@@ -382,6 +412,27 @@ void TetheringTest::hostilePeersLeaveTheListenerServing()
     QVERIFY(bob.profile->SendStream(*viaBob, "Textx|z", QByteArray("from bob")) != 0);
     QVERIFY(received.wait(WaitMs));
     QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
+}
+
+void TetheringTest::aListenerCannotPushResourcesAtThePairingSide()
+{
+    const QString receiveFolder = m_folder->filePath("received");
+    QVERIFY(QDir().mkpath(receiveFolder));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(receiveFolder));
+    QVERIFY(ann.manager->setEnabled(true));
+    PushingListener pusher;
+    pusher.push = beginFrame(ann.profile->text(), "FEncrjunk.bin - Eve", 100) + frame(FrameType::ResourceData, QByteArray(100, 'j'))
+        + frame(FrameType::Ping);
+    QVERIFY(pusher.listen(QHostAddress::LocalHost));
+
+    QSignalSpy received(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
+    ann.manager->PairManager({QString(), QString(), QHostAddress::LocalHost, pusher.serverPort()});
+    QVERIFY(profiles.wait(WaitMs));
+    QTest::qWait(300);
+    QCOMPARE(received.size(), 0);
+    QVERIFY(filesIn(receiveFolder).isEmpty());
+    QCOMPARE(ann.manager->RemoteProfiles().size(), 1); // the pairing itself stands
 }
 
 void TetheringTest::aPeerThatShutsDownLeavesTheProfileList()
