@@ -155,7 +155,6 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
     case FrameType::Ping:
         return true;
     case FrameType::Bye:
-        m_byeReceived = true;
         finish(tr("the remote manager shut down"));
         return false;
     }

@@ -132,7 +132,6 @@ private:
     QTimer m_keepAliveTimer;
     QElapsedTimer m_sinceLastFrame;
     Hello m_remoteHello;
-    bool m_byeReceived = false;
 
     std::deque<Outgoing> m_queue;
     std::optional<Outgoing> m_current;
