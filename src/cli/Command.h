@@ -20,6 +20,7 @@ Command aesCommand();
 Command gcmCommand();
 Command cloudCommand();
 Command convertCommand();
+Command lanCommand();
 Command randomCommand();
 Command salsaCommand();
 Command sha3Command();

@@ -9,6 +9,7 @@ const std::vector<Command>& allCommands()
         gcmCommand(),
         cloudCommand(),
         convertCommand(),
+        lanCommand(),
         randomCommand(),
         salsaCommand(),
         sha3Command(),

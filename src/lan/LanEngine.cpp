@@ -1,0 +1,213 @@
+#include "LanEngine.h"
+
+#include "ConnectionListener.h"
+#include "DiscoveryResponder.h"
+#include "DiscoveryRun.h"
+#include "PeerSession.h"
+
+#include <QCryptographicHash>
+#include <QIODevice>
+
+namespace lan {
+
+LanEngine::LanEngine(QObject* parent) : QObject(parent)
+{
+    m_clock.start();
+}
+
+LanEngine::~LanEngine()
+{
+    stop();
+}
+
+LanEngine::Started LanEngine::start(const LanSettings& settings, const Hello& self)
+{
+    stop();
+    m_settings = settings;
+    m_self = self;
+    m_throttle = std::make_unique<FailureThrottle>(settings.freeFailedAttempts, settings.firstPenaltyMs,
+                                                   settings.maxPenaltyMs);
+    m_running = true;
+    Started started;
+    if (!settings.acceptIncoming)
+        return started;
+
+    m_listenerHint = PairingKey::freshHint();
+    m_listener = new ConnectionListener(this);
+    connect(m_listener, &ConnectionListener::connectionArrived, this, &LanEngine::acceptConnection);
+    if (!m_listener->listen(settings.listenAddress, settings.listenPort)) {
+        started.error = m_listener->errorString();
+        stop();
+        return started;
+    }
+    started.listenPort = m_listener->serverPort();
+
+    m_responder = new DiscoveryResponder({self.managerIdentifier, self.managerText, started.listenPort}, this);
+    const QString bindError = m_responder->bind(settings.announceAddress, settings.announcePort);
+    if (!bindError.isEmpty()) {
+        started.error = bindError;
+        stop();
+        return started;
+    }
+    started.announcePort = m_responder->port();
+    return started;
+}
+
+void LanEngine::stop()
+{
+    for (PeerSession* session : std::as_const(m_pairings))
+        session->close(true);
+    for (PeerSession* session : std::as_const(m_accepted))
+        session->close(true);
+    qDeleteAll(m_pairings);
+    qDeleteAll(m_accepted);
+    m_pairings.clear();
+    m_accepted.clear();
+    delete m_listener;
+    m_listener = nullptr;
+    delete m_responder;
+    m_responder = nullptr;
+    m_listenerKey.reset();
+    m_initiatorKeys.clear();
+    m_running = false;
+}
+
+void LanEngine::setProfiles(const QStringList& profileTexts)
+{
+    m_self.profileTexts = profileTexts;
+    for (PeerSession* session : std::as_const(m_pairings))
+        session->setLocalProfiles(profileTexts);
+    for (PeerSession* session : std::as_const(m_accepted))
+        session->setLocalProfiles(profileTexts);
+}
+
+void LanEngine::discover(int timeoutMs)
+{
+    auto* run = new DiscoveryRun(m_self.managerIdentifier, this);
+    connect(run, &DiscoveryRun::finished, this, [this, run](const QList<RemoteManager>& managers) {
+        run->deleteLater();
+        emit managersDiscovered(managers);
+    });
+    const QList<AnnounceTarget> targets = m_settings.announceTargets.isEmpty()
+        ? DiscoveryRun::broadcastTargets(m_settings.announcePort ? m_settings.announcePort : DefaultAnnouncePort)
+        : m_settings.announceTargets;
+    run->start(targets, timeoutMs);
+}
+
+QByteArray LanEngine::listenerKey()
+{
+    // Derived on the first connection rather than at start, so enabling
+    // the manager never waits for the slow derivation.
+    if (!m_listenerKey)
+        m_listenerKey = std::make_unique<PairingKey>(m_settings.password, m_listenerHint);
+    return m_listenerKey->key();
+}
+
+QByteArray LanEngine::initiatorKey(const QString& password, const QByteArray& hint)
+{
+    if (hint.size() > PairingKey::MaxHintBytes)
+        return {};
+    const QByteArray cacheKey = hint + '\0' + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+    std::shared_ptr<PairingKey>& key = m_initiatorKeys[cacheKey];
+    if (!key)
+        key = std::make_shared<PairingKey>(password, hint);
+    return key->key();
+}
+
+void LanEngine::pair(quint32 pairing, const RemoteManager& target, const QString& password)
+{
+    SessionSetup setup;
+    setup.localHello = m_self;
+    setup.receiveFolder = m_settings.receiveFolder;
+    setup.handshakeTimeoutMs = m_settings.handshakeTimeoutMs;
+    setup.keepAliveMs = m_settings.keepAliveMs;
+    setup.keyForHint = [this, password](const QByteArray& hint) { return initiatorKey(password, hint); };
+
+    auto* session = new PeerSession(PeerSession::Role::Initiator, std::move(setup), this);
+    m_pairings.insert(pairing, session);
+    connect(session, &PeerSession::ready, this, [this, pairing, session, target] {
+        RemoteManager manager = target;
+        manager.identifier = session->remoteHello().managerIdentifier;
+        manager.text = session->remoteHello().managerText;
+        emit pairSucceeded(pairing, manager, session->remoteHello().profileTexts);
+    });
+    connect(session, &PeerSession::failed, this, [this, pairing, session](const QString& reason) {
+        forget(session);
+        emit pairFailed(pairing, reason);
+    });
+    connect(session, &PeerSession::closed, this, [this, pairing, session](const QString& reason) {
+        forget(session);
+        emit pairClosed(pairing, reason);
+    });
+    connect(session, &PeerSession::transferFinished, this, &LanEngine::transferFinished);
+    session->connectTo(target.address, target.port);
+}
+
+void LanEngine::unpair(quint32 pairing)
+{
+    PeerSession* session = m_pairings.value(pairing);
+    if (!session)
+        return;
+    session->close(false);
+    forget(session);
+}
+
+void LanEngine::send(quint32 transfer, quint32 pairing, const QString& profileText, const QString& description,
+                     QIODevice* stream)
+{
+    std::unique_ptr<QIODevice> owned(stream);
+    PeerSession* session = m_pairings.value(pairing);
+    if (!session || !session->isReady()) {
+        emit transferFinished(transfer, false, tr("the peer is not connected"));
+        return;
+    }
+    session->send(transfer, profileText, description, std::move(owned));
+}
+
+void LanEngine::acceptConnection(qintptr socketDescriptor)
+{
+    SessionSetup setup;
+    setup.localHello = m_self;
+    setup.receiveFolder = m_settings.receiveFolder;
+    setup.handshakeTimeoutMs = m_settings.handshakeTimeoutMs;
+    setup.keepAliveMs = m_settings.keepAliveMs;
+    setup.identityHint = m_listenerHint;
+    setup.keyForHint = [this](const QByteArray&) { return listenerKey(); };
+
+    auto* session = new PeerSession(PeerSession::Role::Acceptor, std::move(setup), this);
+    const qsizetype handshaking = std::count_if(m_accepted.cbegin(), m_accepted.cend(),
+                                                [](const PeerSession* s) { return !s->isReady(); });
+    const QHostAddress peer = session->adopt(socketDescriptor) ? session->peerAddress() : QHostAddress();
+    if (peer.isNull() || !m_throttle->admits(peer, m_clock.elapsed())
+        || handshaking >= m_settings.maxPendingHandshakes) {
+        delete session; // closes the connection before any handshake
+        return;
+    }
+    m_accepted.append(session);
+    connect(session, &PeerSession::ready, this, [this, peer] { m_throttle->recordSuccess(peer); });
+    connect(session, &PeerSession::failed, this, [this, session, peer] {
+        m_throttle->recordFailure(peer, m_clock.elapsed());
+        forget(session);
+    });
+    connect(session, &PeerSession::closed, this, [this, session] { forget(session); });
+    connect(session, &PeerSession::resourceArrived, this,
+            [this, session](const QString& profileText, const QString& description, const QString& path, qint64 size) {
+                emit resourceArrived(profileText, session->remoteHello().managerIdentifier,
+                                     session->remoteHello().managerText, description, path, size);
+            });
+    session->startAccepting();
+}
+
+void LanEngine::forget(PeerSession* session)
+{
+    m_accepted.removeOne(session);
+    for (auto it = m_pairings.begin(); it != m_pairings.end();) {
+        if (it.value() == session)
+            it = m_pairings.erase(it);
+        else
+            ++it;
+    }
+    session->deleteLater();
+}
+
+} // namespace lan

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "FailureThrottle.h"
+#include "LanSettings.h"
+#include "PairingKey.h"
+#include "RemoteManager.h"
+#include "WireFormat.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QIODevice;
+
+namespace lan {
+
+class ConnectionListener;
+class DiscoveryResponder;
+class PeerSession;
+
+// The network side of a manager, living on the manager's worker thread:
+// the listener, the discovery responder and searches, and one connection
+// per pairing. Every method is called on that thread; results come back as
+// signals, which the manager receives on its own thread.
+class LanEngine : public QObject {
+    Q_OBJECT
+public:
+    struct Started {
+        QString error;
+        quint16 listenPort = 0;
+        quint16 announcePort = 0;
+    };
+
+    explicit LanEngine(QObject* parent = nullptr);
+    ~LanEngine() override;
+
+    Started start(const LanSettings& settings, const Hello& self);
+    // Says goodbye to every peer and closes everything.
+    void stop();
+    void setProfiles(const QStringList& profileTexts);
+    void discover(int timeoutMs);
+    void pair(quint32 pairing, const lan::RemoteManager& target, const QString& password);
+    void unpair(quint32 pairing);
+    // Takes the stream over.
+    void send(quint32 transfer, quint32 pairing, const QString& profileText, const QString& description,
+              QIODevice* stream);
+
+signals:
+    void managersDiscovered(const QList<lan::RemoteManager>& managers);
+    void pairSucceeded(quint32 pairing, const lan::RemoteManager& manager, const QStringList& profileTexts);
+    void pairFailed(quint32 pairing, const QString& reason);
+    void pairClosed(quint32 pairing, const QString& reason);
+    void resourceArrived(const QString& profileText, const QString& senderIdentifier, const QString& senderText,
+                         const QString& description, const QString& path, qint64 size);
+    void transferFinished(quint32 transfer, bool ok, const QString& message);
+
+private:
+    struct SetupFor;
+    void acceptConnection(qintptr socketDescriptor);
+    QByteArray listenerKey();
+    QByteArray initiatorKey(const QString& password, const QByteArray& hint);
+    void forget(PeerSession* session);
+
+    LanSettings m_settings;
+    Hello m_self;
+    bool m_running = false;
+    ConnectionListener* m_listener = nullptr;
+    DiscoveryResponder* m_responder = nullptr;
+    QByteArray m_listenerHint;
+    std::unique_ptr<PairingKey> m_listenerKey;
+    QHash<QByteArray, std::shared_ptr<PairingKey>> m_initiatorKeys;
+    QHash<quint32, PeerSession*> m_pairings;
+    QList<PeerSession*> m_accepted;
+    std::unique_ptr<FailureThrottle> m_throttle;
+    QElapsedTimer m_clock;
+};
+
+} // namespace lan

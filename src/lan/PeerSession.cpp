@@ -1,0 +1,481 @@
+#include "PeerSession.h"
+
+#include <QDir>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+namespace lan {
+namespace {
+
+// A 1 MiB block travels as one frame but passes through the socket in
+// pieces: small buffers keep the TLS layer's copies cheap and memory flat.
+constexpr qint64 PieceBytes = 64 * 1024;
+// Bytes waiting for the network before the next piece is read.
+constexpr qint64 SendHighWater = 4 * PieceBytes;
+// Decrypted bytes kept before reading pauses; above the largest control
+// frame (data frames are consumed piece by piece).
+constexpr qint64 ReceiveBufferBytes = MaxControlPayload + 4 * PieceBytes;
+constexpr int SilentKeepAlives = 3;
+
+const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan");
+
+QSslConfiguration pskConfiguration()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // TLS 1.2 with ephemeral ECDH mixed into the pre-shared key: a passive
+    // listener learns nothing it could test password guesses against, and
+    // every connection has fresh keys.
+    configuration.setProtocol(QSsl::TlsV1_2);
+    configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305")),
+                              QSslCipher(QStringLiteral("ECDHE-PSK-AES128-CBC-SHA256"))});
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    configuration.setCaCertificates({});
+    return configuration;
+}
+
+} // namespace
+
+PeerSession::PeerSession(Role role, SessionSetup setup, QObject* parent)
+    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this))
+{
+    m_handshakeTimer.setSingleShot(true);
+    m_handshakeTimer.setInterval(m_setup.handshakeTimeoutMs);
+    connect(&m_handshakeTimer, &QTimer::timeout, this, [this] { fail(tr("the peer did not complete pairing in time")); });
+    m_keepAliveTimer.setInterval(m_setup.keepAliveMs);
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, &PeerSession::onKeepAlive);
+    configureSocket();
+}
+
+PeerSession::~PeerSession() = default;
+
+void PeerSession::configureSocket()
+{
+    QSslConfiguration configuration = pskConfiguration();
+    if (m_role == Role::Acceptor)
+        configuration.setPreSharedKeyIdentityHint(m_setup.identityHint);
+    m_socket->setSslConfiguration(configuration);
+    m_socket->setReadBufferSize(ReceiveBufferBytes);
+
+    connect(m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
+            [this](QSslPreSharedKeyAuthenticator* authenticator) {
+                const QByteArray hint =
+                    m_role == Role::Acceptor ? m_setup.identityHint : authenticator->identityHint();
+                if (m_role == Role::Initiator)
+                    authenticator->setIdentity(PskIdentity);
+                authenticator->setPreSharedKey(m_setup.keyForHint(hint));
+            });
+    connect(m_socket, &QSslSocket::encrypted, this, &PeerSession::onEncrypted);
+    connect(m_socket, &QSslSocket::readyRead, this, &PeerSession::onReadyRead);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &PeerSession::pump);
+    connect(m_socket, &QSslSocket::disconnected, this, &PeerSession::onSocketGone);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &PeerSession::onSocketGone);
+}
+
+void PeerSession::connectTo(const QHostAddress& address, quint16 port)
+{
+    m_handshakeTimer.start();
+    m_socket->connectToHostEncrypted(address.toString(), port);
+}
+
+bool PeerSession::adopt(qintptr socketDescriptor)
+{
+    return m_socket->setSocketDescriptor(socketDescriptor);
+}
+
+void PeerSession::startAccepting()
+{
+    m_handshakeTimer.start();
+    m_socket->startServerEncryption();
+}
+
+void PeerSession::setLocalProfiles(const QStringList& profileTexts)
+{
+    m_setup.localHello.profileTexts = profileTexts;
+}
+
+void PeerSession::onEncrypted()
+{
+    m_state = State::Greeting;
+    m_sinceLastFrame.start();
+    writeFrame(FrameType::Hello, m_setup.localHello.encode());
+}
+
+void PeerSession::onReadyRead()
+{
+    while (m_state == State::Greeting || m_state == State::Ready) {
+        if (m_dataLeftInFrame > 0) {
+            if (!takeDataPiece())
+                return;
+            continue;
+        }
+        if (m_socket->bytesAvailable() < FrameHeaderBytes)
+            return;
+        const QByteArray headerBytes = m_socket->peek(FrameHeaderBytes);
+        const std::optional<FrameHeader> header = parseFrameHeader(headerBytes);
+        if (!header || (m_state == State::Greeting && header->type != FrameType::Hello)) {
+            fail(tr("the peer sent a malformed frame"));
+            return;
+        }
+        if (header->type == FrameType::ResourceData && m_state == State::Ready) {
+            m_socket->skip(FrameHeaderBytes);
+            m_sinceLastFrame.restart();
+            if (!startDataFrame(header->length))
+                return;
+            continue;
+        }
+        if (m_socket->bytesAvailable() < FrameHeaderBytes + qint64(header->length))
+            return;
+        m_socket->skip(FrameHeaderBytes);
+        const QByteArray payload = m_socket->read(header->length);
+        m_sinceLastFrame.restart();
+        if (!handleFrame(header->type, payload))
+            return;
+    }
+}
+
+bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
+{
+    if (m_state == State::Greeting)
+        return handleHello(payload);
+    switch (type) {
+    case FrameType::Hello:
+        fail(tr("the peer greeted twice"));
+        return false;
+    case FrameType::ResourceBegin:
+        return handleBegin(payload);
+    case FrameType::ResourceData: // taken piece by piece in onReadyRead
+        return false;
+    case FrameType::ResourceAck:
+        return handleAck(payload);
+    case FrameType::ResourceRefused:
+        return handleRefused(payload);
+    case FrameType::Ping:
+        return true;
+    case FrameType::Bye:
+        finish(tr("the remote manager shut down"));
+        return false;
+    }
+    return false;
+}
+
+bool PeerSession::handleHello(const QByteArray& payload)
+{
+    std::optional<Hello> hello = Hello::decode(payload);
+    if (!hello) {
+        fail(tr("the peer sent a malformed greeting"));
+        return false;
+    }
+    m_remoteHello = std::move(*hello);
+    m_state = State::Ready;
+    m_handshakeTimer.stop();
+    m_keepAliveTimer.start();
+    emit ready();
+    pump();
+    return m_state == State::Ready;
+}
+
+bool PeerSession::handleBegin(const QByteArray& payload)
+{
+    std::optional<ResourceBegin> begin = ResourceBegin::decode(payload);
+    if (!begin || m_incoming || begin->size > quint64(std::numeric_limits<qint64>::max())) {
+        fail(tr("the peer sent a malformed resource header"));
+        return false;
+    }
+    Incoming incoming;
+    incoming.transfer = begin->transfer;
+    incoming.profileText = begin->profileText;
+    incoming.description = begin->description;
+    incoming.size = qint64(begin->size);
+    incoming.remaining = incoming.size;
+    m_incoming = std::move(incoming);
+
+    const QString folder = m_setup.receiveFolder.isEmpty() ? QDir::tempPath() : m_setup.receiveFolder;
+    if (m_role == Role::Initiator) {
+        // Resources travel from the pairing side to the listener only.
+        refuseIncoming(tr("this side does not take resources"));
+    } else if (!m_setup.localHello.profileTexts.contains(begin->profileText)) {
+        refuseIncoming(tr("no such profile"));
+    } else if (QStorageInfo(folder).bytesAvailable() < m_incoming->size) {
+        refuseIncoming(tr("not enough free space"));
+    } else {
+        m_incoming->file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/cryvault-lan-XXXXXX"));
+        if (!m_incoming->file->open())
+            refuseIncoming(tr("cannot store the resource"));
+    }
+    if (m_incoming->remaining == 0)
+        completeIncoming();
+    return m_state == State::Ready;
+}
+
+bool PeerSession::startDataFrame(quint32 length)
+{
+    if (!m_incoming || qint64(length) > m_incoming->remaining) {
+        fail(tr("the peer sent more bytes than it announced"));
+        return false;
+    }
+    m_dataLeftInFrame = length;
+    return true;
+}
+
+bool PeerSession::takeDataPiece()
+{
+    const qint64 count = std::min({m_dataLeftInFrame, m_socket->bytesAvailable(), PieceBytes});
+    if (count <= 0)
+        return false;
+    m_piece.resize(count);
+    if (m_socket->read(m_piece.data(), count) != count) {
+        fail(tr("the connection broke"));
+        return false;
+    }
+    m_sinceLastFrame.restart();
+    if (m_incoming->file && m_incoming->file->write(m_piece) != count)
+        refuseIncoming(tr("cannot store the resource"));
+    m_dataLeftInFrame -= count;
+    m_incoming->remaining -= count;
+    if (m_incoming->remaining == 0)
+        completeIncoming();
+    return m_state == State::Ready;
+}
+
+void PeerSession::refuseIncoming(const QString& reason)
+{
+    m_incoming->file.reset();
+    sendRefusal(m_incoming->transfer, reason);
+}
+
+void PeerSession::sendRefusal(quint32 transfer, const QString& reason)
+{
+    PayloadWriter writer;
+    writer.u32(transfer);
+    writer.shortText(reason.left(MaxTextBytes / 4));
+    writeFrame(FrameType::ResourceRefused, writer.bytes());
+}
+
+void PeerSession::completeIncoming()
+{
+    Incoming incoming = std::move(*m_incoming);
+    m_incoming.reset();
+    if (!incoming.file)
+        return;
+    if (!incoming.file->flush()) {
+        sendRefusal(incoming.transfer, tr("cannot store the resource"));
+        return;
+    }
+    incoming.file->close();
+    incoming.file->setAutoRemove(false);
+    const QString path = incoming.file->fileName();
+    incoming.file.reset();
+    PayloadWriter writer;
+    writer.u32(incoming.transfer);
+    writeFrame(FrameType::ResourceAck, writer.bytes());
+    emit resourceArrived(incoming.profileText, incoming.description, path, incoming.size);
+}
+
+bool PeerSession::handleAck(const QByteArray& payload)
+{
+    PayloadReader reader(payload);
+    const quint32 transfer = reader.u32();
+    if (!reader.atEnd() || m_awaitingAck.empty() || m_awaitingAck.front() != transfer) {
+        fail(tr("the peer acknowledged a resource it was not sent"));
+        return false;
+    }
+    m_awaitingAck.pop_front();
+    emit transferFinished(transfer, true, {});
+    return m_state == State::Ready;
+}
+
+bool PeerSession::handleRefused(const QByteArray& payload)
+{
+    PayloadReader reader(payload);
+    const quint32 transfer = reader.u32();
+    const QString reason = reader.shortText();
+    if (!reader.atEnd()) {
+        fail(tr("the peer sent a malformed refusal"));
+        return false;
+    }
+    if (m_current && m_current->transfer == transfer && !m_current->refused) {
+        // The receiver skips the rest; it is still sent to keep the frames in step.
+        m_current->refused = true;
+    } else if (!m_awaitingAck.empty() && m_awaitingAck.front() == transfer) {
+        m_awaitingAck.pop_front();
+    } else {
+        fail(tr("the peer refused a resource it was not sent"));
+        return false;
+    }
+    emit transferFinished(transfer, false, tr("the peer refused the resource: %1").arg(reason));
+    return m_state == State::Ready;
+}
+
+void PeerSession::send(quint32 transfer, const QString& profileText, const QString& description,
+                       std::unique_ptr<QIODevice> stream)
+{
+    if (m_state == State::Finished) {
+        emit transferFinished(transfer, false, tr("the connection to the peer is closed"));
+        return;
+    }
+    Outgoing outgoing;
+    outgoing.transfer = transfer;
+    outgoing.profileText = profileText;
+    outgoing.description = description;
+    outgoing.remaining = stream->size();
+    outgoing.stream = std::move(stream);
+    m_queue.push_back(std::move(outgoing));
+    pump();
+}
+
+void PeerSession::pump()
+{
+    while (m_state == State::Ready && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < SendHighWater) {
+        if (!m_current && !startNextOutgoing())
+            return;
+        if (m_current->frameLeft == 0 && m_current->remaining > 0) {
+            m_current->frameLeft = std::min(m_current->remaining, BlockBytes);
+            writeRaw(frameHeader(FrameType::ResourceData, quint32(m_current->frameLeft)));
+        }
+        if (m_current->frameLeft > 0 && !sendDataPiece())
+            return;
+        if (m_current->frameLeft == 0)
+            flushDeferredFrames();
+        if (m_current->remaining == 0) {
+            if (!m_current->refused)
+                m_awaitingAck.push_back(m_current->transfer);
+            m_current.reset();
+        }
+    }
+}
+
+bool PeerSession::sendDataPiece()
+{
+    const qint64 count = std::min(m_current->frameLeft, PieceBytes);
+    m_piece.resize(count);
+    if (m_current->stream->read(m_piece.data(), count) != count) {
+        // The frames can no longer match what was announced.
+        fail(tr("the stream could not be read to its end"));
+        return false;
+    }
+    writeRaw(m_piece);
+    m_current->frameLeft -= count;
+    m_current->remaining -= count;
+    return true;
+}
+
+bool PeerSession::startNextOutgoing()
+{
+    if (m_queue.empty())
+        return false;
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    ResourceBegin begin;
+    begin.transfer = m_current->transfer;
+    begin.profileText = m_current->profileText;
+    begin.description = m_current->description;
+    begin.size = quint64(m_current->remaining);
+    writeFrame(FrameType::ResourceBegin, begin.encode());
+    return true;
+}
+
+void PeerSession::writeFrame(FrameType type, QByteArrayView payload)
+{
+    // Never inside a data frame that is still being written.
+    if (m_current && m_current->frameLeft > 0)
+        m_deferredFrames.append(frame(type, payload));
+    else
+        writeRaw(frame(type, payload));
+}
+
+void PeerSession::flushDeferredFrames()
+{
+    if (!m_deferredFrames.isEmpty())
+        writeRaw(std::exchange(m_deferredFrames, {}));
+}
+
+void PeerSession::writeRaw(QByteArrayView bytes)
+{
+    m_socket->write(bytes.data(), bytes.size());
+}
+
+void PeerSession::onKeepAlive()
+{
+    if (m_sinceLastFrame.elapsed() > qint64(SilentKeepAlives) * m_setup.keepAliveMs) {
+        fail(tr("the peer fell silent"));
+        return;
+    }
+    writeFrame(FrameType::Ping);
+}
+
+void PeerSession::onSocketGone()
+{
+    if (m_state == State::Finished)
+        return;
+    const QString reason = m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
+        ? tr("the connection was closed by the peer")
+        : m_socket->errorString();
+    if (m_state == State::Ready)
+        finish(reason);
+    else
+        fail(reason);
+}
+
+void PeerSession::fail(const QString& reason)
+{
+    if (m_state == State::Ready)
+        finish(reason);
+    if (m_state == State::Finished)
+        return;
+    m_state = State::Finished;
+    failTransfers(reason);
+    shutDownSocket(false);
+    emit failed(reason);
+}
+
+void PeerSession::finish(const QString& reason)
+{
+    if (m_state == State::Finished)
+        return;
+    m_state = State::Finished;
+    failTransfers(reason);
+    shutDownSocket(false);
+    emit closed(reason);
+}
+
+void PeerSession::close(bool sayBye)
+{
+    if (m_state == State::Finished)
+        return;
+    const bool greeted = m_state == State::Ready;
+    m_state = State::Finished;
+    failTransfers(tr("the connection was closed"));
+    shutDownSocket(sayBye && greeted);
+}
+
+void PeerSession::failTransfers(const QString& reason)
+{
+    m_incoming.reset();
+    std::vector<quint32> failed(m_awaitingAck.begin(), m_awaitingAck.end());
+    if (m_current && !m_current->refused)
+        failed.push_back(m_current->transfer);
+    for (const Outgoing& queued : m_queue)
+        failed.push_back(queued.transfer);
+    m_awaitingAck.clear();
+    m_current.reset();
+    m_queue.clear();
+    for (const quint32 transfer : failed)
+        emit transferFinished(transfer, false, reason);
+}
+
+void PeerSession::shutDownSocket(bool sayBye)
+{
+    m_handshakeTimer.stop();
+    m_keepAliveTimer.stop();
+    m_socket->disconnect(this);
+    if (sayBye && !(m_current && m_current->frameLeft > 0)) {
+        writeFrame(FrameType::Bye);
+        m_socket->flush();
+    }
+    m_socket->abort();
+}
+
+} // namespace lan

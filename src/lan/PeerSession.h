@@ -1,0 +1,145 @@
+#pragma once
+
+#include "RemoteManager.h"
+#include "WireFormat.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace lan {
+
+// What a connection needs from its manager.
+struct SessionSetup {
+    Hello localHello;
+    QString receiveFolder;
+    int handshakeTimeoutMs = 10000;
+    int keepAliveMs = 5000;
+    // The listener's identity hint (accepting side only).
+    QByteArray identityHint;
+    // The pre-shared key for a hint; empty refuses the handshake.
+    std::function<QByteArray(const QByteArray& hint)> keyForHint;
+};
+
+// One TLS-PSK connection between two managers: the handshake proves that
+// both know the pairing password, then both send their greeting, then
+// resources travel as frames (WireFormat.h) in 1 MiB blocks. Outgoing streams
+// are read block by block as the socket drains; incoming ones are written to
+// a temporary file. Anything a peer sends that breaks the format ends this
+// connection only.
+class PeerSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Initiator, Acceptor };
+
+    PeerSession(Role role, SessionSetup setup, QObject* parent = nullptr);
+    ~PeerSession() override;
+
+    void connectTo(const QHostAddress& address, quint16 port);
+    // The accepting side: takes the connection over, then starts the
+    // handshake once the manager has decided to admit the peer.
+    bool adopt(qintptr socketDescriptor);
+    void startAccepting();
+
+    Role role() const { return m_role; }
+    bool isReady() const { return m_state == State::Ready; }
+    const Hello& remoteHello() const { return m_remoteHello; }
+    QHostAddress peerAddress() const { return m_socket->peerAddress(); }
+    quint16 peerPort() const { return m_socket->peerPort(); }
+
+    void setLocalProfiles(const QStringList& profileTexts);
+    // Takes the stream over; it is read from its start.
+    void send(quint32 transfer, const QString& profileText, const QString& description,
+              std::unique_ptr<QIODevice> stream);
+    // Ends the connection; with sayBye the peer learns that this manager is
+    // shutting down. Emits nothing.
+    void close(bool sayBye);
+
+signals:
+    void ready();
+    // Before ready: the handshake or the greeting failed.
+    void failed(const QString& reason);
+    // After ready: the connection ended (the peer shut down or was lost).
+    void closed(const QString& reason);
+    void resourceArrived(const QString& profileText, const QString& description, const QString& path,
+                         qint64 size);
+    void transferFinished(quint32 transfer, bool ok, const QString& message);
+
+private:
+    enum class State { Connecting, Greeting, Ready, Finished };
+
+    struct Outgoing {
+        quint32 transfer = 0;
+        QString profileText;
+        QString description;
+        std::unique_ptr<QIODevice> stream;
+        qint64 remaining = 0;
+        qint64 frameLeft = 0; // of the data frame being written
+        bool refused = false;
+    };
+
+    struct Incoming {
+        quint32 transfer = 0;
+        QString profileText;
+        QString description;
+        qint64 size = 0;
+        qint64 remaining = 0;
+        std::unique_ptr<QTemporaryFile> file; // null: refused, the bytes are skipped
+    };
+
+    void configureSocket();
+    void onEncrypted();
+    void onReadyRead();
+    void onSocketGone();
+    void onKeepAlive();
+    bool handleFrame(FrameType type, const QByteArray& payload);
+    bool handleHello(const QByteArray& payload);
+    bool handleBegin(const QByteArray& payload);
+    bool startDataFrame(quint32 length);
+    bool takeDataPiece();
+    bool handleAck(const QByteArray& payload);
+    bool handleRefused(const QByteArray& payload);
+    void completeIncoming();
+    void refuseIncoming(const QString& reason);
+    void sendRefusal(quint32 transfer, const QString& reason);
+    void failTransfers(const QString& reason);
+    void shutDownSocket(bool sayBye);
+    void pump();
+    bool sendDataPiece();
+    void flushDeferredFrames();
+    void writeRaw(QByteArrayView bytes);
+    bool startNextOutgoing();
+    void finishOutgoing(quint32 transfer, bool ok, const QString& message);
+    void writeFrame(FrameType type, QByteArrayView payload = {});
+    void fail(const QString& reason);
+    void finish(const QString& reason);
+
+    Role m_role;
+    SessionSetup m_setup;
+    State m_state = State::Connecting;
+    QSslSocket* m_socket;
+    QTimer m_handshakeTimer;
+    QTimer m_keepAliveTimer;
+    QElapsedTimer m_sinceLastFrame;
+    Hello m_remoteHello;
+
+    std::deque<Outgoing> m_queue;
+    std::optional<Outgoing> m_current;
+    std::deque<quint32> m_awaitingAck;
+    std::optional<Incoming> m_incoming;
+    qint64 m_dataLeftInFrame = 0;
+    QByteArray m_piece;          // reused for every piece read or written
+    QByteArray m_deferredFrames; // control frames waiting for a data frame's end
+};
+
+} // namespace lan

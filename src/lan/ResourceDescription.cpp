@@ -1,0 +1,61 @@
+#include "ResourceDescription.h"
+
+#include <QStringList>
+
+namespace lan {
+namespace {
+
+constexpr qsizetype ShortTagLength = 5; // every tag but "Picture"
+
+QString tagOf(const QString& description)
+{
+    static const QStringList tags{"Picture", "Text", "Media", "Encrp", "FEncr"};
+    for (const QString& tag : tags) {
+        if (description.startsWith(tag))
+            return tag;
+    }
+    return {};
+}
+
+QString afterLastOf(const QString& text, const QString& separators)
+{
+    qsizetype cut = -1;
+    for (const QChar separator : separators)
+        cut = std::max(cut, text.lastIndexOf(separator));
+    return text.mid(cut + 1);
+}
+
+} // namespace
+
+ResourceDescription::ResourceDescription(const QString& description)
+    : m_tag(tagOf(description))
+{
+    QString namePart;
+    const qsizetype bar = description.lastIndexOf(u'|');
+    if (bar >= 0) {
+        m_tail = description.mid(bar + 1);
+        m_sender = description.left(bar).trimmed();
+        namePart = description;
+    } else {
+        const qsizetype hyphen = description.lastIndexOf(u'-');
+        m_tail = hyphen >= 0 ? description.mid(hyphen + 1) : QString();
+        m_sender = m_tail.trimmed();
+        const qsizetype nameEnd = hyphen >= 0 ? hyphen : description.size();
+        namePart = description.mid(ShortTagLength, std::max<qsizetype>(0, nameEnd - ShortTagLength));
+    }
+    m_fileName = afterLastOf(namePart, QStringLiteral("\\:")).trimmed();
+}
+
+QString ResourceDescription::plainFileName(const QString& name)
+{
+    const QString plain = afterLastOf(name, QStringLiteral("\\/:")).trimmed();
+    if (plain.isEmpty() || plain == "." || plain == "..")
+        return {};
+    for (const QChar c : plain) {
+        if (c.category() == QChar::Other_Control)
+            return {};
+    }
+    return plain;
+}
+
+} // namespace lan

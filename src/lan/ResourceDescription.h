@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace lan {
+
+// Reading the description a peer sends with a resource: its kind tag, the
+// sender and the file name it carries.
+class ResourceDescription {
+public:
+    explicit ResourceDescription(const QString& description);
+
+    // "Picture", "Text", "Media", "Encrp" or "FEncr"; empty for anything else.
+    const QString& tag() const { return m_tag; }
+    // The text after the last "|", or after the last "-" when there is none.
+    const QString& tail() const { return m_tail; }
+    // The sender: the part before the last "|" or, without one, the tail; trimmed.
+    const QString& sender() const { return m_sender; }
+    // The file name as the sender gave it: the text after the last "\" or
+    // ":" of the name part, trimmed.
+    const QString& fileName() const { return m_fileName; }
+
+    // A name that stays inside the folder it is saved to: the last part of
+    // name after any "\", "/" or ":", trimmed; empty when nothing usable is
+    // left ("", ".", "..", control characters).
+    static QString plainFileName(const QString& name);
+
+private:
+    QString m_tag;
+    QString m_tail;
+    QString m_sender;
+    QString m_fileName;
+};
+
+} // namespace lan

@@ -1,0 +1,222 @@
+// The pieces of the LAN facility that need no network: key derivation,
+// frame limits, payload parsing, description reading, guess throttling.
+#include "lan/FailureThrottle.h"
+#include "lan/LanSettings.h"
+#include "lan/PairingKey.h"
+#include "lan/ResourceDescription.h"
+#include "lan/WireFormat.h"
+
+#include <openssl/evp.h>
+
+#include <QtTest>
+
+using namespace lan;
+
+class LanWireTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pairingKeyMatchesOpenSslPbkdf2_data();
+    void pairingKeyMatchesOpenSslPbkdf2();
+    void freshHintsDiffer();
+    void frameHeaderLimits_data();
+    void frameHeaderLimits();
+    void everyTruncationOfAPayloadIsRefused();
+    void overLongTextsAreRefused();
+    void descriptionParts_data();
+    void descriptionParts();
+    void plainFileNames_data();
+    void plainFileNames();
+    void throttleWaitsDoubleAfterTheFreeAttempts();
+};
+
+// OpenSSL's PBKDF2 is the independent oracle for our derivation.
+static QByteArray opensslPbkdf2(const QByteArray& password, const QByteArray& salt)
+{
+    QByteArray out(PairingKey::KeyBytes, '\0');
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                      int(salt.size()), PairingKey::Iterations, EVP_sha256(), int(out.size()),
+                      reinterpret_cast<unsigned char*>(out.data()));
+    return out;
+}
+
+void LanWireTest::pairingKeyMatchesOpenSslPbkdf2_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("hint");
+    QTest::newRow("default password") << DefaultPairingPassword << QByteArray("cryvault-lan-1:00112233");
+    QTest::newRow("non-ASCII password, empty hint") << QString::fromUtf8("pässwörd ключ") << QByteArray();
+    QTest::newRow("long password") << QString(200, u'x') << PairingKey::freshHint();
+}
+
+void LanWireTest::pairingKeyMatchesOpenSslPbkdf2()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, hint);
+    QCOMPARE(PairingKey::derive(password, hint), opensslPbkdf2(password.toUtf8(), "cryvault-lan-psk" + hint));
+}
+
+void LanWireTest::freshHintsDiffer()
+{
+    const QByteArray a = PairingKey::freshHint();
+    QVERIFY(a.size() <= PairingKey::MaxHintBytes);
+    QVERIFY(a != PairingKey::freshHint());
+}
+
+void LanWireTest::frameHeaderLimits_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<quint32>("length");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("data block of 1 MiB") << 3 << quint32(1 << 20) << true;
+    QTest::newRow("data block over 1 MiB") << 3 << quint32((1 << 20) + 1) << false;
+    QTest::newRow("hello at its limit") << 1 << quint32(MaxControlPayload) << true;
+    QTest::newRow("hello over its limit") << 1 << quint32(MaxControlPayload + 1) << false;
+    QTest::newRow("resource header of 4 GiB") << 2 << quint32(0xFFFFFFFF) << false;
+    QTest::newRow("ack with 4 bytes") << 4 << quint32(4) << true;
+    QTest::newRow("ack with 5 bytes") << 4 << quint32(5) << false;
+    QTest::newRow("ping with a payload") << 6 << quint32(1) << false;
+    QTest::newRow("bye") << 7 << quint32(0) << true;
+    QTest::newRow("type 0") << 0 << quint32(0) << false;
+    QTest::newRow("type 8") << 8 << quint32(0) << false;
+    QTest::newRow("type 255") << 255 << quint32(0) << false;
+}
+
+void LanWireTest::frameHeaderLimits()
+{
+    QFETCH(int, type);
+    QFETCH(quint32, length);
+    QFETCH(bool, accepted);
+    PayloadWriter header;
+    header.u8(quint8(type)).u32(length);
+    const auto parsed = parseFrameHeader(header.bytes());
+    QCOMPARE(parsed.has_value(), accepted);
+    if (accepted) {
+        QCOMPARE(int(parsed->type), type);
+        QCOMPARE(parsed->length, length);
+    }
+    QVERIFY(!parseFrameHeader(header.bytes().left(4)));
+}
+
+void LanWireTest::everyTruncationOfAPayloadIsRefused()
+{
+    const Hello hello{"id-1", "Slidora", {"CryvaultApp1:Ann 17", "SlidoraApp1:Ann 17"}};
+    const QByteArray helloBytes = hello.encode();
+    const auto decoded = Hello::decode(helloBytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->profileTexts, hello.profileTexts);
+    QCOMPARE(decoded->managerText, hello.managerText);
+    for (qsizetype cut = 0; cut < helloBytes.size(); ++cut)
+        QVERIFY2(!Hello::decode(helloBytes.left(cut)), qPrintable(QString::number(cut)));
+    QVERIFY(!Hello::decode(helloBytes + 'x'));
+
+    const ResourceBegin begin{7, "CryvaultApp1:Dee 42", "FEncrreport.pdf.enc - Ann", 123456789012ULL};
+    const QByteArray beginBytes = begin.encode();
+    const auto decodedBegin = ResourceBegin::decode(beginBytes);
+    QVERIFY(decodedBegin);
+    QCOMPARE(decodedBegin->size, begin.size);
+    QCOMPARE(decodedBegin->description, begin.description);
+    for (qsizetype cut = 0; cut < beginBytes.size(); ++cut)
+        QVERIFY2(!ResourceBegin::decode(beginBytes.left(cut)), qPrintable(QString::number(cut)));
+    QVERIFY(!ResourceBegin::decode(beginBytes + 'x'));
+}
+
+void LanWireTest::overLongTextsAreRefused()
+{
+    ResourceBegin begin{1, "p", QString(MaxDescriptionBytes, u'a'), 0};
+    QVERIFY(!begin.encode().isEmpty());
+    begin.description.append(u'a');
+    QVERIFY(begin.encode().isEmpty());
+
+    // A header whose description claims more than the limit, though the
+    // frame itself would fit: refused before the text is read.
+    PayloadWriter hostile;
+    hostile.u32(1);
+    hostile.shortText("p");
+    hostile.u32(MaxDescriptionBytes + 1);
+    QByteArray payload = hostile.bytes() + QByteArray(MaxDescriptionBytes + 1, 'a');
+    payload += QByteArray(8, '\0');
+    QVERIFY(!ResourceBegin::decode(payload));
+
+    PayloadWriter manyProfiles;
+    manyProfiles.u8(ProtocolVersion);
+    manyProfiles.shortText("id");
+    manyProfiles.shortText("Slidora");
+    manyProfiles.u16(MaxProfiles + 1);
+    for (int i = 0; i <= MaxProfiles; ++i)
+        manyProfiles.shortText("x");
+    QVERIFY(!Hello::decode(manyProfiles.bytes()));
+}
+
+void LanWireTest::descriptionParts_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("media") << "Mediasong.mp3 - Ann" << "Media" << "song.mp3" << "Ann";
+    QTest::newRow("encrypted file") << "FEncrreport.pdf.enc - Dee 42" << "FEncr" << "report.pdf.enc" << "Dee 42";
+    QTest::newRow("hyphen in the sender") << "Mediasong.mp3 - Ann-Li" << "Media" << "song.mp3 - Ann" << "Li";
+    QTest::newRow("picture") << "PictureCryvaultApp1:Dee 42|C:\\Pics\\cat.jpg" << "Picture" << "cat.jpg"
+                             << "PictureCryvaultApp1:Dee 42";
+    QTest::newRow("information text")
+        << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\nC:\\x\\a.enc\r\n" << "Encrp" << "a.enc"
+        << "EncrpCryvaultApp1:Dee 42";
+    QTest::newRow("unknown tag") << "Hello - you" << "" << "" << "you";
+}
+
+void LanWireTest::descriptionParts()
+{
+    QFETCH(QString, description);
+    const ResourceDescription parts(description);
+    QTEST(parts.tag(), "tag");
+    QTEST(parts.fileName(), "fileName");
+    QTEST(parts.sender(), "sender");
+}
+
+void LanWireTest::plainFileNames_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc";
+    QTest::newRow("parent folders, slash") << "../../etc/passwd" << "passwd";
+    QTest::newRow("parent folders, backslash") << "..\\..\\boot.ini" << "boot.ini";
+    QTest::newRow("drive") << "C:autoexec.bat" << "autoexec.bat";
+    QTest::newRow("absolute") << "/root/.ssh/authorized_keys" << "authorized_keys";
+    QTest::newRow("dot dot") << ".." << "";
+    QTest::newRow("dot") << " . " << "";
+    QTest::newRow("ends in a separator") << "dir/" << "";
+    QTest::newRow("control character") << QString("a\nb") << "";
+    QTest::newRow("blanks kept inside") << "  my file.txt " << "my file.txt";
+}
+
+void LanWireTest::plainFileNames()
+{
+    QFETCH(QString, received);
+    QTEST(ResourceDescription::plainFileName(received), "plain");
+}
+
+void LanWireTest::throttleWaitsDoubleAfterTheFreeAttempts()
+{
+    FailureThrottle throttle(2, 1000, 4000);
+    const QHostAddress guesser("192.0.2.1");
+    const QHostAddress other("192.0.2.2");
+    throttle.recordFailure(guesser, 0);
+    throttle.recordFailure(guesser, 10);
+    QVERIFY(throttle.admits(guesser, 10)); // two free failures
+    throttle.recordFailure(guesser, 20);
+    QVERIFY(!throttle.admits(guesser, 1019));
+    QVERIFY(throttle.admits(guesser, 1020));
+    throttle.recordFailure(guesser, 1020);
+    QVERIFY(!throttle.admits(guesser, 3019));
+    QVERIFY(throttle.admits(guesser, 3020));
+    throttle.recordFailure(guesser, 3020);
+    throttle.recordFailure(guesser, 3021);
+    QVERIFY(!throttle.admits(guesser, 7020)); // capped at 4 s
+    QVERIFY(throttle.admits(guesser, 7021));
+    QVERIFY(throttle.admits(other, 3021));
+    throttle.recordSuccess(guesser);
+    QVERIFY(throttle.admits(guesser, 3022));
+}
+
+QTEST_GUILESS_MAIN(LanWireTest)
+#include "LanWireTest.moc"

@@ -1,0 +1,528 @@
+// Managers and profiles talking over loopback: discovery, pairing, transfers,
+// hostile peers and shutdown. Every wait is bounded.
+#include "lan/PairingKey.h"
+#include "lan/TetheringAppProfile.h"
+#include "lan/TetheringManager.h"
+#include "lan/WireFormat.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <memory>
+
+using namespace lan;
+
+namespace {
+
+constexpr int WaitMs = 15000;
+
+// One copy of the application: a manager with one profile, on loopback.
+struct Peer {
+    std::unique_ptr<TetheringManager> manager;
+    TetheringAppProfile* profile = nullptr;
+
+    explicit Peer(const QString& profileText, const LanSettings& settings, const QString& managerText = FamilyManagerText)
+        : manager(std::make_unique<TetheringManager>())
+    {
+        manager->setText(managerText);
+        manager->setSettings(settings);
+        profile = new TetheringAppProfile(manager.get());
+        profile->setText(profileText);
+        profile->setEnabled(true);
+    }
+};
+
+LanSettings loopbackSettings(const QString& receiveFolder)
+{
+    LanSettings settings;
+    settings.listenAddress = QHostAddress::LocalHost;
+    settings.listenPort = 0;
+    settings.announceAddress = QHostAddress::LocalHost;
+    settings.announcePort = 0;
+    settings.receiveFolder = receiveFolder;
+    settings.handshakeTimeoutMs = 5000;
+    return settings;
+}
+
+RemoteManager addressOf(const Peer& peer)
+{
+    return {QString(), QString(), QHostAddress::LocalHost, peer.manager->listenPort()};
+}
+
+// Pairs from with to and returns to's profile as from sees it.
+std::optional<RemoteProfile> pair(Peer& from, const Peer& to)
+{
+    QSignalSpy profiles(from.manager.get(), &TetheringManager::endProfilesDiscovery);
+    from.manager->PairManager(addressOf(to));
+    if (!profiles.wait(WaitMs))
+        return std::nullopt;
+    for (const RemoteProfile& p : from.manager->RemoteProfiles()) {
+        if (p.managerIdentifier == to.manager->identifier() && p.text == to.profile->text())
+            return p;
+    }
+    return std::nullopt;
+}
+
+QByteArray sha256Of(QIODevice& stream)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!stream.atEnd())
+        hash.addData(stream.read(BlockBytes));
+    return hash.result();
+}
+
+// A file of pseudo-random bytes, and its digest.
+QByteArray writeRandomFile(QFile& file, qint64 size)
+{
+    QRandomGenerator random(20261213);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray block(BlockBytes, Qt::Uninitialized);
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        block.resize(std::min(left, BlockBytes));
+        random.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        hash.addData(block);
+        file.write(block);
+    }
+    file.flush();
+    return hash.result();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// A peer that knows the password but speaks the frames by hand.
+class RawPeer {
+public:
+    bool connectTo(quint16 port, const QString& password = DefaultPairingPassword)
+    {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2);
+        configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_socket.setSslConfiguration(configuration);
+        QObject::connect(&m_socket, &QSslSocket::preSharedKeyAuthenticationRequired,
+                         [password](QSslPreSharedKeyAuthenticator* a) {
+                             a->setIdentity("raw");
+                             a->setPreSharedKey(PairingKey::derive(password, a->identityHint()));
+                         });
+        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        return m_socket.waitForEncrypted(WaitMs);
+    }
+    void greet(const QString& profileText)
+    {
+        write(frame(FrameType::Hello, Hello{"raw-peer", FamilyManagerText, {profileText}}.encode()));
+    }
+    void write(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    // True when the other end closed the connection within the wait.
+    bool droppedByPeer()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < WaitMs) {
+            m_socket.waitForReadyRead(100);
+            m_socket.readAll();
+        }
+        return m_socket.state() == QAbstractSocket::UnconnectedState;
+    }
+    void close() { m_socket.abort(); }
+
+private:
+    QSslSocket m_socket;
+};
+
+// A listener that knows the password and pushes a resource at whoever
+// pairs with it.
+class PushingListener : public QTcpServer {
+public:
+    QByteArray push;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setProtocol(QSsl::TlsV1_2);
+        configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        configuration.setPreSharedKeyIdentityHint("pushing");
+        socket->setSslConfiguration(configuration);
+        connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
+                [](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(PairingKey::derive(DefaultPairingPassword, "pushing")); });
+        connect(socket, &QSslSocket::encrypted, socket, [this, socket] {
+            socket->write(frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
+            socket->write(push);
+        });
+        socket->setSocketDescriptor(descriptor);
+        socket->startServerEncryption();
+    }
+};
+
+QByteArray beginFrame(const QString& profileText, const QString& description, quint64 size)
+{
+    return frame(FrameType::ResourceBegin, ResourceBegin{1, profileText, description, size}.encode());
+}
+
+} // namespace
+
+class TetheringTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void twoPeersDiscoverPairAndMoveAHundredMebibytes();
+    void aWrongPasswordNeitherPairsNorDelivers();
+    void repeatedFailuresMakeTheAddressWait();
+    void hostilePeersLeaveTheListenerServing();
+    void aListenerCannotPushResourcesAtThePairingSide();
+    void aPeerThatShutsDownLeavesTheProfileList();
+    void resourcesArriveInOrderOnTheReceiversThread();
+    void sendRefusesWhatItCannotDeliver();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TetheringTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TetheringTest::twoPeersDiscoverPairAndMoveAHundredMebibytes()
+{
+    const QString receiveFolder = m_folder->filePath("received");
+    QVERIFY(QDir().mkpath(receiveFolder));
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(receiveFolder));
+    Peer stranger("OtherApp:Zed", loopbackSettings(receiveFolder), "NotSlidora");
+    QVERIFY(dee.manager->setEnabled(true));
+    QVERIFY(stranger.manager->setEnabled(true));
+
+    LanSettings annSettings = loopbackSettings(receiveFolder);
+    annSettings.announceTargets = {{QHostAddress::LocalHost, dee.manager->announcePort()},
+                                   {QHostAddress::LocalHost, stranger.manager->announcePort()}};
+    Peer ann("CryvaultApp1:Ann 17", annSettings);
+    QVERIFY(ann.manager->setEnabled(true));
+
+    QSignalSpy discovered(ann.manager.get(), &TetheringManager::endManagersDiscovery);
+    ann.manager->DiscoverManagers(1000);
+    QVERIFY(discovered.wait(WaitMs));
+    const auto managers = discovered.takeFirst().at(0).value<QList<RemoteManager>>();
+    QCOMPARE(managers.size(), 2); // not itself
+    const auto found = std::find_if(managers.cbegin(), managers.cend(),
+                                    [](const RemoteManager& m) { return m.text == FamilyManagerText; });
+    QVERIFY(found != managers.cend());
+    QCOMPARE(found->identifier, dee.manager->identifier());
+    QCOMPARE(found->port, dee.manager->listenPort());
+
+    QSignalSpy profilesFound(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
+    ann.manager->PairManager(*found);
+    QVERIFY(profilesFound.wait(WaitMs));
+    const auto profiles = profilesFound.takeFirst().at(0).value<QList<RemoteProfile>>();
+    QCOMPARE(profiles.size(), 1);
+    QCOMPARE(profiles.first().text, QString("CryvaultApp1:Dee 42"));
+    QCOMPARE(ann.manager->PairedManagers().size(), 1);
+    QVERIFY(ann.profile->Connect(profiles.first()));
+
+    auto file = std::make_unique<QTemporaryFile>(m_folder->filePath("send-XXXXXX"));
+    QVERIFY(file->open());
+    const qint64 size = 100 * BlockBytes + 12345; // not a whole number of blocks
+    const QByteArray sentDigest = writeRandomFile(*file, size);
+
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy sent(ann.profile, &TetheringAppProfile::streamSent);
+    QSignalSpy failed(ann.profile, &TetheringAppProfile::sendFailed);
+    const quint32 transfer = ann.profile->SendStream(profiles.first(), "FEncrbig.bin.enc - Ann", std::move(file));
+    QVERIFY2(transfer != 0, qPrintable(ann.profile->errorString()));
+    QVERIFY(received.wait(60000));
+    const auto resource = received.takeFirst().at(0).value<ReceivedResource>();
+    QCOMPARE(resource.description, QString("FEncrbig.bin.enc - Ann"));
+    QCOMPARE(resource.senderIdentifier, ann.manager->identifier());
+    QCOMPARE(resource.size, size);
+    QCOMPARE(resource.stream->size(), size);
+    QCOMPARE(sha256Of(*resource.stream), sentDigest);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, WaitMs);
+    QCOMPARE(sent.first().at(0).value<quint32>(), transfer);
+    QCOMPARE(failed.size(), 0);
+}
+
+void TetheringTest::aWrongPasswordNeitherPairsNorDelivers()
+{
+    LanSettings deeSettings = loopbackSettings(m_folder->path());
+    deeSettings.password = "9173";
+    Peer dee("CryvaultApp1:Dee 42", deeSettings);
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+
+    int asked = 0;
+    connect(ann.manager.get(), &TetheringManager::requestManagerPassword, this, [&] { ++asked; });
+    QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
+    QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    ann.manager->PairManager(addressOf(dee));
+    QVERIFY(failed.wait(WaitMs));
+    QCOMPARE(asked, 1);
+    QCOMPARE(profiles.size(), 0);
+    QVERIFY(ann.manager->PairedManagers().isEmpty());
+    QVERIFY(ann.manager->RemoteProfiles().isEmpty());
+
+    // Even knowing the profile's name gets nothing through.
+    const RemoteProfile guessed{dee.manager->identifier(), dee.profile->text()};
+    QVERIFY(!ann.profile->Connect(guessed));
+    QCOMPARE(ann.profile->SendStream(guessed, "Textx|y", QByteArray("secret")), 0u);
+
+    // The password answered on request is the one used.
+    connect(ann.manager.get(), &TetheringManager::requestManagerPassword,
+            [](const QString&, QString& password) { password = "9173"; });
+    QVERIFY(pair(ann, dee));
+    QTest::qWait(200);
+    QCOMPARE(received.size(), 0);
+}
+
+void TetheringTest::repeatedFailuresMakeTheAddressWait()
+{
+    LanSettings deeSettings = loopbackSettings(m_folder->path());
+    deeSettings.freeFailedAttempts = 1;
+    deeSettings.firstPenaltyMs = 1500;
+    Peer dee("CryvaultApp1:Dee 42", deeSettings);
+    QVERIFY(dee.manager->setEnabled(true));
+    LanSettings wrong = loopbackSettings(m_folder->path());
+    wrong.password = "0000";
+    Peer guesser("CryvaultApp1:Eve", wrong);
+    QVERIFY(guesser.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+
+    QSignalSpy guessFailed(guesser.manager.get(), &TetheringManager::pairingFailed);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        guesser.manager->PairManager(addressOf(dee));
+        QTRY_COMPARE_WITH_TIMEOUT(guessFailed.size(), attempt, WaitMs);
+    }
+    // Within the penalty even the right password is turned away from that
+    // address, before any handshake.
+    QElapsedTimer timer;
+    timer.start();
+    QSignalSpy annFailed(ann.manager.get(), &TetheringManager::pairingFailed);
+    ann.manager->PairManager(addressOf(dee));
+    QVERIFY(annFailed.wait(WaitMs));
+    QVERIFY(timer.elapsed() < 1500);
+    QTest::qWait(int(1600 - timer.elapsed()));
+    QVERIFY(pair(ann, dee));
+}
+
+namespace {
+
+struct HostileCase {
+    const char* name;
+    bool greet;          // completes the handshake and the greeting first
+    bool leavesMidFrame; // goes away instead of waiting to be dropped
+    QByteArray bytes;
+};
+
+QList<HostileCase> hostileCases(const QString& profile)
+{
+    QByteArray garbage(4096, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
+    PayloadWriter oversize;
+    oversize.u32(1);
+    oversize.shortText(profile);
+    oversize.u32(MaxDescriptionBytes + 1);
+    return {
+        {"garbage instead of TLS", false, false, garbage},
+        {"garbage after the greeting", true, false, garbage},
+        {"frame longer than its type allows", true, false,
+         PayloadWriter().u8(quint8(FrameType::ResourceData)).u32(BlockBytes + 1).bytes() + QByteArray(64, 'x')},
+        {"data before a header", true, false, frame(FrameType::ResourceData, QByteArray(10, 'x'))},
+        {"more data than announced", true, false,
+         beginFrame(profile, "FEncra - b", 10) + frame(FrameType::ResourceData, QByteArray(11, 'x'))},
+        {"truncated frame", true, true,
+         beginFrame(profile, "FEncra - b", 3 * BlockBytes) + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'x'))
+             + frame(FrameType::ResourceData, QByteArray(BlockBytes, 'y')).left(1000)},
+        {"oversize description", true, false,
+         frame(FrameType::ResourceBegin,
+               oversize.bytes() + QByteArray(MaxDescriptionBytes + 1, 'd') + QByteArray(8, '\0'))},
+        {"second greeting", true, false, frame(FrameType::Hello, Hello{"x", "Slidora", {}}.encode())},
+        {"acknowledging nothing", true, false, frame(FrameType::ResourceAck, PayloadWriter().u32(9).bytes())},
+    };
+}
+
+} // namespace
+
+void TetheringTest::hostilePeersLeaveTheListenerServing()
+{
+    const QString receiveFolder = m_folder->filePath("received");
+    QVERIFY(QDir().mkpath(receiveFolder));
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(receiveFolder));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee); // a good connection, open all along
+    QVERIFY(deeProfile);
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy sent(ann.profile, &TetheringAppProfile::streamSent);
+
+    for (const HostileCase& hostileCase : hostileCases(dee.profile->text())) {
+        const char* name = hostileCase.name;
+        if (hostileCase.greet) {
+            RawPeer hostile;
+            QVERIFY2(hostile.connectTo(dee.manager->listenPort()), name);
+            hostile.greet(dee.profile->text());
+            hostile.write(hostileCase.bytes);
+            if (hostileCase.leavesMidFrame)
+                hostile.close();
+            else
+                QVERIFY2(hostile.droppedByPeer(), name);
+        } else {
+            QTcpSocket hostile;
+            hostile.connectToHost(QHostAddress::LocalHost, dee.manager->listenPort());
+            QVERIFY2(hostile.waitForConnected(WaitMs), name);
+            hostile.write(hostileCase.bytes);
+            QVERIFY2(hostile.waitForDisconnected(WaitMs), name);
+        }
+        // Partial data is gone, and the listener takes the next transfer.
+        QTRY_VERIFY2_WITH_TIMEOUT(filesIn(receiveFolder).isEmpty(), name, WaitMs);
+        const QByteArray text = QByteArray("after ") + name;
+        QVERIFY2(ann.profile->SendStream(*deeProfile, "Textx|y", text) != 0, name);
+        QVERIFY2(sent.wait(WaitMs), name);
+        QTRY_VERIFY2_WITH_TIMEOUT(!received.isEmpty(), name, WaitMs);
+        QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), text);
+    }
+
+    // And a new peer still pairs and delivers.
+    Peer bob("CryvaultApp1:Bob", loopbackSettings(m_folder->path()));
+    QVERIFY(bob.manager->setEnabled(true));
+    const auto viaBob = pair(bob, dee);
+    QVERIFY(viaBob);
+    QVERIFY(bob.profile->SendStream(*viaBob, "Textx|z", QByteArray("from bob")) != 0);
+    QVERIFY(received.wait(WaitMs));
+    QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
+}
+
+void TetheringTest::aListenerCannotPushResourcesAtThePairingSide()
+{
+    const QString receiveFolder = m_folder->filePath("received");
+    QVERIFY(QDir().mkpath(receiveFolder));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(receiveFolder));
+    QVERIFY(ann.manager->setEnabled(true));
+    PushingListener pusher;
+    pusher.push = beginFrame(ann.profile->text(), "FEncrjunk.bin - Eve", 100) + frame(FrameType::ResourceData, QByteArray(100, 'j'))
+        + frame(FrameType::Ping);
+    QVERIFY(pusher.listen(QHostAddress::LocalHost));
+
+    QSignalSpy received(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
+    ann.manager->PairManager({QString(), QString(), QHostAddress::LocalHost, pusher.serverPort()});
+    QVERIFY(profiles.wait(WaitMs));
+    QTest::qWait(300);
+    QCOMPARE(received.size(), 0);
+    QVERIFY(filesIn(receiveFolder).isEmpty());
+    QCOMPARE(ann.manager->RemoteProfiles().size(), 1); // the pairing itself stands
+}
+
+void TetheringTest::aPeerThatShutsDownLeavesTheProfileList()
+{
+    auto dee = std::make_unique<Peer>("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee->manager->setEnabled(true));
+    Peer cid("CryvaultApp1:Cid 3", loopbackSettings(m_folder->path()));
+    QVERIFY(cid.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    QVERIFY(pair(ann, *dee));
+    QVERIFY(pair(ann, cid));
+    QCOMPARE(ann.manager->RemoteProfiles().size(), 2);
+
+    const QString deeIdentifier = dee->manager->identifier();
+    QSignalSpy shutdown(ann.manager.get(), &TetheringManager::remoteManagerShutdown);
+    dee.reset(); // the copy closes
+    QVERIFY(shutdown.wait(WaitMs));
+    QCOMPARE(shutdown.first().at(0).toString(), deeIdentifier);
+    const QList<RemoteProfile> left = ann.manager->RemoteProfiles();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().text, QString("CryvaultApp1:Cid 3"));
+    QCOMPARE(ann.manager->PairedManagers().size(), 1);
+
+    // Unpairing is ours, not a shutdown.
+    ann.manager->UnPairManager(ann.manager->PairedManagers().first());
+    QVERIFY(ann.manager->RemoteProfiles().isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(shutdown.size(), 1);
+}
+
+void TetheringTest::resourcesArriveInOrderOnTheReceiversThread()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee);
+    QVERIFY(deeProfile);
+
+    QStringList order;
+    QList<QByteArray> contents;
+    QList<QThread*> threads;
+    connect(dee.profile, &TetheringAppProfile::resourceReceived, this, [&](const ReceivedResource& resource) {
+        threads.append(QThread::currentThread());
+        order.append(resource.description);
+        contents.append(resource.stream->readAll());
+    });
+    QList<quint32> sentOrder;
+    connect(ann.profile, &TetheringAppProfile::streamSent, this, [&](quint32 transfer) { sentOrder.append(transfer); });
+
+    // Sent back to back, the way the Encrypt tab sends information, file
+    // and tag; the middle one spans several blocks.
+    const QByteArray big(3 * BlockBytes + 1, 'b');
+    const quint32 first = ann.profile->SendStream(*deeProfile, "EncrpCryvaultApp1:Dee 42|AES GCM\r\n", QByteArray("info"));
+    const quint32 second = ann.profile->SendStream(*deeProfile, "FEncra.enc - Ann", big);
+    const quint32 third = ann.profile->SendStream(*deeProfile, "FEncra.tag - Ann", QByteArray());
+    QVERIFY(first && second && third);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, WaitMs);
+    QCOMPARE(order, QStringList({"EncrpCryvaultApp1:Dee 42|AES GCM\r\n", "FEncra.enc - Ann", "FEncra.tag - Ann"}));
+    QCOMPARE(contents, QList<QByteArray>({"info", big, QByteArray()}));
+    for (QThread* thread : std::as_const(threads))
+        QCOMPARE(thread, QThread::currentThread());
+    QTRY_COMPARE_WITH_TIMEOUT(sentOrder, QList<quint32>({first, second, third}), WaitMs);
+}
+
+void TetheringTest::sendRefusesWhatItCannotDeliver()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee);
+    QVERIFY(deeProfile);
+
+    QCOMPARE(ann.profile->SendStream(*deeProfile, QString(MaxDescriptionBytes + 1, u'd'), QByteArray("x")), 0u);
+    QCOMPARE(ann.profile->SendStream(*deeProfile, "Textx|y", std::unique_ptr<QIODevice>()), 0u);
+    auto unopened = std::make_unique<QFile>(m_folder->filePath("missing"));
+    QCOMPARE(ann.profile->SendStream(*deeProfile, "Textx|y", std::move(unopened)), 0u);
+    QCOMPARE(ann.profile->SendStream({deeProfile->managerIdentifier, "CryvaultApp1:Nobody"}, "Textx|y", QByteArray("x")), 0u);
+
+    // A stream left at its end (just written) is still sent from its start.
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::ReadWrite);
+    buffer->write("written just now");
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", std::move(buffer)) != 0);
+    QVERIFY(received.wait(WaitMs));
+    QCOMPARE(received.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("written just now"));
+}
+
+QTEST_GUILESS_MAIN(TetheringTest)
+#include "TetheringTest.moc"
