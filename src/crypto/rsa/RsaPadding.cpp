@@ -111,13 +111,16 @@ bool decodeOaep(const HashFunction& hash, std::span<const std::uint8_t> encoded,
 Bytes encodePkcs1Encryption(std::span<const std::uint8_t> message, std::size_t k)
 {
     const std::size_t psLen = k - message.size() - 3;
-    Bytes em = {0x00, 0x02};
-    em.resize(2 + psLen);
-    std::uint8_t* ps = em.data() + 2;
-    fillRandom(ps, psLen);
+    Bytes ps(psLen);
+    fillRandom(ps.data(), psLen);
     for (std::size_t i = 0; i < psLen; ++i)
         while (ps[i] == 0)
-            fillRandom(ps + i, 1);
+            fillRandom(ps.data() + i, 1);
+    Bytes em;
+    em.reserve(k);
+    em.push_back(0x00);
+    em.push_back(0x02);
+    em.insert(em.end(), ps.begin(), ps.end());
     em.push_back(0x00);
     em.insert(em.end(), message.begin(), message.end());
     return em;
@@ -212,8 +215,11 @@ Bytes encodePkcs1Signature(const HashFunction& hash, std::span<const std::uint8_
     const std::size_t tLen = prefix.size() + digest.size();
     if (prefix.empty() || k < tLen + 11)
         return {};
-    Bytes em = {0x00, 0x01};
-    em.resize(k - tLen - 1, 0xFF);
+    Bytes em;
+    em.reserve(k);
+    em.push_back(0x00);
+    em.push_back(0x01);
+    em.insert(em.end(), k - tLen - 3, 0xFF);
     em.push_back(0x00);
     em.insert(em.end(), prefix.begin(), prefix.end());
     em.insert(em.end(), digest.begin(), digest.end());
