@@ -18,6 +18,7 @@ struct Command {
 
 Command convertCommand();
 Command randomCommand();
+Command rsaCommand();
 
 const std::vector<Command>& allCommands();
 
