@@ -84,9 +84,11 @@ Montgomery::Montgomery(const BigNum& n)
     r.setBit(m_words * WordBits);
     m_one = (r % n).wordsPadded(m_words);
     m_rr = ((r * r) % n).wordsPadded(m_words);
+    if (Montgomery52::available())
+        m_fast = std::make_shared<const Montgomery52>(n);
 }
 
-const char* Montgomery::provider() { return "portable"; }
+const char* Montgomery::provider() { return Montgomery52::available() ? "avx512ifma" : "portable"; }
 
 void Montgomery::multiply(Word* r, const Word* a, const Word* b) const noexcept
 {
@@ -150,12 +152,16 @@ WordVector Montgomery::powerConstantTime(const BigNum& base, const BigNum& expon
 
 BigNum Montgomery::powerModConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const
 {
+    if (const Montgomery52* f = fast())
+        return f->powerModConstantTime(base, exponent, exponentBits);
     const WordVector result = powerConstantTime(base, exponent, exponentBits);
     return fromMontgomery(result.data());
 }
 
 BigNum Montgomery::powerModPublic(const BigNum& base, const BigNum& exponent) const
 {
+    if (const Montgomery52* f = fast())
+        return f->powerModPublic(base, exponent);
     const MultiplyFn mul = chooseMultiply();
     const std::size_t s = m_words;
     if (exponent.isZero())

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "BigNum.h"
+#include "Montgomery52.h"
+
+#include <memory>
 
 namespace cryvault::bignum {
 
@@ -35,7 +38,8 @@ public:
     // base^exponent mod n for public exponents (variable time).
     BigNum powerModPublic(const BigNum& base, const BigNum& exponent) const;
 
-    // Which multiplication routine runs on this processor, for tests and benchmarks.
+    // Which routine runs the exponentiations on this processor now, for
+    // tests and benchmarks: "avx512ifma" or "portable".
     static const char* provider();
 
 private:
@@ -45,6 +49,9 @@ private:
     WordVector m_rr; // R^2 mod n
     WordVector m_one;
     Word m_n0inv; // -n^-1 mod 2^64
+    // The exponentiations on AVX-512 IFMA, where the processor has it.
+    std::shared_ptr<const Montgomery52> m_fast;
+    const Montgomery52* fast() const noexcept { return m_fast && Montgomery52::available() ? m_fast.get() : nullptr; }
 };
 
 namespace detail {

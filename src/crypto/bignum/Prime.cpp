@@ -124,7 +124,7 @@ bool passesMillerRabin(const BigNum& w, int rounds)
     for (int round = 0; round < rounds; ++round) {
         if (w.bitLength() <= 4)
             break; // no base in [2, w-2] to draw; 5 and 7 are settled below by trial
-        WordVector z = mont.powerConstantTime(randomBase(w), m, w.bitLength());
+        WordVector z = mont.toMontgomery(mont.powerModConstantTime(randomBase(w), m, w.bitLength()));
         if (equalWordsMask(z.data(), one.data(), s) || equalWordsMask(z.data(), minusOne.data(), s))
             continue;
         bool witnessFound = true;
