@@ -75,23 +75,24 @@ TEST(RsaWycheproof, OaepDecryption)
                 const bool valid = test["result"].str() == "valid";
                 const Bytes ct = test["ct"].hex(), label = test["label"].hex();
 
-                // The padding layer, labels included.
-                bool decoded = false;
-                ByteBuffer message;
-                const BigNum c = BigNum::fromBytesBigEndian(ct);
-                if (ct.size() == k && c < n) {
-                    const Bytes em = mont.powerModConstantTime(c, d, 8 * k).toBytesBigEndian(k);
-                    decoded = rsa::decodeOaep(*hash, em, label, message);
-                }
-                EXPECT_EQ(decoded, valid);
-                if (decoded && valid) {
-                    EXPECT_EQ(message.toVector(), test["msg"].hex());
-                }
-                ++layerCases;
-
-                // The engine, which always uses the empty label.
-                if (!label.empty())
+                // Cases with a label go through the padding layer (the
+                // engine always uses the empty label), the others through
+                // the engine; one private-key operation each.
+                if (!label.empty()) {
+                    bool decoded = false;
+                    ByteBuffer message;
+                    const BigNum c = BigNum::fromBytesBigEndian(ct);
+                    if (ct.size() == k && c < n) {
+                        const Bytes em = mont.powerModConstantTime(c, d, 8 * k).toBytesBigEndian(k);
+                        decoded = rsa::decodeOaep(*hash, em, label, message);
+                    }
+                    EXPECT_EQ(decoded, valid);
+                    if (decoded && valid) {
+                        EXPECT_EQ(message.toVector(), test["msg"].hex());
+                    }
+                    ++layerCases;
                     continue;
+                }
                 ++engineCases;
                 if (valid) {
                     EXPECT_EQ(engine.Decrypt(hexOf(ct)), afterLastZero(test["msg"].hex()));
@@ -107,7 +108,7 @@ TEST(RsaWycheproof, OaepDecryption)
         }
     }
     EXPECT_GT(engineCases, 60);
-    EXPECT_GT(layerCases, engineCases);
+    EXPECT_GT(layerCases, 10);
 }
 
 TEST(RsaWycheproof, PssVerification)
