@@ -3,6 +3,7 @@
 #include "RsaKeyGeneration.h"
 #include "RsaPadding.h"
 
+#include "crypto/ByteStream.h"
 #include "crypto/Charset.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
@@ -461,39 +462,101 @@ std::u16string TRSAEncSign::Decrypt(std::u16string_view cipherText)
     return textOf(message.bytes(), FUni);
 }
 
-std::u16string TRSAEncSign::Sign(std::u16string_view text)
+// The salt length rewrite, and the refusal of SHA-1 for new PSS signatures.
+void TRSAEncSign::prepareSignature()
 {
     if (FPSSSaltLen == 0)
         FPSSSaltLen = DefaultSaltLength;
+}
+
+std::u16string TRSAEncSign::Sign(std::u16string_view text)
+{
+    prepareSignature();
+    if (FModulus.empty())
+        throw ECryptoPack("The modulus is empty!");
+    if (FPrivateExponent.empty())
+        throw ECryptoPack("The private exponent is empty!");
+    if (FSignType == TRSASignType::pss && FHashFunction == TRSAhashfunction::sha1)
+        throw ECryptoPack(Code::Sha1NotForNewData);
+    const auto hash = makeHash(FHashFunction);
+    rsa::Bytes message = messageOf(text, FUni);
+    const rsa::Bytes digest = rsa::digestOf(*hash, message);
+    secureWipe(message.data(), message.size());
+    return signDigest(*hash, digest);
+}
+
+std::int32_t TRSAEncSign::Verify(std::u16string_view text, std::u16string_view signature)
+{
+    prepareSignature();
+    const auto hash = makeHash(FHashFunction);
+    return verifyDigest(*hash, rsa::digestOf(*hash, messageOf(text, FUni)), signature);
+}
+
+namespace {
+std::vector<std::uint8_t> fileDigest(const HashFunction& hash, const std::filesystem::path& filePath)
+{
+    FileStream file(filePath, FileStream::Mode::Read);
+    const auto h = hash.clone();
+    h->reset();
+    std::vector<std::uint8_t> chunk(1 << 16);
+    for (std::size_t got; (got = file.read(chunk.data(), chunk.size())) > 0;)
+        h->update({chunk.data(), got});
+    return h->final();
+}
+
+const char* const Sha1OnlyForCertificates = "sha1 is only supported for X509 certificate compatibility";
+} // namespace
+
+std::u16string TRSAEncSign::SignFile(const std::filesystem::path& filePath)
+{
+    prepareSignature();
+    if (FHashFunction == TRSAhashfunction::sha1)
+        throw ECryptoPack(Sha1OnlyForCertificates);
+    if (FModulus.empty())
+        throw ECryptoPack("The modulus is empty!");
+    if (FPrivateExponent.empty())
+        throw ECryptoPack("The private exponent is empty!");
+    const auto hash = makeHash(FHashFunction);
+    return signDigest(*hash, fileDigest(*hash, filePath));
+}
+
+std::int32_t TRSAEncSign::VerifySignatureFile(const std::filesystem::path& filePath, std::u16string_view signature)
+{
+    prepareSignature();
+    if (FHashFunction == TRSAhashfunction::sha1)
+        throw ECryptoPack(Sha1OnlyForCertificates);
+    const auto hash = makeHash(FHashFunction);
+    if (FModulus.empty())
+        throw ECryptoPack("The modulus is empty!");
+    if (FPublicExponent.empty())
+        throw ECryptoPack("The public exponent is empty!");
+    return verifyDigest(*hash, fileDigest(*hash, filePath), signature);
+}
+
+std::u16string TRSAEncSign::signDigest(const HashFunction& hash, std::span<const std::uint8_t> digest)
+{
     const std::size_t k = modulusBytes();
     const BigNum n = operationModulus(FModulus, FOutputFormat, k);
     const BigNum d = privateExponentOf(FPrivateExponent, FOutputFormat);
-    if (FSignType == TRSASignType::pss && FHashFunction == TRSAhashfunction::sha1)
-        throw ECryptoPack(Code::Sha1NotForNewData);
-
-    const auto hash = makeHash(FHashFunction);
-    rsa::Bytes message = messageOf(text, FUni);
     rsa::Bytes encoded;
     if (FSignType == TRSASignType::pss) {
         if (FPSSSaltLen < 0)
             throw ECryptoPack(Code::PssEncodingFailed);
-        encoded = rsa::encodePss(*hash, message, static_cast<std::size_t>(FPSSSaltLen), n.bitLength() - 1);
+        encoded = rsa::encodePssDigest(hash, digest, static_cast<std::size_t>(FPSSSaltLen), n.bitLength() - 1);
         if (encoded.empty())
             throw ECryptoPack(Code::PssEncodingFailed);
     } else {
-        encoded = rsa::encodePkcs1Signature(*hash, message, k);
+        encoded = rsa::encodePkcs1SignatureDigest(hash, digest, k);
     }
-    secureWipe(message.data(), message.size());
     const BigNum m = BigNum::fromBytesBigEndian(encoded);
     const Montgomery mont(n);
     const BigNum s = FConstantTime ? mont.powerModConstantTime(m, d, 8 * k) : mont.powerModPublic(m, d);
     return textform::encode(FOutputFormat, s.toBytesBigEndian(k));
 }
 
-std::int32_t TRSAEncSign::Verify(std::u16string_view text, std::u16string_view signature)
+std::int32_t TRSAEncSign::verifyDigest(const HashFunction& hash, std::span<const std::uint8_t> digest,
+                                       std::u16string_view signature)
 {
-    if (FPSSSaltLen == 0)
-        FPSSSaltLen = DefaultSaltLength;
     const std::size_t k = modulusBytes();
     const BigNum n = operationModulus(FModulus, FOutputFormat, k);
     const BigNum e = publicExponentOf(FPublicExponent, FOutputFormat);
@@ -505,16 +568,15 @@ std::int32_t TRSAEncSign::Verify(std::u16string_view text, std::u16string_view s
         return Code::SignatureInvalid;
     const BigNum m = Montgomery(n).powerModPublic(s, e);
 
-    const auto hash = makeHash(FHashFunction);
-    const rsa::Bytes message = messageOf(text, FUni);
     bool valid = false;
     if (FSignType == TRSASignType::pss) {
         const std::size_t emBits = n.bitLength() - 1;
         const std::size_t emLen = (emBits + 7) / 8;
         valid = FPSSSaltLen > 0 && m.bitLength() <= 8 * emLen &&
-                rsa::verifyPss(*hash, message, m.toBytesBigEndian(emLen), static_cast<std::size_t>(FPSSSaltLen), emBits);
+                rsa::verifyPssDigest(hash, digest, m.toBytesBigEndian(emLen), static_cast<std::size_t>(FPSSSaltLen),
+                                     emBits);
     } else {
-        const rsa::Bytes expected = rsa::encodePkcs1Signature(*hash, message, k);
+        const rsa::Bytes expected = rsa::encodePkcs1SignatureDigest(hash, digest, k);
         valid = !expected.empty() && expected == m.toBytesBigEndian(k);
     }
     return valid ? 0 : Code::SignatureInvalid;

@@ -4,11 +4,15 @@
 #include "crypto/TextForm.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace cryvault {
+
+class HashFunction;
 
 enum class TRSAKeyLength { kl2048, kl3072, kl4096 };
 enum class TRSAEncType { oaep, epkcs1_5 };
@@ -93,11 +97,20 @@ public:
     std::u16string Sign(std::u16string_view text);
     // 0 when the signature is valid, -316 when it is not.
     std::int32_t Verify(std::u16string_view text, std::u16string_view signature);
+    // Sign and verify a file by its SHA-2 digest, read in chunks: the
+    // signature is the one Sign gives for the file's bytes as message (and
+    // the one `openssl dgst -sign` gives). SHA-1 is refused.
+    std::u16string SignFile(const std::filesystem::path& filePath);
+    std::int32_t VerifySignatureFile(const std::filesystem::path& filePath, std::u16string_view signature);
 
 private:
     void applyKeyed(TRSAKeyLength keyLength, std::u16string_view modulus, std::u16string_view publicExp,
                     TRSAhashfunction hashF, TConvertType outputFormat, TUnicode uni);
     std::size_t modulusBytes() const noexcept { return static_cast<std::size_t>(FKeyLengthNum) / 8; }
+    void prepareSignature();
+    std::u16string signDigest(const HashFunction& hash, std::span<const std::uint8_t> digest);
+    std::int32_t verifyDigest(const HashFunction& hash, std::span<const std::uint8_t> digest,
+                              std::u16string_view signature);
 
     std::int32_t FKeyLengthNum = 2048;
     TRSAKeyLength FKeyLength = TRSAKeyLength::kl2048;

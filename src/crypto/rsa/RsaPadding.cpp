@@ -15,14 +15,6 @@ using bignum::equalMask;
 using bignum::isZeroMask;
 using bignum::Word;
 
-Bytes digestOf(const HashFunction& hash, std::span<const std::uint8_t> data)
-{
-    const auto h = hash.clone();
-    h->reset();
-    h->update(data);
-    return h->final();
-}
-
 // DER of DigestInfo up to the digest (RFC 8017, 9.2, note 1).
 Bytes digestInfoPrefix(const HashFunction& hash)
 {
@@ -43,6 +35,14 @@ void fillRandom(std::uint8_t* data, std::size_t n)
 }
 
 } // namespace
+
+Bytes digestOf(const HashFunction& hash, std::span<const std::uint8_t> message)
+{
+    const auto h = hash.clone();
+    h->reset();
+    h->update(message);
+    return h->final();
+}
 
 Bytes randomSeed(std::size_t length)
 {
@@ -150,11 +150,16 @@ bool decodePkcs1Encryption(std::span<const std::uint8_t> encoded, ByteBuffer& me
 Bytes encodePss(const HashFunction& hash, std::span<const std::uint8_t> message, std::size_t saltLength,
                 std::size_t emBits)
 {
+    return encodePssDigest(hash, digestOf(hash, message), saltLength, emBits);
+}
+
+Bytes encodePssDigest(const HashFunction& hash, std::span<const std::uint8_t> mHash, std::size_t saltLength,
+                      std::size_t emBits)
+{
     const std::size_t hLen = hash.outputLength();
     const std::size_t emLen = (emBits + 7) / 8;
-    if (emLen < hLen + saltLength + 2)
+    if (emLen < hLen + saltLength + 2 || mHash.size() != hLen)
         return {};
-    const Bytes mHash = digestOf(hash, message);
     const Bytes salt = randomSeed(saltLength);
     const auto h = hash.clone();
     h->reset();
@@ -178,9 +183,15 @@ Bytes encodePss(const HashFunction& hash, std::span<const std::uint8_t> message,
 bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message,
                std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits)
 {
+    return verifyPssDigest(hash, digestOf(hash, message), encoded, saltLength, emBits);
+}
+
+bool verifyPssDigest(const HashFunction& hash, std::span<const std::uint8_t> mHash,
+                     std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits)
+{
     const std::size_t hLen = hash.outputLength();
     const std::size_t emLen = (emBits + 7) / 8;
-    if (encoded.size() != emLen || emLen < hLen + saltLength + 2 || encoded[emLen - 1] != 0xBC)
+    if (mHash.size() != hLen || encoded.size() != emLen || emLen < hLen + saltLength + 2 || encoded[emLen - 1] != 0xBC)
         return false;
     const std::uint8_t topMask = static_cast<std::uint8_t>(0xFF << (8 - (8 * emLen - emBits)));
     if (8 * emLen != emBits && (encoded[0] & topMask) != 0)
@@ -197,7 +208,6 @@ bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message,
     if (db[psLen] != 0x01)
         return false;
 
-    const Bytes mHash = digestOf(hash, message);
     const auto h = hash.clone();
     h->reset();
     const std::uint8_t zeros[8] = {};
@@ -210,8 +220,12 @@ bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message,
 
 Bytes encodePkcs1Signature(const HashFunction& hash, std::span<const std::uint8_t> message, std::size_t k)
 {
+    return encodePkcs1SignatureDigest(hash, digestOf(hash, message), k);
+}
+
+Bytes encodePkcs1SignatureDigest(const HashFunction& hash, std::span<const std::uint8_t> digest, std::size_t k)
+{
     const Bytes prefix = digestInfoPrefix(hash);
-    const Bytes digest = digestOf(hash, message);
     const std::size_t tLen = prefix.size() + digest.size();
     if (prefix.empty() || k < tLen + 11)
         return {};

@@ -31,14 +31,23 @@ bool decodeOaep(const HashFunction& hash, std::span<const std::uint8_t> encoded,
 Bytes encodePkcs1Encryption(std::span<const std::uint8_t> message, std::size_t k);
 bool decodePkcs1Encryption(std::span<const std::uint8_t> encoded, ByteBuffer& message);
 
+// Hash of a whole message, the first step of both signature encodings; the
+// ...Digest forms below take it ready made (a file's digest, say).
+Bytes digestOf(const HashFunction& hash, std::span<const std::uint8_t> message);
+
 // EMSA-PSS (9.1.1) for emBits; empty when emLen < hLen + saltLength + 2.
 Bytes encodePss(const HashFunction& hash, std::span<const std::uint8_t> message, std::size_t saltLength,
                 std::size_t emBits);
+Bytes encodePssDigest(const HashFunction& hash, std::span<const std::uint8_t> messageHash, std::size_t saltLength,
+                      std::size_t emBits);
 bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message,
                std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits);
+bool verifyPssDigest(const HashFunction& hash, std::span<const std::uint8_t> messageHash,
+                     std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits);
 
 // EMSA-PKCS1-v1_5 (9.2) into k bytes with the DigestInfo of the hash (SHA-1
 // or SHA-2, by its output length); empty when k is too short.
 Bytes encodePkcs1Signature(const HashFunction& hash, std::span<const std::uint8_t> message, std::size_t k);
+Bytes encodePkcs1SignatureDigest(const HashFunction& hash, std::span<const std::uint8_t> messageHash, std::size_t k);
 
 } // namespace cryvault::rsa

@@ -1,5 +1,6 @@
 #include "RsaTestSupport.h"
 
+#include "crypto/ByteStream.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
 #include "crypto/RandomSource.h"
@@ -7,6 +8,9 @@
 #include "crypto/rsa/RsaKeyGeneration.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
 
 using namespace cryvault;
 using namespace rsatest;
@@ -411,4 +415,44 @@ TEST_F(RSAEncSignTest, MissingKeysAreRefused)
     auto resized = engine();
     resized->setKeyLength(TRSAKeyLength::kl4096);
     EXPECT_EQ(codeOf([&] { resized->Encrypt(u"x"); }), -300);
+}
+
+// A file signed by its digest gives the signature of its bytes as message:
+// OpenSSL verifies it, and v1.5 (deterministic) equals Sign of the same bytes.
+TEST_F(RSAEncSignTest, FileSignatures)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "cryvault-rsa-file-signature.bin";
+    auto save = [&](const Bytes& bytes) {
+        if (FILE* f = std::fopen(path.string().c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    };
+    Bytes content(200000);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    save(content);
+    auto rsa = engine(TUnicode::noUni);
+    const Bytes pss = bytesOfHex(rsa->SignFile(path));
+    EXPECT_EQ(opensslSignature(s_opensslKey, false, RSA_PKCS1_PSS_PADDING, 20, EVP_sha256(), content, pss), Bytes{1});
+    EXPECT_EQ(rsa->VerifySignatureFile(path, hexOf(pss)), 0);
+    EXPECT_EQ(rsa->Verify(unitsOf(content), hexOf(pss)), 0);
+
+    rsa->setSignType(TRSASignType::spkcs1_5);
+    rsa->setHashFunction(TRSAhashfunction::sha512);
+    const std::u16string v15 = rsa->SignFile(path);
+    EXPECT_EQ(v15, rsa->Sign(unitsOf(content)));
+    EXPECT_EQ(opensslSignature(s_opensslKey, false, RSA_PKCS1_PADDING, 0, EVP_sha512(), content, bytesOfHex(v15)), Bytes{1});
+    EXPECT_EQ(rsa->VerifySignatureFile(path, v15), 0);
+    content[150000] ^= 1;
+    save(content);
+    EXPECT_EQ(rsa->VerifySignatureFile(path, v15), -316);
+
+    rsa->setHashFunction(TRSAhashfunction::sha1);
+    EXPECT_EQ(messageOf([&] { rsa->SignFile(path); }), "sha1 is only supported for X509 certificate compatibility");
+    EXPECT_EQ(messageOf([&] { rsa->VerifySignatureFile(path, v15); }),
+              "sha1 is only supported for X509 certificate compatibility");
+    std::filesystem::remove(path);
+    rsa->setHashFunction(TRSAhashfunction::sha256);
+    EXPECT_THROW(rsa->SignFile(path), EFileError);
 }
