@@ -232,6 +232,27 @@ TEST(Cli, RsaRoundTrips)
     }
 }
 
+// The larger key sizes: one key pair each, used both ways.
+TEST(Cli, RsaLargerKeys)
+{
+    for (const std::string bits : {"3072", "4096"}) {
+        auto key = keyLines(run({"rsa", "keygen", "--bits", bits, "--format", "base32"}).out);
+        ASSERT_EQ(key.size(), 3u) << bits;
+        const std::vector<std::string> common = {"--bits", bits, "--format", "base32", "--modulus", key["modulus"]};
+        auto with = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
+            args.insert(args.end(), common.begin(), common.end());
+            args.insert(args.end(), more.begin(), more.end());
+            return args;
+        };
+        const CliRun cipher = run(with({"rsa", "encrypt"}, {"--public", key["public"], "--text", bits}));
+        EXPECT_EQ(run(with({"rsa", "decrypt"}, {"--private", key["private"], "--text", withoutNewline(cipher.out)})).out,
+                  bits + "\n");
+        const CliRun signature = run(with({"rsa", "sign"}, {"--private", key["private"], "--text", bits}));
+        EXPECT_EQ(run(with({"rsa", "verify"}, {"--public", key["public"], "--text", bits, "--signature",
+                                               withoutNewline(signature.out)})).status, 0);
+    }
+}
+
 TEST(Cli, RsaErrors)
 {
     const std::string shortModulus(510, 'C');

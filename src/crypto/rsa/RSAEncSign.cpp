@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #if defined(_WIN32)
@@ -33,6 +34,7 @@ namespace {
 namespace Code {
 constexpr std::int32_t Sha1NotForNewData = -107;
 constexpr std::int32_t BadModulusLength = -300;
+constexpr std::int32_t OutOfMemory = -302;
 constexpr std::int32_t DecryptionFailed = -314;
 constexpr std::int32_t PssEncodingFailed = -315;
 constexpr std::int32_t SignatureInvalid = -316;
@@ -400,7 +402,12 @@ void TRSAEncSign::GenerateKeysX509Compatible(std::u16string& p, std::u16string& 
                                              std::u16string& dq, std::u16string& inverseQ)
 {
     const std::size_t k = modulusBytes();
-    const rsa::RsaKeyPair key = rsa::generateKeyPair(8 * k);
+    rsa::RsaKeyPair key;
+    try {
+        key = rsa::generateKeyPair(8 * k);
+    } catch (const std::bad_alloc&) {
+        throw ECryptoPack(Code::OutOfMemory);
+    }
     replaceKey(FModulus, encodeNumber(key.n, k, FOutputFormat));
     replaceKey(FPrivateExponent, encodeNumber(key.d, k, FOutputFormat));
     replaceKey(FPublicExponent, encodeNumber(key.e, PublicExponentBytes, FOutputFormat));

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 using namespace cryvault;
 using namespace rsatest;
@@ -455,4 +456,29 @@ TEST_F(RSAEncSignTest, FileSignatures)
     std::filesystem::remove(path);
     rsa->setHashFunction(TRSAhashfunction::sha256);
     EXPECT_THROW(rsa->SignFile(path), EFileError);
+}
+
+// Random ciphertexts and signatures of every length and form are refused
+// with the engine's own codes, never read past (the sanitized run checks).
+TEST_F(RSAEncSignTest, RandomInputsAreRefused)
+{
+    std::mt19937 random(11);
+    for (TConvertType form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32}) {
+        TConvert convert;
+        TRSAEncSign rsa(TRSAKeyLength::kl2048, convert.ConvertForm(*s_modulus, TConvertType::hexa, form),
+                        convert.ConvertForm(*s_public, TConvertType::hexa, form),
+                        convert.ConvertForm(*s_private, TConvertType::hexa, form), TRSAhashfunction::sha256, form,
+                        TUnicode::yesUni, true);
+        for (std::size_t length : {1u, 17u, 255u, 256u, 257u, 600u}) {
+            Bytes bytes(length);
+            for (auto& b : bytes)
+                b = static_cast<std::uint8_t>(random());
+            bytes[0] &= 0x7F; // below n for the k-byte cases
+            const std::u16string text = textform::encode(form, bytes);
+            EXPECT_EQ(codeOf([&] { rsa.Decrypt(text); }), -314) << length;
+            EXPECT_EQ(rsa.Verify(u"m", text), -316) << length;
+            rsa.setEncType(rsa.encType() == TRSAEncType::oaep ? TRSAEncType::epkcs1_5 : TRSAEncType::oaep);
+            rsa.setSignType(rsa.signType() == TRSASignType::pss ? TRSASignType::spkcs1_5 : TRSASignType::pss);
+        }
+    }
 }
