@@ -53,6 +53,15 @@ Word negatedInverse(Word n0)
     return static_cast<Word>(0) - x;
 }
 
+// Sliding windows for public exponents: a short exponent such as 65537
+// would not repay the table of odd powers.
+std::size_t publicWindowBits(std::size_t exponentBits)
+{
+    if (exponentBits <= 24) return 1;
+    if (exponentBits <= 128) return 3;
+    return 4;
+}
+
 std::size_t windowBits(std::size_t exponentBits)
 {
     if (exponentBits > 1536) return 6;
@@ -167,14 +176,16 @@ BigNum Montgomery::powerModPublic(const BigNum& base, const BigNum& exponent) co
     if (exponent.isZero())
         return BigNum(1) % m_modulus;
     // Left to right in sliding windows of up to 4 bits over odd powers.
-    constexpr std::size_t W = 4;
+    const std::size_t W = publicWindowBits(exponent.bitLength());
     const WordVector b = toMontgomery(base);
-    WordVector b2(s);
-    mul(b2.data(), b.data(), b.data(), m_n.data(), m_n0inv, s);
-    std::vector<WordVector> odd(1u << (W - 1), WordVector(s));
+    std::vector<WordVector> odd(std::size_t(1) << (W - 1), WordVector(s));
     odd[0] = b;
-    for (std::size_t i = 1; i < odd.size(); ++i)
-        mul(odd[i].data(), odd[i - 1].data(), b2.data(), m_n.data(), m_n0inv, s);
+    if (odd.size() > 1) {
+        WordVector b2(s);
+        mul(b2.data(), b.data(), b.data(), m_n.data(), m_n0inv, s);
+        for (std::size_t i = 1; i < odd.size(); ++i)
+            mul(odd[i].data(), odd[i - 1].data(), b2.data(), m_n.data(), m_n0inv, s);
+    }
 
     WordVector acc = m_one;
     bool started = false;

@@ -59,6 +59,15 @@ Word negatedInverse52(Word n0)
     return (Word(0) - x) & LimbMask;
 }
 
+// Sliding windows for public exponents: a short exponent such as 65537
+// would not repay the table of odd powers.
+std::size_t publicWindowBits(std::size_t exponentBits)
+{
+    if (exponentBits <= 24) return 1;
+    if (exponentBits <= 128) return 3;
+    return 4;
+}
+
 std::size_t windowBits(std::size_t exponentBits)
 {
     if (exponentBits > 1536) return 6;
@@ -241,14 +250,16 @@ BigNum Montgomery52::powerModPublic(const BigNum& base, const BigNum& exponent) 
     if (exponent.isZero())
         return BigNum(1) % m_modulus;
     const std::size_t p = m_padded;
-    constexpr std::size_t W = 4;
+    const std::size_t W = publicWindowBits(exponent.bitLength());
     const WordVector b = toMontgomery(base);
-    WordVector b2(p);
-    multiply(b2.data(), b.data(), b.data());
-    std::vector<WordVector> odd(1u << (W - 1), WordVector(p));
+    std::vector<WordVector> odd(std::size_t(1) << (W - 1), WordVector(p));
     odd[0] = b;
-    for (std::size_t i = 1; i < odd.size(); ++i)
-        multiply(odd[i].data(), odd[i - 1].data(), b2.data());
+    if (odd.size() > 1) {
+        WordVector b2(p);
+        multiply(b2.data(), b.data(), b.data());
+        for (std::size_t i = 1; i < odd.size(); ++i)
+            multiply(odd[i].data(), odd[i - 1].data(), b2.data());
+    }
 
     WordVector acc = m_one;
     bool started = false;

@@ -46,15 +46,22 @@ constexpr std::size_t PublicExponentBytes = 32;
 constexpr std::size_t ShortestPublicExponentBytes = 3;
 constexpr std::int32_t DefaultSaltLength = 20;
 
-std::vector<std::string>& openSSLLibraryNames()
+// The OpenSSL library under its usual file names, the classic Windows
+// build first.
+std::vector<std::string> defaultOpenSSLLibraryNames()
 {
 #if defined(_WIN32)
-    static std::vector<std::string> names{"libeay32.dll", "libcrypto-3-x64.dll", "libcrypto-3.dll"};
+    return {"libeay32.dll", "libcrypto-3-x64.dll", "libcrypto-3.dll"};
 #elif defined(__APPLE__)
-    static std::vector<std::string> names{"libcrypto.3.dylib", "libcrypto.dylib"};
+    return {"libcrypto.3.dylib", "libcrypto.dylib"};
 #else
-    static std::vector<std::string> names{"libcrypto.so.3", "libcrypto.so.1.1", "libcrypto.so"};
+    return {"libcrypto.so.3", "libcrypto.so.1.1", "libcrypto.so"};
 #endif
+}
+
+std::vector<std::string>& openSSLLibraryNames()
+{
+    static std::vector<std::string> names = defaultOpenSSLLibraryNames();
     return names;
 }
 
@@ -207,17 +214,7 @@ void setOpenSSLLibraryNames(std::initializer_list<const char*> names)
 {
     openSSLLibraryNames().assign(names.begin(), names.end());
 }
-void resetOpenSSLLibraryNames()
-{
-    openSSLLibraryNames().clear();
-#if defined(_WIN32)
-    openSSLLibraryNames() = {"libeay32.dll", "libcrypto-3-x64.dll", "libcrypto-3.dll"};
-#elif defined(__APPLE__)
-    openSSLLibraryNames() = {"libcrypto.3.dylib", "libcrypto.dylib"};
-#else
-    openSSLLibraryNames() = {"libcrypto.so.3", "libcrypto.so.1.1", "libcrypto.so"};
-#endif
-}
+void resetOpenSSLLibraryNames() { openSSLLibraryNames() = defaultOpenSSLLibraryNames(); }
 } // namespace testhooks
 
 TRSAEncSign::TRSAEncSign(TRSAKeyLength keyLength, std::u16string_view modulus, std::u16string_view publicExp,
