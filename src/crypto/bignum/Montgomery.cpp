@@ -40,9 +40,10 @@ void montgomeryMultiplyPortable(Word* r, const Word* a, const Word* b, const Wor
 
 namespace {
 
-using MultiplyFn = void (*)(Word*, const Word*, const Word*, const Word*, Word, std::size_t) noexcept;
-
-MultiplyFn chooseMultiply() { return detail::montgomeryMultiplyPortable; }
+// Radix-2^64 products; the AVX-512 IFMA routines take over whole
+// exponentiations (Montgomery52) rather than single products, since they
+// keep numbers in another radix.
+constexpr auto mul = detail::montgomeryMultiplyPortable;
 
 // -n^-1 mod 2^64 by Newton iteration (each step doubles the correct bits).
 Word negatedInverse(Word n0)
@@ -101,7 +102,7 @@ const char* Montgomery::provider() { return Montgomery52::available() ? "avx512i
 
 void Montgomery::multiply(Word* r, const Word* a, const Word* b) const noexcept
 {
-    chooseMultiply()(r, a, b, m_n.data(), m_n0inv, m_words);
+    mul(r, a, b, m_n.data(), m_n0inv, m_words);
 }
 
 WordVector Montgomery::toMontgomery(const BigNum& x) const
@@ -121,7 +122,6 @@ BigNum Montgomery::fromMontgomery(const Word* x) const
 
 WordVector Montgomery::powerConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const
 {
-    const MultiplyFn mul = chooseMultiply();
     const std::size_t s = m_words;
     const std::size_t w = windowBits(exponentBits);
     const std::size_t entries = std::size_t(1) << w;
@@ -171,7 +171,6 @@ BigNum Montgomery::powerModPublic(const BigNum& base, const BigNum& exponent) co
 {
     if (const Montgomery52* f = fast())
         return f->powerModPublic(base, exponent);
-    const MultiplyFn mul = chooseMultiply();
     const std::size_t s = m_words;
     if (exponent.isZero())
         return BigNum(1) % m_modulus;
