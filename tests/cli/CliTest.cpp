@@ -274,6 +274,8 @@ TEST(Cli, SpeckAndSalsaErrors)
     EXPECT_EQ(slurp(out), "<missing>");
     for (const auto& p : {in, mid, out})
         std::remove(p.c_str());
+}
+
 // keygen, then encrypt/decrypt and sign/verify round trips with the printed
 // numbers, in two forms and both schemes.
 TEST(Cli, RsaRoundTrips)
