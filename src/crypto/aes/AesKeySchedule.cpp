@@ -1,6 +1,8 @@
 #include "AesKeySchedule.h"
 
+#include "AesModes.h"
 #include "AesTables.h"
+#include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
 #include <cstring>
@@ -38,37 +40,49 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
     rounds = nk + 6;
     const int totalWords = 4 * (rounds + 1);
 
-    std::uint8_t* w = &enc[0][0]; // words of 4 bytes, consecutive
-    std::memcpy(w, key, keyBytes);
-    std::uint8_t rcon = 1;
-    for (int i = nk; i < totalWords; ++i) {
-        std::uint8_t t[4];
-        std::memcpy(t, w + 4 * (i - 1), 4);
-        if (i % nk == 0) {
-            const std::uint8_t first = t[0];
-            t[0] = static_cast<std::uint8_t>(tables::Sbox[t[1]] ^ rcon);
-            t[1] = tables::Sbox[t[2]];
-            t[2] = tables::Sbox[t[3]];
-            t[3] = tables::Sbox[first];
-            rcon = tables::xtime(rcon);
-        } else if (nk > 6 && i % nk == 4) {
-            for (auto& b : t)
-                b = tables::Sbox[b];
+    // The expansion runs on big-endian 32-bit words held in registers;
+    // working on the bytes in memory stalls on every word read back.
+    using tables::Sbox;
+    auto subWord = [](std::uint32_t x) {
+        return tables::word(Sbox[x >> 24], Sbox[(x >> 16) & 0xFF], Sbox[(x >> 8) & 0xFF], Sbox[x & 0xFF]);
+    };
+    std::uint32_t* w = encWords;
+    for (int i = 0; i < nk; ++i)
+        w[i] = tables::word(key[4 * i], key[4 * i + 1], key[4 * i + 2], key[4 * i + 3]);
+    std::uint32_t rcon = 1;
+    for (int i = nk, position = 0; i < totalWords; ++i, position = position + 1 == nk ? 0 : position + 1) {
+        std::uint32_t t = w[i - 1];
+        if (position == 0) {
+            t = subWord((t << 8) | (t >> 24)) ^ (rcon << 24);
+            rcon = tables::xtime(static_cast<std::uint8_t>(rcon));
+        } else if (nk > 6 && position == 4) {
+            t = subWord(t);
         }
-        for (int k = 0; k < 4; ++k)
-            w[4 * i + k] = static_cast<std::uint8_t>(w[4 * (i - nk) + k] ^ t[k]);
+        w[i] = w[i - nk] ^ t;
+    }
+    for (int i = 0; i < totalWords; ++i) {
+        std::uint8_t* bytes = &enc[0][0] + 4 * i;
+        bytes[0] = static_cast<std::uint8_t>(w[i] >> 24);
+        bytes[1] = static_cast<std::uint8_t>(w[i] >> 16);
+        bytes[2] = static_cast<std::uint8_t>(w[i] >> 8);
+        bytes[3] = static_cast<std::uint8_t>(w[i]);
     }
 
-    std::memcpy(dec[0], enc[rounds], BlockSize);
-    std::memcpy(dec[rounds], enc[0], BlockSize);
-    for (int r = 1; r < rounds; ++r) {
-        std::memcpy(dec[r], enc[rounds - r], BlockSize);
-        invMixColumns(dec[r]);
+#if defined(__x86_64__)
+    if (cpu::has(cpu::AESNI)) {
+        aesni::inverseKeys(*this);
+    } else
+#endif
+    {
+        std::memcpy(dec[0], enc[rounds], BlockSize);
+        std::memcpy(dec[rounds], enc[0], BlockSize);
+        for (int r = 1; r < rounds; ++r) {
+            std::memcpy(dec[r], enc[rounds - r], BlockSize);
+            invMixColumns(dec[r]);
+        }
     }
-    for (int i = 0; i < 4 * (rounds + 1); ++i) {
-        const std::uint8_t* e = &enc[0][0] + 4 * i;
+    for (int i = 0; i < totalWords; ++i) {
         const std::uint8_t* d = &dec[0][0] + 4 * i;
-        encWords[i] = tables::word(e[0], e[1], e[2], e[3]);
         decWords[i] = tables::word(d[0], d[1], d[2], d[3]);
     }
 }

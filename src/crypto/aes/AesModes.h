@@ -48,6 +48,8 @@ void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::
 } // namespace portable
 
 namespace aesni {
+// The decryption keys from the encryption keys, with AESIMC.
+void inverseKeys(KeySchedule& ks);
 void ecbEncrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
 void ecbDecrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
 void cbcEncrypt(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);

@@ -87,6 +87,14 @@ CRYVAULT_AESNI inline void storeBlock(std::uint8_t* p, __m128i v)
 
 } // namespace
 
+CRYVAULT_AESNI void inverseKeys(KeySchedule& ks)
+{
+    storeBlock(ks.dec[0], loadBlock(ks.enc[ks.rounds]));
+    storeBlock(ks.dec[ks.rounds], loadBlock(ks.enc[0]));
+    for (int r = 1; r < ks.rounds; ++r)
+        storeBlock(ks.dec[r], _mm_aesimc_si128(loadBlock(ks.enc[ks.rounds - r])));
+}
+
 template <bool Encrypt>
 CRYVAULT_AESNI void ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
@@ -116,7 +124,10 @@ void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
 }
 
 // The serial modes, with the round count fixed at compile time so that the
-// whole chain of rounds is one straight run of instructions per block.
+// whole chain of rounds is one straight run of instructions per block. The
+// first round key is folded into the last one, so that the value carried
+// from block to block is already "cipher block xor k0" and only one xor
+// stands between two blocks' rounds.
 template <int Rounds>
 CRYVAULT_AESNI void cbcEncryptRounds(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
                                      std::uint8_t* out, std::size_t blocks)
@@ -125,16 +136,17 @@ CRYVAULT_AESNI void cbcEncryptRounds(const KeySchedule& ks, std::uint8_t* chain,
     _Pragma("GCC unroll 15")
     for (int r = 0; r <= Rounds; ++r)
         k[r] = loadBlock(ks.enc[r]);
-    __m128i c = loadBlock(chain);
+    const __m128i lastAndFirst = _mm_xor_si128(k[Rounds], k[0]);
+    __m128i carried = _mm_xor_si128(loadBlock(chain), k[0]);
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
-        c = _mm_xor_si128(c, _mm_xor_si128(loadBlock(in), k[0]));
+        __m128i s = _mm_xor_si128(carried, loadBlock(in));
         _Pragma("GCC unroll 14")
         for (int r = 1; r < Rounds; ++r)
-            c = _mm_aesenc_si128(c, k[r]);
-        c = _mm_aesenclast_si128(c, k[Rounds]);
-        storeBlock(out, c);
+            s = _mm_aesenc_si128(s, k[r]);
+        carried = _mm_aesenclast_si128(s, lastAndFirst);
+        storeBlock(out, _mm_xor_si128(carried, k[0]));
     }
-    storeBlock(chain, c);
+    storeBlock(chain, _mm_xor_si128(carried, k[0]));
 }
 
 template <int Rounds>
@@ -145,16 +157,17 @@ CRYVAULT_AESNI void ofbRounds(const KeySchedule& ks, std::uint8_t* chain, const 
     _Pragma("GCC unroll 15")
     for (int r = 0; r <= Rounds; ++r)
         k[r] = loadBlock(ks.enc[r]);
-    __m128i s = loadBlock(chain);
+    const __m128i lastAndFirst = _mm_xor_si128(k[Rounds], k[0]);
+    __m128i carried = _mm_xor_si128(loadBlock(chain), k[0]); // keystream block xor k0
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
-        s = _mm_xor_si128(s, k[0]);
+        __m128i s = carried;
         _Pragma("GCC unroll 14")
         for (int r = 1; r < Rounds; ++r)
             s = _mm_aesenc_si128(s, k[r]);
-        s = _mm_aesenclast_si128(s, k[Rounds]);
-        storeBlock(out, _mm_xor_si128(s, loadBlock(in)));
+        carried = _mm_aesenclast_si128(s, lastAndFirst);
+        storeBlock(out, _mm_xor_si128(_mm_xor_si128(carried, k[0]), loadBlock(in)));
     }
-    storeBlock(chain, s);
+    storeBlock(chain, _mm_xor_si128(carried, k[0]));
 }
 
 CRYVAULT_AESNI void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
