@@ -1,0 +1,13 @@
+#include "EngineSet.h"
+
+namespace {
+constexpr int InitialGcmTagBits = 16; // replaced by every set-up before use
+constexpr int InitialGcmIVLength = 0;
+} // namespace
+
+EngineSet::EngineSet()
+{
+    AESEncryption1.setKeyLength(cryvault::TAESKeyLength::kl192);
+    AESGCM1.setTagSizeBits(InitialGcmTagBits);
+    AESGCM1.setIVLength(InitialGcmIVLength);
+}
