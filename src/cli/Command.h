@@ -25,6 +25,7 @@ Command randomCommand();
 Command salsaCommand();
 Command sha3Command();
 Command speckCommand();
+Command rsaCommand();
 
 const std::vector<Command>& allCommands();
 

@@ -14,6 +14,7 @@ const std::vector<Command>& allCommands()
         salsaCommand(),
         sha3Command(),
         speckCommand(),
+        rsaCommand(),
     };
     return commands;
 }

@@ -18,13 +18,14 @@ struct Named {
     const char* name;
 };
 
-constexpr std::array<Named, 12> Names{{
+constexpr std::array<Named, 13> Names{{
     {SSSE3, "ssse3"}, {SSE41, "sse41"}, {AESNI, "aesni"}, {PCLMUL, "pclmul"},
     {AVX, "avx"}, {AVX2, "avx2"}, {BMI2, "bmi2"}, {AVX512F, "avx512f"},
     {AVX512BW, "avx512bw"}, {AVX512VL, "avx512vl"}, {VAES, "vaes"}, {VPCLMULQDQ, "vpclmulqdq"},
+    {AVX512IFMA, "avx512ifma"},
 }};
 
-constexpr std::uint32_t All = (1u << 12) - 1;
+constexpr std::uint32_t All = (1u << 13) - 1;
 
 #if CRYVAULT_X86
 std::uint64_t readXcr0()
@@ -55,6 +56,7 @@ std::uint32_t probe()
         if (osSavesZmm && (b & bit_AVX512F)) found |= AVX512F;
         if (osSavesZmm && (b & bit_AVX512BW)) found |= AVX512BW;
         if (osSavesZmm && (b & bit_AVX512VL)) found |= AVX512VL;
+        if (osSavesZmm && (b & bit_AVX512IFMA)) found |= AVX512IFMA;
         if (osSavesYmm && (c & bit_VAES)) found |= VAES;
         if (osSavesYmm && (c & bit_VPCLMULQDQ)) found |= VPCLMULQDQ;
     }

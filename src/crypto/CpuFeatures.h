@@ -21,6 +21,7 @@ enum Feature : std::uint32_t {
     AVX512VL = 1u << 9,
     VAES = 1u << 10,
     VPCLMULQDQ = 1u << 11,
+    AVX512IFMA = 1u << 12,
 };
 
 // Whether every feature in `features` is usable now.

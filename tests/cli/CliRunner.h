@@ -28,8 +28,10 @@ inline std::string quoted(const std::string& arg)
 inline CliRun run(const std::vector<std::string>& args)
 {
     std::string command = quoted(CRYVAULT_CLI_PATH);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
+    for (const auto& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     command += " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -58,19 +58,6 @@ void requireWholeBlocks(std::size_t n)
         throw ECryptoPack(-211);
 }
 
-// Reads until count bytes are in or the stream ends.
-std::size_t readFull(ByteStream& s, std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t got = 0;
-    while (got < count) {
-        const std::size_t n = s.read(buffer + got, count - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 using ChunkBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 } // namespace
@@ -227,7 +214,7 @@ void TAESEncryption::EncryptStream(ByteStream& s, ByteStream& o)
     ChunkBuffer chunk(ChunkSize + Block);
     std::uint64_t read = 0;
     for (;;) {
-        const std::size_t got = readFull(s, chunk.data(), ChunkSize);
+        const std::size_t got = s.read(chunk.data(), ChunkSize);
         read += got;
         if (got == ChunkSize) {
             runner.run(true, chunk.data(), chunk.data(), got);
@@ -264,7 +251,7 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
 
     ByteBuffer iv(IVSize);
     if (carriesIV()) {
-        if (readFull(s, iv.data(), IVSize) != IVSize)
+        if (s.read(iv.data(), IVSize) != IVSize)
             throw ECryptoPack(-212);
     } else if (m_mode != TAESType::atECB) {
         iv = userIV();
@@ -282,7 +269,7 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
     std::uint64_t done = 0;
     while (done < streamed) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkSize, streamed - done));
-        if (readFull(s, chunk.data(), want) != want)
+        if (s.read(chunk.data(), want) != want)
             throw EFileError("Cannot read the cipher text: it ended early");
         runner.run(false, chunk.data(), chunk.data(), want);
         o.write(chunk.data(), want);
@@ -292,7 +279,7 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
     int result = 0;
     if (pad) {
         std::uint8_t last[Block];
-        if (readFull(s, last, Block) != Block)
+        if (s.read(last, Block) != Block)
             throw EFileError("Cannot read the cipher text: it ended early");
         runner.run(false, last, last, Block);
         const std::uint8_t p = last[Block - 1];

@@ -18,25 +18,13 @@ namespace {
 constexpr std::size_t FullTag = aes::BlockSize;
 using ChunkBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
-std::size_t readFull(ByteStream& s, std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t got = 0;
-    while (got < count) {
-        const std::size_t n = s.read(buffer + got, count - got);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 void absorbAad(aes::GcmCore& gcm, ByteStream* aad, ChunkBuffer& chunk)
 {
     if (!aad)
         return;
     aad->seek(0);
     for (;;) {
-        const std::size_t got = readFull(*aad, chunk.data(), chunk.size());
+        const std::size_t got = aad->read(chunk.data(), chunk.size());
         gcm.aad(chunk.data(), got);
         if (got < chunk.size())
             break;
@@ -241,7 +229,7 @@ void TAESGCM::EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& 
 
     std::uint64_t read = 0;
     for (;;) {
-        const std::size_t got = readFull(inputStream, chunk.data(), ChunkSize);
+        const std::size_t got = inputStream.read(chunk.data(), ChunkSize);
         read += got;
         gcm.encrypt(chunk.data(), chunk.data(), got);
         outputStream.write(chunk.data(), got);
@@ -271,7 +259,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
     ByteBuffer iv;
     if (m_ivMode == TIVMode::rand) {
         iv = ByteBuffer(RandomIVSize);
-        if (readFull(inputStream, iv.data(), RandomIVSize) != RandomIVSize) {
+        if (inputStream.read(iv.data(), RandomIVSize) != RandomIVSize) {
             setProgress(100);
             return TagMismatch;
         }
@@ -285,7 +273,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
 
     std::uint64_t done = 0;
     for (;;) {
-        const std::size_t got = readFull(inputStream, chunk.data(), ChunkSize);
+        const std::size_t got = inputStream.read(chunk.data(), ChunkSize);
         done += got;
         gcm.decrypt(chunk.data(), chunk.data(), got);
         outputStream.write(chunk.data(), got);
@@ -295,7 +283,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
     }
     std::uint8_t computed[FullTag], stored[FullTag];
     gcm.tag(computed);
-    const std::size_t storedLength = readFull(tagStream, stored, FullTag);
+    const std::size_t storedLength = tagStream.read(stored, FullTag);
     setProgress(100);
     outputStream.flush();
     const std::size_t t = tagBytes();

@@ -87,38 +87,32 @@ CRYVAULT_AESNI inline void storeBlock(std::uint8_t* p, __m128i v)
 
 } // namespace
 
-CRYVAULT_AESNI void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+template <bool Encrypt>
+CRYVAULT_AESNI void ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    const RoundKeys rk = load(ks.enc, ks.rounds);
+    const RoundKeys rk = load(Encrypt ? ks.enc : ks.dec, ks.rounds);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i b[Lanes];
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = loadBlock(in + i * BlockSize);
-        encrypt8(rk, b);
+        Encrypt ? encrypt8(rk, b) : decrypt8(rk, b);
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, b[i]);
     }
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
-        storeBlock(out, encrypt1(rk, loadBlock(in)));
+        storeBlock(out, Encrypt ? encrypt1(rk, loadBlock(in)) : decrypt1(rk, loadBlock(in)));
 }
 
-CRYVAULT_AESNI void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    const RoundKeys rk = load(ks.dec, ks.rounds);
-    for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
-        __m128i b[Lanes];
-        _Pragma("GCC unroll 16")
-        for (std::size_t i = 0; i < Lanes; ++i)
-            b[i] = loadBlock(in + i * BlockSize);
-        decrypt8(rk, b);
-        _Pragma("GCC unroll 16")
-        for (std::size_t i = 0; i < Lanes; ++i)
-            storeBlock(out + i * BlockSize, b[i]);
-    }
-    for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
-        storeBlock(out, decrypt1(rk, loadBlock(in)));
+    ecb<true>(ks, in, out, blocks);
+}
+
+void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    ecb<false>(ks, in, out, blocks);
 }
 
 // The serial modes, with the round count fixed at compile time so that the
