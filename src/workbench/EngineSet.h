@@ -3,6 +3,7 @@
 #include "crypto/Convert.h"
 #include "crypto/aes/AesEncryption.h"
 #include "crypto/aes/AesGcm.h"
+#include "crypto/rsa/RSAEncSign.h"
 #include "crypto/salsa/SalsaEncryption.h"
 #include "crypto/sha3/SHA3Hash.h"
 #include "crypto/speck/SPECKEncryption.h"
@@ -17,5 +18,6 @@ struct EngineSet {
     cryvault::TSPECKEncryption SPECKEncryption1;
     cryvault::TSalsaEncryption SalsaEncryption1;
     cryvault::TSHA3Hash SHA3Hash1;
+    cryvault::TRSAEncSign RSAEncSign1;
     cryvault::TConvert Convert1;
 };

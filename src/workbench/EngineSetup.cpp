@@ -87,13 +87,12 @@ SpeckShape speckShapeAt(int position)
     }
 }
 
-TConvertType sha3FormatAt(int position)
+TRSAKeyLength rsaKeyLengthAt(int position)
 {
     switch (position) {
-    case 0: return TConvertType::hexa;
-    case 1: return TConvertType::base64;
-    case 2: return TConvertType::base64url;
-    default: return TConvertType::base32;
+    case 0: return TRSAKeyLength::kl2048;
+    case 1: return TRSAKeyLength::kl3072;
+    default: return TRSAKeyLength::kl4096;
     }
 }
 
@@ -150,6 +149,16 @@ TConvertType speckFormatAt(int position)
     }
 }
 
+TConvertType rsaFormatAt(int position)
+{
+    switch (position) {
+    case 0: return TConvertType::hexa;
+    case 1: return TConvertType::base64;
+    case 2: return TConvertType::base64url;
+    default: return TConvertType::base32;
+    }
+}
+
 void SetAESEngine(const AesPanelSettings& panel, bool keepKey, TAESEncryption& engine)
 {
     engine.setAType(aesModeAt(panel.mode));
@@ -190,11 +199,19 @@ void SetSalsaEngine(const SalsaPanelSettings& panel, TSalsaEncryption& engine)
     applyKey(engine, panel.key);
 }
 
+void SetRSAEngine(const RsaPanelSettings& panel, TRSAEncSign& engine, TConvert& convert)
+{
+    engine.setKeyLength(rsaKeyLengthAt(panel.keyLength));
+    const TConvertType format = rsaFormatAt(panel.format);
+    engine.setOutputFormat(format);
+    convert.setAType(format);
+}
+
 void SetSHA3Engine(const Sha3PanelSettings& panel, TSHA3Hash& engine)
 {
     const TSHA3Type type = panel.type == 0 ? TSHA3Type::tsha : TSHA3Type::txof;
     engine.setAType(type);
-    engine.setOutputFormat(sha3FormatAt(panel.format));
+    engine.setOutputFormat(rsaFormatAt(panel.format)); // SHA3's format entries pair as RSA's do
     engine.setHashSizeBits(type == TSHA3Type::tsha ? sha3DigestBitsAt(panel.length) : xofBitsFrom(panel.outputBytes));
     engine.setVersion(panel.size == 0 ? 256 : 512);
 }

@@ -5,6 +5,7 @@
 #include "crypto/Convert.h"
 #include "crypto/aes/AesEncryption.h"
 #include "crypto/aes/AesGcm.h"
+#include "crypto/rsa/RSAEncSign.h"
 #include "crypto/salsa/SalsaEncryption.h"
 #include "crypto/sha3/SHA3Hash.h"
 #include "crypto/speck/SPECKEncryption.h"
@@ -27,6 +28,9 @@ void SetAESGCMEngine(const AesPanelSettings& panel, bool keepKey, cryvault::TAES
 void SetAESGCMEngineForDecryption(const AesPanelSettings& panel, cryvault::TAESGCM& engine);
 void SetSPECKEngine(const SpeckPanelSettings& panel, cryvault::TSPECKEncryption& engine);
 void SetSalsaEngine(const SalsaPanelSettings& panel, cryvault::TSalsaEncryption& engine);
+// Key size and encoding only; the RSA actions set the keys and paddings.
+// The converter follows the format, for the key fields' conversions.
+void SetRSAEngine(const RsaPanelSettings& panel, cryvault::TRSAEncSign& engine, cryvault::TConvert& convert);
 // Raises an error when the byte count of an "Extended" hash is not a whole
 // number of bytes that fits the engine.
 void SetSHA3Engine(const Sha3PanelSettings& panel, cryvault::TSHA3Hash& engine);
@@ -36,5 +40,6 @@ void SetSHA3Engine(const Sha3PanelSettings& panel, cryvault::TSHA3Hash& engine);
 // stored settings and peers rely on that pairing.
 cryvault::TConvertType aesFormatAt(int position);
 cryvault::TConvertType speckFormatAt(int position);
+cryvault::TConvertType rsaFormatAt(int position);
 
 } // namespace EngineSetup

@@ -1,5 +1,6 @@
 #include "RsaPanel.h"
 
+#include "EngineSetup.h"
 #include "PanelControls.h"
 #include "SelectorEntries.h"
 
@@ -44,6 +45,11 @@ RsaPanel::RsaPanel(WorkbenchContext& context, QWidget* parent)
 RsaPanelSettings RsaPanel::settings() const
 {
     return {m_keyLength->currentIndex(), m_format->currentIndex()};
+}
+
+void RsaPanel::SetRSAEngine()
+{
+    EngineSetup::SetRSAEngine(settings(), m_context.engines.RSAEncSign1, m_context.engines.Convert1);
 }
 
 void RsaPanel::buildLayout()

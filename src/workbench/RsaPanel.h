@@ -18,6 +18,7 @@ public:
     RsaPanel(WorkbenchContext& context, QWidget* parent = nullptr);
 
     RsaPanelSettings settings() const;
+    void SetRSAEngine();
 
 private:
     void buildLayout();

@@ -52,6 +52,8 @@ private slots:
     void speckTable();
     void salsaTable_data();
     void salsaTable();
+    void rsaTable_data();
+    void rsaTable();
     void sha3Table_data();
     void sha3Table();
     void sha3ByteCountMustBeAWholeNumber();
@@ -198,6 +200,30 @@ void EngineSetupTest::salsaTable()
     QCOMPARE(ord(engine.keyLength()), wantKeyLength);
 }
 
+void EngineSetupTest::rsaTable_data()
+{
+    addSelectorColumns({"keyLength", "format", "wantKeyLength", "wantFormat"});
+    QTest::newRow("2048 hexa") << 0 << 0 << ord(TRSAKeyLength::kl2048) << ord(TConvertType::hexa);
+    QTest::newRow("3072 base64") << 1 << 1 << ord(TRSAKeyLength::kl3072) << ord(TConvertType::base64);
+    QTest::newRow("4096 base64url") << 2 << 2 << ord(TRSAKeyLength::kl4096) << ord(TConvertType::base64url);
+    QTest::newRow("base32") << 0 << 3 << ord(TRSAKeyLength::kl2048) << ord(TConvertType::base32);
+    QTest::newRow("nothing selected") << None << None << ord(TRSAKeyLength::kl4096) << ord(TConvertType::base32);
+}
+
+void EngineSetupTest::rsaTable()
+{
+    QFETCH(int, keyLength);
+    QFETCH(int, format);
+    QFETCH(int, wantKeyLength);
+    QFETCH(int, wantFormat);
+    TRSAEncSign engine;
+    TConvert convert(TConvertType::raw);
+    EngineSetup::SetRSAEngine({keyLength, format}, engine, convert);
+    QCOMPARE(ord(engine.keyLength()), wantKeyLength);
+    QCOMPARE(ord(engine.outputFormat()), wantFormat);
+    QCOMPARE(ord(convert.AType()), wantFormat);
+}
+
 void EngineSetupTest::sha3Table_data()
 {
     addSelectorColumns({"type", "format", "length", "size", "wantType", "wantFormat", "wantBits", "wantVersion"});
@@ -294,6 +320,7 @@ void EngineSetupTest::enginesStartAsTheWindowCreatesThem()
     QCOMPARE(engines.AESGCM1.tagSizeBits(), 16);
     QCOMPARE(engines.AESGCM1.IVLength(), 0);
     QCOMPARE(engines.SalsaEncryption1.legacyCounters(), false);
+    QCOMPARE(engines.RSAEncSign1.pssSaltLen(), 0);
 }
 
 void EngineSetupTest::lookups_data()
