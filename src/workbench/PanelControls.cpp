@@ -12,6 +12,10 @@
 
 namespace {
 
+// Room around a button's caption; the style's usual minimum width would
+// leave the memos between the buttons too narrow at the default window size.
+constexpr int ButtonCaptionMargin = 14;
+
 class FocusEnterFilter : public QObject {
 public:
     FocusEnterFilter(QObject* parent, std::function<void()> handler)
@@ -72,6 +76,7 @@ QPushButton* button(QWidget* parent, const char* objectName, const QString& capt
     auto* push = new QPushButton(caption, parent);
     push->setObjectName(QLatin1String(objectName));
     push->setAccessibleName(accessibleName);
+    push->setMaximumWidth(push->fontMetrics().horizontalAdvance(caption) + ButtonCaptionMargin);
     if (caption != accessibleName)
         push->setToolTip(accessibleName);
     return push;
