@@ -114,20 +114,9 @@ int xofBitsFrom(const QString& byteCount)
     if (!isNumber)
         throw std::invalid_argument("'" + byteCount.toStdString() + "' is not a valid integer value");
     if (bytes > std::numeric_limits<int>::max() / BitsPerByte || bytes < std::numeric_limits<int>::min() / BitsPerByte)
-        throw std::invalid_argument("'" + byteCount.toStdString() + "' is too large a number of bytes");
+        throw std::invalid_argument("'" + byteCount.toStdString() + "' is not a usable number of bytes");
     return static_cast<int>(bytes) * BitsPerByte;
 }
-
-void setGcmSettings(const AesPanelSettings& panel, TAESGCM& engine)
-{
-    engine.setTagSizeBits(GcmTagBits);
-    engine.setKeyLength(gcmKeyLengthAt(panel.keyLength));
-    engine.setOutputFormat(EngineSetup::aesFormatAt(panel.format));
-}
-
-} // namespace
-
-namespace EngineSetup {
 
 TConvertType aesFormatAt(int position)
 {
@@ -139,6 +128,8 @@ TConvertType aesFormatAt(int position)
     }
 }
 
+// SPECK and Salsa pair their format entries with other encodings than the
+// entries name ("base32" gives base64); stored settings and peers rely on it.
 TConvertType speckFormatAt(int position)
 {
     switch (position) {
@@ -158,6 +149,17 @@ TConvertType rsaFormatAt(int position)
     default: return TConvertType::base32;
     }
 }
+
+void setGcmSettings(const AesPanelSettings& panel, TAESGCM& engine)
+{
+    engine.setTagSizeBits(GcmTagBits);
+    engine.setKeyLength(gcmKeyLengthAt(panel.keyLength));
+    engine.setOutputFormat(aesFormatAt(panel.format));
+}
+
+} // namespace
+
+namespace EngineSetup {
 
 void SetAESEngine(const AesPanelSettings& panel, bool keepKey, TAESEncryption& engine)
 {

@@ -35,11 +35,4 @@ void SetRSAEngine(const RsaPanelSettings& panel, cryvault::TRSAEncSign& engine, 
 // number of bytes that fits the engine.
 void SetSHA3Engine(const Sha3PanelSettings& panel, cryvault::TSHA3Hash& engine);
 
-// The encodings behind the format selectors. SPECK and Salsa pair their
-// entries with other encodings than the entries name ("base32" gives base64);
-// stored settings and peers rely on that pairing.
-cryvault::TConvertType aesFormatAt(int position);
-cryvault::TConvertType speckFormatAt(int position);
-cryvault::TConvertType rsaFormatAt(int position);
-
 } // namespace EngineSetup

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,12 +28,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn && movedHere(static_cast<QFocusEvent*>(event)->reason()))
             ErrorReport::run(m_handler);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The window coming back to the front, or a closed popup, returns the
+    // focus to where it was: the user did not enter the control.
+    static bool movedHere(Qt::FocusReason reason)
+    {
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    }
+
     std::function<void()> m_handler;
 };
 

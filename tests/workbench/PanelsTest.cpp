@@ -1,12 +1,17 @@
 #include "app/EncryptTab.h"
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
+#include "workbench/AesPanel.h"
+#include "workbench/PanelLookups.h"
+#include "workbench/RsaPanel.h"
+#include "workbench/Sha3Panel.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +96,7 @@ private slots:
     void generateFillsTheKeyForTheSelectedLength();
     void enteringControlsClearsFileFlags();
     void sha3SizeControlsFollowTheType();
+    void setUpRoutinesReadTheirPanels();
     void everyControlIsNamedForAssistiveTools();
     void keyboardReachesThePanelInReadingOrder();
 
@@ -178,7 +184,10 @@ void PanelsTest::textRoundTrip()
     showPanel(panel.tab);
     control<QComboBox>(panel.format)->setCurrentIndex(format);
 
-    const QString original = QStringLiteral("Grüße, Ærøskøbing — 東京\nsecond line\n").repeated(12);
+    // Lines that differ, so that no mode (ECB included) repeats cipher blocks.
+    QString original;
+    for (int line = 0; line < 40; ++line)
+        original += QStringLiteral("%1 Grüße, Ærøskøbing — 東京 %2\n").arg(line).arg(QRandomGenerator::global()->generate());
     auto* plain = control<QPlainTextEdit>(panel.plain);
     plain->setFocus();
     QTest::keyClicks(plain, QStringLiteral("typed "));
@@ -421,6 +430,38 @@ void PanelsTest::sha3SizeControlsFollowTheType()
     type->setCurrentIndex(0);
     QVERIFY(size->isHidden() && bytes->isHidden());
     QCOMPARE(size->currentIndex(), 1);
+}
+
+void PanelsTest::setUpRoutinesReadTheirPanels()
+{
+    EngineSet& engines = m_window->engines();
+    EncryptTab* tab = m_window->encryptTab();
+
+    control<QComboBox>("SHACMBTYPE")->setCurrentIndex(1);
+    control<QComboBox>("SHACMBFRMT")->setCurrentIndex(2);
+    control<QComboBox>("SHACMBSIZE")->setCurrentIndex(1);
+    control<QLineEdit>("SHAEdit2")->setText("32");
+    tab->sha3Panel()->SetSHA3Engine();
+    QCOMPARE(engines.SHA3Hash1.AType(), cryvault::TSHA3Type::txof);
+    QCOMPARE(engines.SHA3Hash1.outputFormat(), cryvault::TConvertType::base64url);
+    QCOMPARE(engines.SHA3Hash1.hashSizeBits(), 256);
+    QCOMPARE(engines.SHA3Hash1.version(), 512);
+
+    control<QComboBox>("RSACMBKEYLEN")->setCurrentIndex(FindKeyLengthIndex("3072", "RSA"));
+    control<QComboBox>("RSACMBFormt")->setCurrentIndex(3);
+    tab->rsaPanel()->SetRSAEngine();
+    QCOMPARE(engines.RSAEncSign1.keyLengthBits(), 3072);
+    QCOMPARE(engines.RSAEncSign1.outputFormat(), cryvault::TConvertType::base32);
+    QCOMPARE(engines.Convert1.AType(), cryvault::TConvertType::base32);
+
+    // While the Zip action holds a package key in the AES engine, the panel's
+    // key does not replace it.
+    control<QLineEdit>("AEEdtKey")->setText(QString(24, 'A'));
+    tab->aesPanel()->SetAESEngine();
+    m_window->state().FRZIPBTN_FLG = true;
+    control<QLineEdit>("AEEdtKey")->setText(QString(24, 'B'));
+    tab->aesPanel()->SetAESEngine();
+    QCOMPARE(engines.AESEncryption1.key(), std::u16string(24, u'A'));
 }
 
 void PanelsTest::everyControlIsNamedForAssistiveTools()
