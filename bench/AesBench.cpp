@@ -22,10 +22,11 @@ void ours(benchmark::State& state, Op op)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> buffer(size, 0x5A);
-    const aes::KeySchedule ks(Key.data(), Key.size());
     std::uint8_t chain[16];
     std::copy(Iv.begin(), Iv.end(), chain);
     for (auto _ : state) {
+        // A key schedule per call, as the engines and OpenSSL's init below do.
+        const aes::KeySchedule ks(Key.data(), Key.size());
         switch (op) {
         case Op::CtrEnc: aes::ctr(ks, chain, buffer.data(), buffer.data(), size); break;
         case Op::EcbEnc: aes::ecbEncrypt(ks, buffer.data(), buffer.data(), size / 16); break;

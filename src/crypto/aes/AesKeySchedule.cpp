@@ -8,17 +8,25 @@
 namespace cryvault::aes {
 namespace {
 
-// InvMixColumns of one 16-byte round key, for the equivalent inverse cipher.
+// InvMixColumns of one 16-byte round key, for the equivalent inverse cipher:
+// a multiplication of each column by 4x^2 + 5 followed by MixColumns.
 void invMixColumns(std::uint8_t block[BlockSize])
 {
-    using tables::mul;
+    using tables::xtime;
     for (int c = 0; c < 4; ++c) {
-        std::uint8_t* col = block + 4 * c;
-        const std::uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
-        col[0] = mul(a0, 14) ^ mul(a1, 11) ^ mul(a2, 13) ^ mul(a3, 9);
-        col[1] = mul(a0, 9) ^ mul(a1, 14) ^ mul(a2, 11) ^ mul(a3, 13);
-        col[2] = mul(a0, 13) ^ mul(a1, 9) ^ mul(a2, 14) ^ mul(a3, 11);
-        col[3] = mul(a0, 11) ^ mul(a1, 13) ^ mul(a2, 9) ^ mul(a3, 14);
+        std::uint8_t* a = block + 4 * c;
+        const std::uint8_t u = xtime(xtime(static_cast<std::uint8_t>(a[0] ^ a[2])));
+        const std::uint8_t v = xtime(xtime(static_cast<std::uint8_t>(a[1] ^ a[3])));
+        a[0] ^= u;
+        a[1] ^= v;
+        a[2] ^= u;
+        a[3] ^= v;
+        const std::uint8_t all = a[0] ^ a[1] ^ a[2] ^ a[3];
+        const std::uint8_t first = a[0];
+        a[0] ^= all ^ xtime(static_cast<std::uint8_t>(a[0] ^ a[1]));
+        a[1] ^= all ^ xtime(static_cast<std::uint8_t>(a[1] ^ a[2]));
+        a[2] ^= all ^ xtime(static_cast<std::uint8_t>(a[2] ^ a[3]));
+        a[3] ^= all ^ xtime(static_cast<std::uint8_t>(a[3] ^ first));
     }
 }
 
