@@ -2,7 +2,16 @@
 
 #include "ErrorReport.h"
 
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
+#include "workbench/PanelLookups.h"
+#include "workbench/RsaPanel.h"
+#include "workbench/SalsaPanel.h"
+#include "workbench/Sha3Panel.h"
+#include "workbench/SpeckPanel.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -13,17 +22,24 @@ QString pageObjectName(Algorithm algorithm)
 }
 } // namespace
 
-EncryptTab::EncryptTab(QWidget* parent)
+EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
+    , m_aes(new AesPanel(context, m_tabs))
+    , m_aesGcm(new AesGcmPanel(context, m_tabs))
+    , m_speck(new SpeckPanel(context, m_tabs))
+    , m_salsa(new SalsaPanel(context, m_tabs))
+    , m_rsa(new RsaPanel(context, m_tabs))
+    , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
-    for (Algorithm algorithm : AllAlgorithms) {
-        auto* page = new QWidget(m_tabs);
-        page->setObjectName(pageObjectName(algorithm));
-        m_tabs->addTab(page, algorithmName(algorithm));
-    }
+    addPanel(Algorithm::AES, m_aes);
+    addPanel(Algorithm::AESGCM, m_aesGcm);
+    addPanel(Algorithm::SPECK, m_speck);
+    addPanel(Algorithm::Salsa, m_salsa);
+    addPanel(Algorithm::RSA, m_rsa);
+    addPanel(Algorithm::SHA3, m_sha3);
     m_encryptAll->setObjectName(QStringLiteral("CHKENALL"));
     m_encryptAll->setToolTip(tr("Encrypt all Files in the top List"));
 
@@ -34,6 +50,23 @@ EncryptTab::EncryptTab(QWidget* parent)
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl2Change(index); }); });
     TabControl2Change(m_tabs->currentIndex());
+}
+
+void EncryptTab::addPanel(Algorithm algorithm, QWidget* panel)
+{
+    panel->setObjectName(pageObjectName(algorithm));
+    m_tabs->insertTab(static_cast<int>(algorithm), panel, algorithmName(algorithm));
+}
+
+void EncryptTab::presetSymmetricPanels()
+{
+    const std::pair<SymmetricPanel*, Algorithm> panels[] = {{m_aes, Algorithm::AES}, {m_aesGcm, Algorithm::AESGCM}};
+    for (const auto& [panel, named] : panels) {
+        const QString algorithm = algorithmName(named);
+        panel->modeSelector()->setCurrentIndex(FindModeIndex(QStringLiteral("OFB"), algorithm));
+        panel->formatSelector()->setCurrentIndex(FindFormatIndex(QStringLiteral("hexa"), algorithm));
+        panel->keyLengthSelector()->setCurrentIndex(FindKeyLengthIndex(QStringLiteral("192"), algorithm));
+    }
 }
 
 Algorithm EncryptTab::currentAlgorithm() const

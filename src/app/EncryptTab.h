@@ -1,26 +1,52 @@
 #pragma once
 
 #include "workbench/Algorithm.h"
+#include "workbench/WorkbenchContext.h"
 
 #include <QWidget>
 
+class AesGcmPanel;
+class AesPanel;
 class QCheckBox;
 class QTabWidget;
+class RsaPanel;
+class SalsaPanel;
+class Sha3Panel;
+class SpeckPanel;
 
-// The Encrypt tab: one sub-tab per algorithm and the batch check box
-// "Encrypt all Files in above List", which only the file ciphers offer.
+// The Encrypt tab: one panel per algorithm in its sub-tab, and the batch
+// check box "Encrypt all Files in above List", which only the file ciphers
+// offer.
 class EncryptTab : public QWidget {
     Q_OBJECT
 public:
-    explicit EncryptTab(QWidget* parent = nullptr);
+    explicit EncryptTab(WorkbenchContext& context, QWidget* parent = nullptr);
 
     Algorithm currentAlgorithm() const;
     void showAlgorithm(Algorithm algorithm);
     QWidget* page(Algorithm algorithm) const;
 
+    AesPanel* aesPanel() const { return m_aes; }
+    AesGcmPanel* aesGcmPanel() const { return m_aesGcm; }
+    SpeckPanel* speckPanel() const { return m_speck; }
+    SalsaPanel* salsaPanel() const { return m_salsa; }
+    RsaPanel* rsaPanel() const { return m_rsa; }
+    Sha3Panel* sha3Panel() const { return m_sha3; }
+
+    // The AES and AES GCM panels open on OFB, hexa and 192 bits.
+    void presetSymmetricPanels();
+
 private:
     void TabControl2Change(int index);
 
+    void addPanel(Algorithm algorithm, QWidget* panel);
+
     QTabWidget* m_tabs;
+    AesPanel* m_aes;
+    AesGcmPanel* m_aesGcm;
+    SpeckPanel* m_speck;
+    SalsaPanel* m_salsa;
+    RsaPanel* m_rsa;
+    Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
 };

@@ -6,6 +6,8 @@
 #include "StartFolder.h"
 #include "WindowCaption.h"
 
+#include "workbench/Sha3Panel.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QStatusBar>
@@ -37,6 +39,7 @@ constexpr MainTabPage MainTabPages[] = {
 MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
     : QMainWindow(parent)
     , m_state(WorkingState::forStartFolder(startFolder))
+    , m_workbench{m_engines, m_state, [this](const QString& message) { setStatus(message); }}
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Cryvault"));
@@ -52,7 +55,7 @@ void MainWindow::buildTabs()
     for (const MainTabPage& page : MainTabPages) {
         QWidget* widget = nullptr;
         if (page.tab == MainTab::Encrypt)
-            widget = m_encryptTab = new EncryptTab(m_mainTabs);
+            widget = m_encryptTab = new EncryptTab(m_workbench, m_mainTabs);
         else
             widget = new QWidget(m_mainTabs);
         widget->setObjectName(QLatin1String(page.objectName));
@@ -145,6 +148,16 @@ void MainWindow::FormShow()
     layoutShareTab();
     showTab(MainTab::Select);
     m_encryptTab->showAlgorithm(Algorithm::AES);
+}
+
+void MainWindow::presetSymmetricPanels()
+{
+    m_encryptTab->presetSymmetricPanels();
+}
+
+void MainWindow::hideHashSizeControls()
+{
+    m_encryptTab->sha3Panel()->hideSizeControls();
 }
 
 void MainWindow::placeWindow()

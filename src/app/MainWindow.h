@@ -2,6 +2,9 @@
 
 #include "WorkingState.h"
 
+#include "workbench/EngineSet.h"
+#include "workbench/WorkbenchContext.h"
+
 #include <QDir>
 #include <QMainWindow>
 
@@ -10,8 +13,8 @@ class QLabel;
 class QTabWidget;
 class QTimer;
 
-// The main window: owns the working state and composes the five main tabs,
-// the status line (Label1) and the clock (Label2).
+// The main window: owns the working state and the engines, and composes the
+// five main tabs, the status line (Label1) and the clock (Label2).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ public:
 
     void showTab(MainTab tab);
     EncryptTab* encryptTab() const { return m_encryptTab; }
+    EngineSet& engines() { return m_engines; }
 
 signals:
     void closed();
@@ -60,10 +64,10 @@ private:
     void setUpFolderTreeColumns() {}
     void enableLanSharing(const QString& /*profileText*/) {}
     void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
-    void presetSymmetricPanels() {}
+    void presetSymmetricPanels();
     void fillColourList() {}
     void showOptions() {}
-    void hideHashSizeControls() {}
+    void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
     void sizeHistoryList(int /*height*/) {}
     void checkCloudServiceChoices() {}
@@ -72,6 +76,8 @@ private:
     void storeWindowGeometry() {}
 
     WorkingState m_state;
+    EngineSet m_engines;
+    WorkbenchContext m_workbench;
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
     QLabel* m_statusLine = nullptr;

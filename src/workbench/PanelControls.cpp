@@ -1,0 +1,130 @@
+#include "PanelControls.h"
+
+#include "app/ErrorReport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// Room around a button's caption; the style's usual minimum width would
+// leave the memos between the buttons too narrow at the default window size.
+constexpr int ButtonCaptionMargin = 14;
+
+class FocusEnterFilter : public QObject {
+public:
+    FocusEnterFilter(QObject* parent, std::function<void()> handler)
+        : QObject(parent)
+        , m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && movedHere(static_cast<QFocusEvent*>(event)->reason()))
+            ErrorReport::run(m_handler);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window coming back to the front, or a closed popup, returns the
+    // focus to where it was: the user did not enter the control.
+    static bool movedHere(Qt::FocusReason reason)
+    {
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    }
+
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+namespace PanelControls {
+
+QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries,
+                    const QString& accessibleName)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(objectName));
+    box->addItems(entries);
+    box->setAccessibleName(accessibleName);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* objectName, const QString& accessibleName)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setAccessibleName(accessibleName);
+    edit->setPlaceholderText(accessibleName);
+    edit->setTabChangesFocus(true);
+    return edit;
+}
+
+QLineEdit* field(QWidget* parent, const char* objectName, const QString& accessibleName)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setAccessibleName(accessibleName);
+    edit->setPlaceholderText(accessibleName);
+    return edit;
+}
+
+QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
+                    const QString& accessibleName)
+{
+    auto* push = new QPushButton(caption, parent);
+    push->setObjectName(QLatin1String(objectName));
+    push->setAccessibleName(accessibleName);
+    push->setMaximumWidth(push->fontMetrics().horizontalAdvance(caption) + ButtonCaptionMargin);
+    if (caption != accessibleName)
+        push->setToolTip(accessibleName);
+    return push;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QString memoText(const QPlainTextEdit* memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+void setMemoText(QPlainTextEdit* memo, const QString& text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    memo->setPlainText(lines);
+}
+
+void onClick(QAbstractButton* button, std::function<void()> handler)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [handler = std::move(handler)] { ErrorReport::run(handler); });
+}
+
+void onEnter(QWidget* control, std::function<void()> handler)
+{
+    control->installEventFilter(new FocusEnterFilter(control, std::move(handler)));
+}
+
+void markNotYetAvailable(QAbstractButton* button)
+{
+    button->setEnabled(false);
+}
+
+} // namespace PanelControls

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// Builders for the panels' controls: each control gets its fixed object name
+// and an accessible name, so that screen readers and GUI automation find it.
+namespace PanelControls {
+
+QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries,
+                    const QString& accessibleName);
+// Tab moves on to the next control instead of being typed into the memo.
+QPlainTextEdit* memo(QWidget* parent, const char* objectName, const QString& accessibleName);
+QLineEdit* field(QWidget* parent, const char* objectName, const QString& accessibleName);
+QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
+                    const QString& accessibleName);
+// A caption that names its control for screen readers and moves the focus
+// to it on its mnemonic.
+QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy);
+
+// A memo's text as the actions take it: lines joined by CR LF, the line break
+// of the texts the application exchanges; and the reverse for showing one.
+QString memoText(const QPlainTextEdit* memo);
+void setMemoText(QPlainTextEdit* memo, const QString& text);
+
+// Handlers run inside the general error report.
+void onClick(QAbstractButton* button, std::function<void()> handler);
+// Runs when the control receives the keyboard focus.
+void onEnter(QWidget* control, std::function<void()> handler);
+
+// Buttons whose actions arrive with later work stay visible but disabled.
+void markNotYetAvailable(QAbstractButton* button);
+
+} // namespace PanelControls

@@ -1,0 +1,74 @@
+#include "SalsaPanel.h"
+
+#include "EngineSetup.h"
+#include "KeyGenerator.h"
+#include "PanelControls.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+const SymmetricPanelNames Names{
+    "SALCMBMode", "SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn",
+    "SALMemo1", "SALMemo2", "SALEncBtn", "SALDecBtn",
+    "SALEdit1", "SALEdit2", "SALEncFBtn", "SALDenFBtn",
+};
+} // namespace
+
+using namespace PanelControls;
+
+SalsaPanel::SalsaPanel(WorkbenchContext& context, QWidget* parent)
+    : SymmetricPanel(Algorithm::Salsa, Names, context, parent)
+{
+    m_mode->hide();
+    m_modeCaption->hide();
+    onClick(m_encrypt, [this] { SALEncBtnClick(); });
+    onClick(m_decrypt, [this] { SALDecBtnClick(); });
+    onClick(m_generate, [this] { SALGenKeyBtnClick(); });
+    // As on the SPECK panel: the memos clear the AES panel's flags.
+    for (QWidget* memoControl : {m_plain, m_encrypted})
+        onEnter(memoControl, [this] { clearAesFileFlags(); });
+    onEnter(m_key, [this] {
+        m_context.state.SALEDIT1_FLG = false;
+        m_context.state.SALEDIT2_FLG = false;
+    });
+}
+
+SalsaPanelSettings SalsaPanel::settings() const
+{
+    return {m_format->currentIndex(), m_keyLength->currentIndex(), m_key->text()};
+}
+
+void SalsaPanel::SetSalsaEngine()
+{
+    EngineSetup::SetSalsaEngine(settings(), m_context.engines.SalsaEncryption1);
+}
+
+void SalsaPanel::SALEncBtnClick()
+{
+    if (!keyChecked())
+        return;
+    SetSalsaEngine();
+    const std::u16string cipher =
+        m_context.engines.SalsaEncryption1.Encrypt(memoText(m_plain).toStdU16String());
+    setMemoText(m_encrypted, QString::fromStdU16String(cipher));
+}
+
+void SalsaPanel::SALDecBtnClick()
+{
+    if (!keyChecked())
+        return;
+    SetSalsaEngine();
+    const std::u16string plain =
+        m_context.engines.SalsaEncryption1.Decrypt(memoText(m_encrypted).toStdU16String());
+    setMemoText(m_plain, QString::fromStdU16String(plain));
+    redrawAfterDecryption(m_plain);
+}
+
+void SalsaPanel::SALGenKeyBtnClick()
+{
+    m_key->setText(KeyGenerator::generateKey(KeyGenerator::salsaKeyCharacters(m_keyLength->currentIndex())));
+}

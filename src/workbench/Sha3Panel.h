@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PanelSettings.h"
+#include "WorkbenchContext.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The "SHA3" panel: SHA-3 digests ("Classical") or SHAKE output of a chosen
+// number of bytes ("Extended") of a text or a file. The SHAKE size list and
+// byte count are shown only for "Extended".
+class Sha3Panel : public QWidget {
+    Q_OBJECT
+public:
+    Sha3Panel(WorkbenchContext& context, QWidget* parent = nullptr);
+
+    Sha3PanelSettings settings() const;
+    void SetSHA3Engine();
+    void hideSizeControls();
+
+private:
+    void SHACMBTYPEChange(int position);
+    void showSizeControls(bool shown);
+    void buildLayout();
+
+    WorkbenchContext& m_context;
+    QComboBox* m_type;
+    QComboBox* m_format;
+    QComboBox* m_length;
+    QComboBox* m_size;
+    QLabel* m_sizeCaption;
+    QLineEdit* m_outputBytes;
+    QLabel* m_outputBytesCaption;
+    QPlainTextEdit* m_text;
+    QPushButton* m_hashText;
+    QPlainTextEdit* m_textHash;
+    QLineEdit* m_file;
+    QPushButton* m_hashFile;
+    QPlainTextEdit* m_fileHash;
+};

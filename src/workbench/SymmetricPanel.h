@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Algorithm.h"
+#include "WorkbenchContext.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// Object names of one symmetric panel's controls; the tag names are given
+// only on the AES GCM panel.
+struct SymmetricPanelNames {
+    const char* mode;
+    const char* format;
+    const char* keyLength;
+    const char* key;
+    const char* generate;
+    const char* plainMemo;
+    const char* encryptedMemo;
+    const char* encrypt;
+    const char* decrypt;
+    const char* plainFile;
+    const char* encryptedFile;
+    const char* encryptFile;
+    const char* decryptFile;
+    const char* tagMemo = nullptr;
+    const char* tagFile = nullptr;
+};
+
+// The layout shared by the AES, AES GCM, SPECK and Salsa panels: settings
+// selectors centred at the top, the key with its Generate button, the plain
+// and encrypted text memos with the text buttons between them, and the file
+// fields with their file buttons.
+class SymmetricPanel : public QWidget {
+    Q_OBJECT
+public:
+    QComboBox* modeSelector() const { return m_mode; }
+    QComboBox* formatSelector() const { return m_format; }
+    QComboBox* keyLengthSelector() const { return m_keyLength; }
+    QLineEdit* keyField() const { return m_key; }
+
+protected:
+    SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context,
+                   QWidget* parent);
+
+    // The key check: a key field of blanks stops the action with a message
+    // and the focus on the key field.
+    bool keyChecked();
+    // Shows a decrypted text by hiding the memo for a moment, without
+    // blocking the window.
+    void redrawAfterDecryption(QPlainTextEdit* memo);
+    void clearAesFileFlags();
+
+    WorkbenchContext& m_context;
+    QComboBox* m_mode;
+    QLabel* m_modeCaption;
+    QComboBox* m_format;
+    QComboBox* m_keyLength;
+    QLineEdit* m_key;
+    QPushButton* m_generate;
+    QPlainTextEdit* m_plain;
+    QPushButton* m_encrypt;
+    QPlainTextEdit* m_encrypted;
+    QPushButton* m_decrypt;
+    QPlainTextEdit* m_tag = nullptr;
+    QLineEdit* m_plainFile;
+    QPushButton* m_encryptFile;
+    QLineEdit* m_encryptedFile;
+    QPushButton* m_decryptFile;
+    QLineEdit* m_tagFile = nullptr;
+
+private:
+    QWidget* buildSettingsRow(Algorithm algorithm, const SymmetricPanelNames& names);
+    QLayout* buildKeyRow(const SymmetricPanelNames& names);
+    void buildLayout(QWidget* settings, QLayout* keyRow);
+};
