@@ -143,9 +143,12 @@ TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, c
     }
     for (int s = 0; s < 4; ++s)
         for (int l = 0; l < 2; ++l) {
-            const int b = 4 * l + s, select = l == 0 ? 0x20 : 0x31;
-            const __m256i first = _mm256_permute2x128_si256(c[s], c[4 + s], select);
-            const __m256i second = _mm256_permute2x128_si256(c[8 + s], c[12 + s], select);
+            // The lane selector must be a constant even in unoptimised builds.
+            const int b = 4 * l + s;
+            const __m256i first = l == 0 ? _mm256_permute2x128_si256(c[s], c[4 + s], 0x20)
+                                         : _mm256_permute2x128_si256(c[s], c[4 + s], 0x31);
+            const __m256i second = l == 0 ? _mm256_permute2x128_si256(c[8 + s], c[12 + s], 0x20)
+                                          : _mm256_permute2x128_si256(c[8 + s], c[12 + s], 0x31);
             auto* o = reinterpret_cast<__m256i*>(out + 64 * b);
             const auto* i = reinterpret_cast<const __m256i*>(in + 64 * b);
             _mm256_storeu_si256(o, _mm256_xor_si256(first, _mm256_loadu_si256(i)));
