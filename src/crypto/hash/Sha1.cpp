@@ -16,14 +16,12 @@ std::uint32_t loadBigEndian32(const std::uint8_t* p)
 Sha1::~Sha1()
 {
     secureWipe(m_state.data(), sizeof m_state);
-    secureWipe(m_buffer.data(), sizeof m_buffer);
 }
 
 void Sha1::reset()
 {
     m_state = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    m_buffered = 0;
-    m_length = 0;
+    m_blocks.clear();
 }
 
 void Sha1::compress(const std::uint8_t* block)
@@ -67,36 +65,12 @@ void Sha1::compress(const std::uint8_t* block)
 
 void Sha1::update(std::span<const std::uint8_t> data)
 {
-    m_length += data.size();
-    std::size_t offset = 0;
-    if (m_buffered > 0) {
-        const std::size_t take = std::min(data.size(), m_buffer.size() - m_buffered);
-        std::copy_n(data.data(), take, m_buffer.data() + m_buffered);
-        m_buffered += take;
-        offset = take;
-        if (m_buffered < m_buffer.size())
-            return;
-        compress(m_buffer.data());
-        m_buffered = 0;
-    }
-    for (; offset + 64 <= data.size(); offset += 64)
-        compress(data.data() + offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset), data.end(), m_buffer.data());
-    m_buffered = data.size() - offset;
+    m_blocks.absorb(data, [this](const std::uint8_t* block) { compress(block); });
 }
 
 void Sha1::final(std::span<std::uint8_t> digest)
 {
-    const std::uint64_t bits = m_length * 8;
-    const std::uint8_t pad = 0x80;
-    update({&pad, 1});
-    const std::uint8_t zero = 0;
-    while (m_buffered != 56)
-        update({&zero, 1});
-    std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-    update(length);
+    m_blocks.pad([this](const std::uint8_t* block) { compress(block); });
     for (std::size_t i = 0; i < 5 && 4 * i < digest.size(); ++i)
         for (std::size_t j = 0; j < 4; ++j)
             digest[4 * i + j] = static_cast<std::uint8_t>(m_state[i] >> (24 - 8 * j));

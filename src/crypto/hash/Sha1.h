@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HashFunction.h"
+#include "MessageBlocks.h"
 
 #include <array>
 
@@ -26,9 +27,7 @@ private:
     void compress(const std::uint8_t* block);
 
     std::array<std::uint32_t, 5> m_state{};
-    std::array<std::uint8_t, 64> m_buffer{};
-    std::size_t m_buffered = 0;
-    std::uint64_t m_length = 0;
+    MessageBlocks<64> m_blocks;
 };
 
 } // namespace cryvault

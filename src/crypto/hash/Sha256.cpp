@@ -31,7 +31,6 @@ Sha256::Sha256(int bits) : m_bits(bits == 224 ? 224 : 256) { reset(); }
 Sha256::~Sha256()
 {
     secureWipe(m_state.data(), sizeof m_state);
-    secureWipe(m_buffer.data(), sizeof m_buffer);
 }
 
 void Sha256::reset()
@@ -40,8 +39,7 @@ void Sha256::reset()
         m_state = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939, 0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
     else
         m_state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    m_buffered = 0;
-    m_length = 0;
+    m_blocks.clear();
 }
 
 void Sha256::compress(const std::uint8_t* block)
@@ -85,36 +83,12 @@ void Sha256::compress(const std::uint8_t* block)
 
 void Sha256::update(std::span<const std::uint8_t> data)
 {
-    m_length += data.size();
-    std::size_t offset = 0;
-    if (m_buffered > 0) {
-        const std::size_t take = std::min(data.size(), m_buffer.size() - m_buffered);
-        std::copy_n(data.data(), take, m_buffer.data() + m_buffered);
-        m_buffered += take;
-        offset = take;
-        if (m_buffered < m_buffer.size())
-            return;
-        compress(m_buffer.data());
-        m_buffered = 0;
-    }
-    for (; offset + 64 <= data.size(); offset += 64)
-        compress(data.data() + offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset), data.end(), m_buffer.data());
-    m_buffered = data.size() - offset;
+    m_blocks.absorb(data, [this](const std::uint8_t* block) { compress(block); });
 }
 
 void Sha256::final(std::span<std::uint8_t> digest)
 {
-    const std::uint64_t bits = m_length * 8;
-    const std::uint8_t pad = 0x80;
-    update({&pad, 1});
-    const std::uint8_t zero = 0;
-    while (m_buffered != 56)
-        update({&zero, 1});
-    std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-    update(length);
+    m_blocks.pad([this](const std::uint8_t* block) { compress(block); });
     for (std::size_t i = 0; i < outputLength() && i < digest.size(); ++i)
         digest[i] = static_cast<std::uint8_t>(m_state[i / 4] >> (24 - 8 * (i % 4)));
     reset();

@@ -42,7 +42,6 @@ Sha512::Sha512(int bits) : m_bits(bits == 384 ? 384 : 512) { reset(); }
 Sha512::~Sha512()
 {
     secureWipe(m_state.data(), sizeof m_state);
-    secureWipe(m_buffer.data(), sizeof m_buffer);
 }
 
 void Sha512::reset()
@@ -53,8 +52,7 @@ void Sha512::reset()
     else
         m_state = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
                    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-    m_buffered = 0;
-    m_length = 0;
+    m_blocks.clear();
 }
 
 void Sha512::compress(const std::uint8_t* block)
@@ -98,36 +96,12 @@ void Sha512::compress(const std::uint8_t* block)
 
 void Sha512::update(std::span<const std::uint8_t> data)
 {
-    m_length += data.size();
-    std::size_t offset = 0;
-    if (m_buffered > 0) {
-        const std::size_t take = std::min(data.size(), m_buffer.size() - m_buffered);
-        std::copy_n(data.data(), take, m_buffer.data() + m_buffered);
-        m_buffered += take;
-        offset = take;
-        if (m_buffered < m_buffer.size())
-            return;
-        compress(m_buffer.data());
-        m_buffered = 0;
-    }
-    for (; offset + 128 <= data.size(); offset += 128)
-        compress(data.data() + offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset), data.end(), m_buffer.data());
-    m_buffered = data.size() - offset;
+    m_blocks.absorb(data, [this](const std::uint8_t* block) { compress(block); });
 }
 
 void Sha512::final(std::span<std::uint8_t> digest)
 {
-    const std::uint64_t bits = m_length * 8;
-    const std::uint8_t pad = 0x80;
-    update({&pad, 1});
-    const std::uint8_t zero = 0;
-    while (m_buffered != 112)
-        update({&zero, 1});
-    std::uint8_t length[16] = {};
-    for (int i = 0; i < 8; ++i)
-        length[8 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-    update(length);
+    m_blocks.pad([this](const std::uint8_t* block) { compress(block); });
     for (std::size_t i = 0; i < outputLength() && i < digest.size(); ++i)
         digest[i] = static_cast<std::uint8_t>(m_state[i / 8] >> (56 - 8 * (i % 8)));
     reset();

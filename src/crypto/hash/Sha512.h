@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HashFunction.h"
+#include "MessageBlocks.h"
 
 #include <array>
 
@@ -27,9 +28,7 @@ private:
 
     int m_bits;
     std::array<std::uint64_t, 8> m_state{};
-    std::array<std::uint8_t, 128> m_buffer{};
-    std::size_t m_buffered = 0;
-    std::uint64_t m_length = 0; // bytes; messages beyond 2^61 bytes are out of reach here
+    MessageBlocks<128> m_blocks; // messages beyond 2^61 bytes are out of reach here
 };
 
 } // namespace cryvault
