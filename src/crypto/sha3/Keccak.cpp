@@ -126,9 +126,11 @@ __attribute__((target("bmi,bmi2"))) void permuteBmi(std::uint64_t s[25])
 }
 
 // Keccak-f[1600] with every lane in a vector register of its own (the low
-// 64 bits): AVX-512 has 32 of them, so the state, the theta and the chi
-// lanes fit without spilling, rotations take one instruction and a
-// three-input XOR or chi's a ^ (~b & c) one ternary-logic instruction.
+// 64 bits): rotations take one instruction and a three-input XOR or chi's
+// a ^ (~b & c) one ternary-logic instruction. Theta's column terms are formed
+// once (d0..d4) and the rest of the round runs output plane by output plane,
+// so that the live values stay within AVX-512's 32 registers: spilling them
+// cost a fifth of the speed.
 __attribute__((target("avx512f,avx512vl"), optimize("no-tree-slp-vectorize"))) void permuteAvx512(std::uint64_t s[25])
 {
     __m128i a00 = _mm_cvtsi64_si128(static_cast<long long>(s[0]));
@@ -162,61 +164,86 @@ __attribute__((target("avx512f,avx512vl"), optimize("no-tree-slp-vectorize"))) v
         const __m128i c2 = _mm_ternarylogic_epi64(_mm_ternarylogic_epi64(a02, a07, a12, 0x96), a17, a22, 0x96);
         const __m128i c3 = _mm_ternarylogic_epi64(_mm_ternarylogic_epi64(a03, a08, a13, 0x96), a18, a23, 0x96);
         const __m128i c4 = _mm_ternarylogic_epi64(_mm_ternarylogic_epi64(a04, a09, a14, 0x96), a19, a24, 0x96);
-        const __m128i e0 = _mm_rol_epi64(c0, 1);
-        const __m128i e1 = _mm_rol_epi64(c1, 1);
-        const __m128i e2 = _mm_rol_epi64(c2, 1);
-        const __m128i e3 = _mm_rol_epi64(c3, 1);
-        const __m128i e4 = _mm_rol_epi64(c4, 1);
-        const __m128i b00 = _mm_ternarylogic_epi64(a00, c4, e1, 0x96);
-        const __m128i b16 = _mm_rol_epi64(_mm_ternarylogic_epi64(a05, c4, e1, 0x96), 36);
-        const __m128i b07 = _mm_rol_epi64(_mm_ternarylogic_epi64(a10, c4, e1, 0x96), 3);
-        const __m128i b23 = _mm_rol_epi64(_mm_ternarylogic_epi64(a15, c4, e1, 0x96), 41);
-        const __m128i b14 = _mm_rol_epi64(_mm_ternarylogic_epi64(a20, c4, e1, 0x96), 18);
-        const __m128i b10 = _mm_rol_epi64(_mm_ternarylogic_epi64(a01, c0, e2, 0x96), 1);
-        const __m128i b01 = _mm_rol_epi64(_mm_ternarylogic_epi64(a06, c0, e2, 0x96), 44);
-        const __m128i b17 = _mm_rol_epi64(_mm_ternarylogic_epi64(a11, c0, e2, 0x96), 10);
-        const __m128i b08 = _mm_rol_epi64(_mm_ternarylogic_epi64(a16, c0, e2, 0x96), 45);
-        const __m128i b24 = _mm_rol_epi64(_mm_ternarylogic_epi64(a21, c0, e2, 0x96), 2);
-        const __m128i b20 = _mm_rol_epi64(_mm_ternarylogic_epi64(a02, c1, e3, 0x96), 62);
-        const __m128i b11 = _mm_rol_epi64(_mm_ternarylogic_epi64(a07, c1, e3, 0x96), 6);
-        const __m128i b02 = _mm_rol_epi64(_mm_ternarylogic_epi64(a12, c1, e3, 0x96), 43);
-        const __m128i b18 = _mm_rol_epi64(_mm_ternarylogic_epi64(a17, c1, e3, 0x96), 15);
-        const __m128i b09 = _mm_rol_epi64(_mm_ternarylogic_epi64(a22, c1, e3, 0x96), 61);
-        const __m128i b05 = _mm_rol_epi64(_mm_ternarylogic_epi64(a03, c2, e4, 0x96), 28);
-        const __m128i b21 = _mm_rol_epi64(_mm_ternarylogic_epi64(a08, c2, e4, 0x96), 55);
-        const __m128i b12 = _mm_rol_epi64(_mm_ternarylogic_epi64(a13, c2, e4, 0x96), 25);
-        const __m128i b03 = _mm_rol_epi64(_mm_ternarylogic_epi64(a18, c2, e4, 0x96), 21);
-        const __m128i b19 = _mm_rol_epi64(_mm_ternarylogic_epi64(a23, c2, e4, 0x96), 56);
-        const __m128i b15 = _mm_rol_epi64(_mm_ternarylogic_epi64(a04, c3, e0, 0x96), 27);
-        const __m128i b06 = _mm_rol_epi64(_mm_ternarylogic_epi64(a09, c3, e0, 0x96), 20);
-        const __m128i b22 = _mm_rol_epi64(_mm_ternarylogic_epi64(a14, c3, e0, 0x96), 39);
-        const __m128i b13 = _mm_rol_epi64(_mm_ternarylogic_epi64(a19, c3, e0, 0x96), 8);
-        const __m128i b04 = _mm_rol_epi64(_mm_ternarylogic_epi64(a24, c3, e0, 0x96), 14);
-        a00 = _mm_ternarylogic_epi64(b00, b01, b02, 0xD2);
-        a01 = _mm_ternarylogic_epi64(b01, b02, b03, 0xD2);
-        a02 = _mm_ternarylogic_epi64(b02, b03, b04, 0xD2);
-        a03 = _mm_ternarylogic_epi64(b03, b04, b00, 0xD2);
-        a04 = _mm_ternarylogic_epi64(b04, b00, b01, 0xD2);
-        a05 = _mm_ternarylogic_epi64(b05, b06, b07, 0xD2);
-        a06 = _mm_ternarylogic_epi64(b06, b07, b08, 0xD2);
-        a07 = _mm_ternarylogic_epi64(b07, b08, b09, 0xD2);
-        a08 = _mm_ternarylogic_epi64(b08, b09, b05, 0xD2);
-        a09 = _mm_ternarylogic_epi64(b09, b05, b06, 0xD2);
-        a10 = _mm_ternarylogic_epi64(b10, b11, b12, 0xD2);
-        a11 = _mm_ternarylogic_epi64(b11, b12, b13, 0xD2);
-        a12 = _mm_ternarylogic_epi64(b12, b13, b14, 0xD2);
-        a13 = _mm_ternarylogic_epi64(b13, b14, b10, 0xD2);
-        a14 = _mm_ternarylogic_epi64(b14, b10, b11, 0xD2);
-        a15 = _mm_ternarylogic_epi64(b15, b16, b17, 0xD2);
-        a16 = _mm_ternarylogic_epi64(b16, b17, b18, 0xD2);
-        a17 = _mm_ternarylogic_epi64(b17, b18, b19, 0xD2);
-        a18 = _mm_ternarylogic_epi64(b18, b19, b15, 0xD2);
-        a19 = _mm_ternarylogic_epi64(b19, b15, b16, 0xD2);
-        a20 = _mm_ternarylogic_epi64(b20, b21, b22, 0xD2);
-        a21 = _mm_ternarylogic_epi64(b21, b22, b23, 0xD2);
-        a22 = _mm_ternarylogic_epi64(b22, b23, b24, 0xD2);
-        a23 = _mm_ternarylogic_epi64(b23, b24, b20, 0xD2);
-        a24 = _mm_ternarylogic_epi64(b24, b20, b21, 0xD2);
+        const __m128i d0 = _mm_xor_si128(c4, _mm_rol_epi64(c1, 1));
+        const __m128i d1 = _mm_xor_si128(c0, _mm_rol_epi64(c2, 1));
+        const __m128i d2 = _mm_xor_si128(c1, _mm_rol_epi64(c3, 1));
+        const __m128i d3 = _mm_xor_si128(c2, _mm_rol_epi64(c4, 1));
+        const __m128i d4 = _mm_xor_si128(c3, _mm_rol_epi64(c0, 1));
+        const __m128i b00 = _mm_xor_si128(a00, d0);
+        const __m128i b01 = _mm_rol_epi64(_mm_xor_si128(a06, d1), 44);
+        const __m128i b02 = _mm_rol_epi64(_mm_xor_si128(a12, d2), 43);
+        const __m128i b03 = _mm_rol_epi64(_mm_xor_si128(a18, d3), 21);
+        const __m128i b04 = _mm_rol_epi64(_mm_xor_si128(a24, d4), 14);
+        const __m128i n00 = _mm_ternarylogic_epi64(b00, b01, b02, 0xD2);
+        const __m128i n01 = _mm_ternarylogic_epi64(b01, b02, b03, 0xD2);
+        const __m128i n02 = _mm_ternarylogic_epi64(b02, b03, b04, 0xD2);
+        const __m128i n03 = _mm_ternarylogic_epi64(b03, b04, b00, 0xD2);
+        const __m128i n04 = _mm_ternarylogic_epi64(b04, b00, b01, 0xD2);
+        const __m128i b05 = _mm_rol_epi64(_mm_xor_si128(a03, d3), 28);
+        const __m128i b06 = _mm_rol_epi64(_mm_xor_si128(a09, d4), 20);
+        const __m128i b07 = _mm_rol_epi64(_mm_xor_si128(a10, d0), 3);
+        const __m128i b08 = _mm_rol_epi64(_mm_xor_si128(a16, d1), 45);
+        const __m128i b09 = _mm_rol_epi64(_mm_xor_si128(a22, d2), 61);
+        const __m128i n05 = _mm_ternarylogic_epi64(b05, b06, b07, 0xD2);
+        const __m128i n06 = _mm_ternarylogic_epi64(b06, b07, b08, 0xD2);
+        const __m128i n07 = _mm_ternarylogic_epi64(b07, b08, b09, 0xD2);
+        const __m128i n08 = _mm_ternarylogic_epi64(b08, b09, b05, 0xD2);
+        const __m128i n09 = _mm_ternarylogic_epi64(b09, b05, b06, 0xD2);
+        const __m128i b10 = _mm_rol_epi64(_mm_xor_si128(a01, d1), 1);
+        const __m128i b11 = _mm_rol_epi64(_mm_xor_si128(a07, d2), 6);
+        const __m128i b12 = _mm_rol_epi64(_mm_xor_si128(a13, d3), 25);
+        const __m128i b13 = _mm_rol_epi64(_mm_xor_si128(a19, d4), 8);
+        const __m128i b14 = _mm_rol_epi64(_mm_xor_si128(a20, d0), 18);
+        const __m128i n10 = _mm_ternarylogic_epi64(b10, b11, b12, 0xD2);
+        const __m128i n11 = _mm_ternarylogic_epi64(b11, b12, b13, 0xD2);
+        const __m128i n12 = _mm_ternarylogic_epi64(b12, b13, b14, 0xD2);
+        const __m128i n13 = _mm_ternarylogic_epi64(b13, b14, b10, 0xD2);
+        const __m128i n14 = _mm_ternarylogic_epi64(b14, b10, b11, 0xD2);
+        const __m128i b15 = _mm_rol_epi64(_mm_xor_si128(a04, d4), 27);
+        const __m128i b16 = _mm_rol_epi64(_mm_xor_si128(a05, d0), 36);
+        const __m128i b17 = _mm_rol_epi64(_mm_xor_si128(a11, d1), 10);
+        const __m128i b18 = _mm_rol_epi64(_mm_xor_si128(a17, d2), 15);
+        const __m128i b19 = _mm_rol_epi64(_mm_xor_si128(a23, d3), 56);
+        const __m128i n15 = _mm_ternarylogic_epi64(b15, b16, b17, 0xD2);
+        const __m128i n16 = _mm_ternarylogic_epi64(b16, b17, b18, 0xD2);
+        const __m128i n17 = _mm_ternarylogic_epi64(b17, b18, b19, 0xD2);
+        const __m128i n18 = _mm_ternarylogic_epi64(b18, b19, b15, 0xD2);
+        const __m128i n19 = _mm_ternarylogic_epi64(b19, b15, b16, 0xD2);
+        const __m128i b20 = _mm_rol_epi64(_mm_xor_si128(a02, d2), 62);
+        const __m128i b21 = _mm_rol_epi64(_mm_xor_si128(a08, d3), 55);
+        const __m128i b22 = _mm_rol_epi64(_mm_xor_si128(a14, d4), 39);
+        const __m128i b23 = _mm_rol_epi64(_mm_xor_si128(a15, d0), 41);
+        const __m128i b24 = _mm_rol_epi64(_mm_xor_si128(a21, d1), 2);
+        const __m128i n20 = _mm_ternarylogic_epi64(b20, b21, b22, 0xD2);
+        const __m128i n21 = _mm_ternarylogic_epi64(b21, b22, b23, 0xD2);
+        const __m128i n22 = _mm_ternarylogic_epi64(b22, b23, b24, 0xD2);
+        const __m128i n23 = _mm_ternarylogic_epi64(b23, b24, b20, 0xD2);
+        const __m128i n24 = _mm_ternarylogic_epi64(b24, b20, b21, 0xD2);
+        a00 = n00;
+        a01 = n01;
+        a02 = n02;
+        a03 = n03;
+        a04 = n04;
+        a05 = n05;
+        a06 = n06;
+        a07 = n07;
+        a08 = n08;
+        a09 = n09;
+        a10 = n10;
+        a11 = n11;
+        a12 = n12;
+        a13 = n13;
+        a14 = n14;
+        a15 = n15;
+        a16 = n16;
+        a17 = n17;
+        a18 = n18;
+        a19 = n19;
+        a20 = n20;
+        a21 = n21;
+        a22 = n22;
+        a23 = n23;
+        a24 = n24;
         a00 = _mm_xor_si128(a00, _mm_cvtsi64_si128(static_cast<long long>(RoundConstants[round])));
     }
     s[0] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a00));
