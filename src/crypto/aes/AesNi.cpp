@@ -45,7 +45,9 @@ CRYVAULT_AESNI inline __m128i decrypt1(const RoundKeys& rk, __m128i b)
     return _mm_aesdeclast_si128(b, rk.k[rk.rounds]);
 }
 
-CRYVAULT_AESNI inline void encrypt8(const RoundKeys& rk, __m128i b[Lanes])
+// Eight blocks through all rounds, in either direction.
+template <bool Encrypt>
+CRYVAULT_AESNI inline void crypt8(const RoundKeys& rk, __m128i b[Lanes])
 {
     _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
@@ -54,25 +56,10 @@ CRYVAULT_AESNI inline void encrypt8(const RoundKeys& rk, __m128i b[Lanes])
     for (int r = 1; r < rk.rounds; ++r)
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
-            b[i] = _mm_aesenc_si128(b[i], rk.k[r]);
+            b[i] = Encrypt ? _mm_aesenc_si128(b[i], rk.k[r]) : _mm_aesdec_si128(b[i], rk.k[r]);
     _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Lanes; ++i)
-        b[i] = _mm_aesenclast_si128(b[i], rk.k[rk.rounds]);
-}
-
-CRYVAULT_AESNI inline void decrypt8(const RoundKeys& rk, __m128i b[Lanes])
-{
-    _Pragma("GCC unroll 16")
-    for (std::size_t i = 0; i < Lanes; ++i)
-        b[i] = _mm_xor_si128(b[i], rk.k[0]);
-    _Pragma("GCC unroll 14")
-    for (int r = 1; r < rk.rounds; ++r)
-        _Pragma("GCC unroll 16")
-        for (std::size_t i = 0; i < Lanes; ++i)
-            b[i] = _mm_aesdec_si128(b[i], rk.k[r]);
-    _Pragma("GCC unroll 16")
-    for (std::size_t i = 0; i < Lanes; ++i)
-        b[i] = _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
+        b[i] = Encrypt ? _mm_aesenclast_si128(b[i], rk.k[rk.rounds]) : _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
 }
 
 CRYVAULT_AESNI inline __m128i loadBlock(const std::uint8_t* p)
@@ -104,7 +91,7 @@ CRYVAULT_AESNI void ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = loadBlock(in + i * BlockSize);
-        Encrypt ? encrypt8(rk, b) : decrypt8(rk, b);
+        crypt8<Encrypt>(rk, b);
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, b[i]);
@@ -190,7 +177,7 @@ CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Lanes; ++i)
             b[i] = c[i] = loadBlock(in + i * BlockSize);
-        decrypt8(rk, b);
+        crypt8<false>(rk, b);
         storeBlock(out, _mm_xor_si128(b[0], previous));
         _Pragma("GCC unroll 16")
         for (std::size_t i = 1; i < Lanes; ++i)
@@ -243,7 +230,7 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         if (carryFree)
             incrementCounter(counter, n, wide);
         if (n == Lanes) {
-            encrypt8(rk, b);
+            crypt8<true>(rk, b);
         } else {
             _Pragma("GCC unroll 16")
             for (std::size_t i = 0; i < n; ++i)

@@ -36,8 +36,9 @@ CRYVAULT_VAES inline WideKeys<Rounds> load(const std::uint8_t (*keys)[BlockSize]
     return rk;
 }
 
-template <int Rounds>
-CRYVAULT_VAES inline void encrypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
+// All registers' blocks through all rounds, in either direction.
+template <int Rounds, bool Encrypt>
+CRYVAULT_VAES inline void crypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
 {
     _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
@@ -46,26 +47,10 @@ CRYVAULT_VAES inline void encrypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
     for (int r = 1; r < Rounds; ++r)
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
-            b[i] = _mm512_aesenc_epi128(b[i], rk.k[r]);
+            b[i] = Encrypt ? _mm512_aesenc_epi128(b[i], rk.k[r]) : _mm512_aesdec_epi128(b[i], rk.k[r]);
     _Pragma("GCC unroll 16")
     for (std::size_t i = 0; i < Regs; ++i)
-        b[i] = _mm512_aesenclast_epi128(b[i], rk.k[Rounds]);
-}
-
-template <int Rounds>
-CRYVAULT_VAES inline void decrypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
-{
-    _Pragma("GCC unroll 16")
-    for (std::size_t i = 0; i < Regs; ++i)
-        b[i] = _mm512_xor_si512(b[i], rk.k[0]);
-    _Pragma("GCC unroll 14")
-    for (int r = 1; r < Rounds; ++r)
-        _Pragma("GCC unroll 16")
-        for (std::size_t i = 0; i < Regs; ++i)
-            b[i] = _mm512_aesdec_epi128(b[i], rk.k[r]);
-    _Pragma("GCC unroll 16")
-    for (std::size_t i = 0; i < Regs; ++i)
-        b[i] = _mm512_aesdeclast_epi128(b[i], rk.k[Rounds]);
+        b[i] = Encrypt ? _mm512_aesenclast_epi128(b[i], rk.k[Rounds]) : _mm512_aesdeclast_epi128(b[i], rk.k[Rounds]);
 }
 
 CRYVAULT_VAES inline __m512i load4(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
@@ -81,7 +66,7 @@ CRYVAULT_VAES std::size_t ecb(const KeySchedule& ks, const std::uint8_t* in, std
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             b[i] = load4(in + done * BlockSize + i * 64);
-        Encrypt ? encrypt<Rounds>(rk, b) : decrypt<Rounds>(rk, b);
+        crypt<Rounds, Encrypt>(rk, b);
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             store4(out + done * BlockSize + i * 64, b[i]);
@@ -102,7 +87,7 @@ CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, con
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             b[i] = c[i] = load4(in + done * BlockSize + i * 64);
-        decrypt<Rounds>(rk, b);
+        crypt<Rounds, false>(rk, b);
         // Lanes shifted up by one block: [previous.top, c0, c1, c2], ...
         store4(out + done * BlockSize, _mm512_xor_si512(b[0], _mm512_alignr_epi64(c[0], previous, 6)));
         _Pragma("GCC unroll 16")
@@ -138,7 +123,7 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
             b[i] = _mm512_shuffle_epi8(ctr, reverse);
             ctr = wide ? _mm512_add_epi64(ctr, regStep) : _mm512_add_epi32(ctr, regStep);
         }
-        encrypt<Rounds>(rk, b);
+        crypt<Rounds, true>(rk, b);
         const std::uint8_t* src = in + done * BlockSize;
         std::uint8_t* dst = out + done * BlockSize;
         _Pragma("GCC unroll 16")
