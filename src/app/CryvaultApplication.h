@@ -9,6 +9,7 @@ class CryvaultApplication : public QApplication {
     Q_OBJECT
 public:
     CryvaultApplication(int& argc, char** argv);
+    ~CryvaultApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -1,6 +1,6 @@
 #include "EncryptTab.h"
 
-#include "ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include "workbench/AesGcmPanel.h"
 #include "workbench/AesPanel.h"

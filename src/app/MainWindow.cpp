@@ -2,8 +2,8 @@
 
 #include "ClockText.h"
 #include "EncryptTab.h"
-#include "ErrorReport.h"
-#include "StartFolder.h"
+#include "core/ErrorReport.h"
+#include "core/StartFolder.h"
 #include "WindowCaption.h"
 
 #include "workbench/Sha3Panel.h"

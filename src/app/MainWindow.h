@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkingState.h"
+#include "core/WorkingState.h"
 
 #include "workbench/EngineSet.h"
 #include "workbench/WorkbenchContext.h"

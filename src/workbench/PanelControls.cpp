@@ -1,6 +1,6 @@
 #include "PanelControls.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

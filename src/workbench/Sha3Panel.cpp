@@ -4,7 +4,7 @@
 #include "PanelControls.h"
 #include "SelectorEntries.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "EngineSet.h"
 
-#include "app/WorkingState.h"
+#include "core/WorkingState.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "app/CryvaultApplication.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include "crypto/CryptoError.h"
 

@@ -1,6 +1,6 @@
-#include "app/StartFolder.h"
+#include "core/StartFolder.h"
 #include "app/WindowCaption.h"
-#include "app/WorkingState.h"
+#include "core/WorkingState.h"
 #include "workbench/Algorithm.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/EncryptTab.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "workbench/AesPanel.h"
 #include "workbench/PanelLookups.h"

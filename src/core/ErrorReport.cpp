@@ -1,10 +1,15 @@
 #include "ErrorReport.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QtDebug>
 
 namespace {
 ErrorReport::Sink& testSink()
+{
+    static ErrorReport::Sink sink;
+    return sink;
+}
+
+ErrorReport::Sink& presenter()
 {
     static ErrorReport::Sink sink;
     return sink;
@@ -17,12 +22,21 @@ void ErrorReport::show(const QString& text)
         testSink()(text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    if (presenter()) {
+        presenter()(text);
+        return;
+    }
+    qCritical().noquote() << text;
 }
 
 QString ErrorReport::textOf(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
+}
+
+void ErrorReport::setPresenter(Sink sink)
+{
+    presenter() = std::move(sink);
 }
 
 void ErrorReport::setSinkForTesting(Sink sink)

@@ -6,8 +6,10 @@
 #include <functional>
 
 // The application's general error report: an error that a handler does not
-// catch ends that handler and is shown in a modal message box with its text;
-// the application then goes on.
+// catch ends that handler and is shown with its text; the application then
+// goes on. How it is shown is the application's business (a modal message
+// box, installed by the application object), so the rule lives below the
+// windows and every subsystem can use it.
 class ErrorReport {
 public:
     using Sink = std::function<void(const QString& text)>;
@@ -28,7 +30,10 @@ public:
         }
     }
 
-    // Tests route reports here instead of into a modal box; an empty sink
-    // restores the box.
+    // The way reports reach the user; without one they go to the debug output.
+    static void setPresenter(Sink presenter);
+
+    // Tests route reports here instead of into the presenter; an empty sink
+    // restores the presenter.
     static void setSinkForTesting(Sink sink);
 };
