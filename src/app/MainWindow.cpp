@@ -2,6 +2,8 @@
 
 #include "ClockText.h"
 #include "EncryptTab.h"
+#include "OptionsTab.h"
+#include "StatusLine.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
@@ -9,6 +11,7 @@
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -39,7 +42,9 @@ constexpr MainTabPage MainTabPages[] = {
 MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
     : QMainWindow(parent)
     , m_state(WorkingState::forStartFolder(startFolder))
-    , m_workbench{m_engines, m_state, [this](const QString& message) { setStatus(message); }}
+    , m_panelStatus([this](const QString& message) { setStatus(message); }, [this] { return status(); })
+    , m_workbench{m_engines, m_state, m_panelStatus}
+    , m_options(m_state.ROOTPATH)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Cryvault"));
@@ -56,6 +61,8 @@ void MainWindow::buildTabs()
         QWidget* widget = nullptr;
         if (page.tab == MainTab::Encrypt)
             widget = m_encryptTab = new EncryptTab(m_workbench, m_mainTabs);
+        else if (page.tab == MainTab::Options)
+            widget = m_optionsTab = new OptionsTab(m_state, m_options, m_mainTabs);
         else
             widget = new QWidget(m_mainTabs);
         widget->setObjectName(QLatin1String(page.objectName));
@@ -68,19 +75,26 @@ void MainWindow::buildTabs()
 
 void MainWindow::buildStatusBar()
 {
-    m_statusLine = new QLabel(QStringLiteral("."), this);
-    m_statusLine->setObjectName(QStringLiteral("Label1"));
-    m_statusLine->setMinimumWidth(120);
+    // The message line gets its room first; the clock takes what is left,
+    // down to nothing in a narrow window.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("StatusPanel"));
+    m_statusLine = new StatusLine(bar);
 
-    m_clock = new QLabel(QStringLiteral("."), this);
+    m_clock = new QLabel(QStringLiteral("."), bar);
     m_clock->setObjectName(QStringLiteral("Label2"));
+    m_clock->setAccessibleName(tr("Date and time"));
     m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_clock->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont clockFont = m_clock->font();
     clockFont.setPointSize(ClockFontPointSize);
     m_clock->setFont(clockFont);
 
-    statusBar()->addWidget(m_statusLine, 1);
-    statusBar()->addPermanentWidget(m_clock);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_statusLine, 0);
+    row->addWidget(m_clock, 1);
+    statusBar()->addWidget(bar, 1);
 
     m_clockTimer = new QTimer(this);
     m_clockTimer->setObjectName(QStringLiteral("Timer1"));
@@ -150,6 +164,23 @@ void MainWindow::FormShow()
     m_encryptTab->showAlgorithm(Algorithm::AES);
 }
 
+void MainWindow::loadOptions()
+{
+    m_options.LoadOptions(m_state);
+    if (!m_options.loadProblem().isEmpty())
+        setStatus(m_options.loadProblem());
+}
+
+void MainWindow::fillColourList()
+{
+    m_optionsTab->fillColourList();
+}
+
+void MainWindow::showOptions()
+{
+    m_optionsTab->showOptions();
+}
+
 void MainWindow::presetSymmetricPanels()
 {
     m_encryptTab->presetSymmetricPanels();
@@ -189,6 +220,13 @@ bool MainWindow::FormCloseQuery()
     return true;
 }
 
+// Closing goes on even when the file cannot be written; the general error
+// report says why.
+void MainWindow::storeWindowGeometry()
+{
+    m_options.storeGeometry(m_state);
+}
+
 void MainWindow::Timer1Timer()
 {
     m_clock->setText(clockText(QDateTime::currentDateTime()));
@@ -204,7 +242,7 @@ void MainWindow::TabControl1Change(int index)
 
 void MainWindow::setStatus(const QString& message)
 {
-    m_statusLine->setText(message);
+    m_statusLine->showMessage(message);
 }
 
 QString MainWindow::status() const

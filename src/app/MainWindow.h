@@ -1,15 +1,20 @@
 #pragma once
 
+#include "OptionsStore.h"
+
 #include "core/WorkingState.h"
 
 #include "workbench/EngineSet.h"
+#include "workbench/PanelStatus.h"
 #include "workbench/WorkbenchContext.h"
 
 #include <QDir>
 #include <QMainWindow>
 
 class EncryptTab;
+class OptionsTab;
 class QLabel;
+class StatusLine;
 class QTabWidget;
 class QTimer;
 
@@ -32,6 +37,8 @@ public:
 
     void showTab(MainTab tab);
     EncryptTab* encryptTab() const { return m_encryptTab; }
+    OptionsTab* optionsTab() const { return m_optionsTab; }
+    OptionsStore& optionsStore() { return m_options; }
     EngineSet& engines() { return m_engines; }
 
 signals:
@@ -58,29 +65,32 @@ private:
     void buildFileTypeCatalogue() {}
     void fillTileList(const QString& /*folder*/) {}
     void openHistoryStore() {}
-    void loadOptions() {}
+    void loadOptions();
     void setUpScrambler() {}
     void setUpCloudClients() {}
     void setUpFolderTreeColumns() {}
     void enableLanSharing(const QString& /*profileText*/) {}
     void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
     void presetSymmetricPanels();
-    void fillColourList() {}
-    void showOptions() {}
+    void fillColourList();
+    void showOptions();
     void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
     void sizeHistoryList(int /*height*/) {}
     void checkCloudServiceChoices() {}
     void showStartupTips() {}
     void layoutShareTab() {}
-    void storeWindowGeometry() {}
+    void storeWindowGeometry();
 
     WorkingState m_state;
     EngineSet m_engines;
+    PanelStatus m_panelStatus;
     WorkbenchContext m_workbench;
+    OptionsStore m_options;
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
-    QLabel* m_statusLine = nullptr;
+    OptionsTab* m_optionsTab = nullptr;
+    StatusLine* m_statusLine = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_clockTimer = nullptr;
 };

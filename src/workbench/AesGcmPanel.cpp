@@ -26,9 +26,9 @@ using namespace PanelControls;
 AesGcmPanel::AesGcmPanel(WorkbenchContext& context, QWidget* parent)
     : SymmetricPanel(Algorithm::AESGCM, Names, context, parent)
 {
-    onClick(m_encrypt, [this] { AEGEncBtnClick(); });
-    onClick(m_decrypt, [this] { AEGDecBtnClick(); });
-    onClick(m_generate, [this] { AEGGenKeyBtnClick(); });
+    onClick(m_encrypt, m_context.status, [this] { AEGEncBtnClick(); });
+    onClick(m_decrypt, m_context.status, [this] { AEGDecBtnClick(); });
+    onClick(m_generate, m_context.status, [this] { AEGGenKeyBtnClick(); });
     for (QWidget* control : {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted),
                              static_cast<QWidget*>(m_key)})
         onEnter(control, [this] { clearOwnFileFlags(); });

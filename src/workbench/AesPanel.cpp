@@ -22,9 +22,9 @@ using namespace PanelControls;
 AesPanel::AesPanel(WorkbenchContext& context, QWidget* parent)
     : SymmetricPanel(Algorithm::AES, Names, context, parent)
 {
-    onClick(m_encrypt, [this] { AEEncBtnClick(); });
-    onClick(m_decrypt, [this] { AEDecBtnClick(); });
-    onClick(m_generate, [this] { AEGenKeyBtnClick(); });
+    onClick(m_encrypt, m_context.status, [this] { AEEncBtnClick(); });
+    onClick(m_decrypt, m_context.status, [this] { AEDecBtnClick(); });
+    onClick(m_generate, m_context.status, [this] { AEGenKeyBtnClick(); });
     for (QWidget* control : {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted),
                              static_cast<QWidget*>(m_key)})
         onEnter(control, [this] { clearAesFileFlags(); });

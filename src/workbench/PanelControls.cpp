@@ -1,5 +1,7 @@
 #include "PanelControls.h"
 
+#include "PanelStatus.h"
+
 #include "core/ErrorReport.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -97,10 +101,18 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy)
     return label;
 }
 
+// The document keeps each line as a block; inside a block every character
+// stays as it came (toPlainText() would turn a no-break space into a space
+// and U+2028 into a line break, so the engines would see another text).
 QString memoText(const QPlainTextEdit* memo)
 {
-    QString text = memo->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QString text;
+    const QTextDocument* document = memo->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin())
+            text += QLatin1String("\r\n");
+        text += block.text();
+    }
     return text;
 }
 
@@ -115,6 +127,12 @@ void onClick(QAbstractButton* button, std::function<void()> handler)
 {
     QObject::connect(button, &QAbstractButton::clicked, button,
                      [handler = std::move(handler)] { ErrorReport::run(handler); });
+}
+
+void onClick(QAbstractButton* button, PanelStatus& status, std::function<void()> handler)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [&status, handler = std::move(handler)] { status.run(handler); });
 }
 
 void onEnter(QWidget* control, std::function<void()> handler)

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class PanelStatus;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -28,13 +29,16 @@ QPushButton* button(QWidget* parent, const char* objectName, const QString& capt
 // to it on its mnemonic.
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy);
 
-// A memo's text as the actions take it: lines joined by CR LF, the line break
-// of the texts the application exchanges; and the reverse for showing one.
+// A memo's text as the actions take it: exactly the characters typed, with
+// the memo's own line breaks as CR LF, the line break of the texts the
+// application exchanges; and the reverse for showing one.
 QString memoText(const QPlainTextEdit* memo);
 void setMemoText(QPlainTextEdit* memo, const QString& text);
 
 // Handlers run inside the general error report.
 void onClick(QAbstractButton* button, std::function<void()> handler);
+// A panel operation: also keeps the panel's status line up to date.
+void onClick(QAbstractButton* button, PanelStatus& status, std::function<void()> handler);
 // Runs when the control receives the keyboard focus.
 void onEnter(QWidget* control, std::function<void()> handler);
 

@@ -25,9 +25,9 @@ SalsaPanel::SalsaPanel(WorkbenchContext& context, QWidget* parent)
 {
     m_mode->hide();
     m_modeCaption->hide();
-    onClick(m_encrypt, [this] { SALEncBtnClick(); });
-    onClick(m_decrypt, [this] { SALDecBtnClick(); });
-    onClick(m_generate, [this] { SALGenKeyBtnClick(); });
+    onClick(m_encrypt, m_context.status, [this] { SALEncBtnClick(); });
+    onClick(m_decrypt, m_context.status, [this] { SALDecBtnClick(); });
+    onClick(m_generate, m_context.status, [this] { SALGenKeyBtnClick(); });
     // As on the SPECK panel: the memos clear the AES panel's flags.
     for (QWidget* memoControl : {m_plain, m_encrypted})
         onEnter(memoControl, [this] { clearAesFileFlags(); });

@@ -22,9 +22,9 @@ using namespace PanelControls;
 SpeckPanel::SpeckPanel(WorkbenchContext& context, QWidget* parent)
     : SymmetricPanel(Algorithm::SPECK, Names, context, parent)
 {
-    onClick(m_encrypt, [this] { SPKEncBtnClick(); });
-    onClick(m_decrypt, [this] { SPKDecBtnClick(); });
-    onClick(m_generate, [this] { SPKGenKeyBtnClick(); });
+    onClick(m_encrypt, m_context.status, [this] { SPKEncBtnClick(); });
+    onClick(m_decrypt, m_context.status, [this] { SPKDecBtnClick(); });
+    onClick(m_generate, m_context.status, [this] { SPKGenKeyBtnClick(); });
     // The memos share the AES panel's enter handler, which clears the AES
     // panel's flags; the key field clears this panel's own.
     for (QWidget* memoControl : {m_plain, m_encrypted})

@@ -2,6 +2,7 @@
 #include "core/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "workbench/AesPanel.h"
+#include "workbench/PanelControls.h"
 #include "workbench/PanelLookups.h"
 #include "workbench/RsaPanel.h"
 #include "workbench/Sha3Panel.h"
@@ -83,6 +84,8 @@ private slots:
     void firstShowPresetsThePanels();
     void textRoundTrip_data();
     void textRoundTrip();
+    void typedCharactersSurviveTheRoundTrip_data();
+    void typedCharactersSurviveTheRoundTrip();
     void gcmTagMemo_data();
     void gcmTagMemo();
     void gcmTamperingIsReportedAndShowsNothing_data();
@@ -203,6 +206,40 @@ void PanelsTest::textRoundTrip()
     click(panel.decrypt);
     QTRY_VERIFY(plain->isVisible());
     QCOMPARE(plain->toPlainText(), typed);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void PanelsTest::typedCharactersSurviveTheRoundTrip_data()
+{
+    QTest::addColumn<QString>("tab");
+    for (const char* tab : {"AES", "AES GCM", "SPECK", "Salsa"})
+        QTest::newRow(tab) << tab;
+}
+
+// A no-break space, a line separator and a tab are characters of the text,
+// not formatting: the engines must see them as typed. Only the memo's own
+// line breaks become CR LF.
+void PanelsTest::typedCharactersSurviveTheRoundTrip()
+{
+    QFETCH(QString, tab);
+    const PanelNames& panel = panelNamed(tab);
+    showPanel(panel.tab);
+    auto* plain = control<QPlainTextEdit>(panel.plain);
+    plain->clear();
+    plain->setFocus();
+    QTest::keyClicks(plain, QStringLiteral("first"));
+    QTest::keyClick(plain, Qt::Key_Return);
+    plain->insertPlainText(QStringLiteral("12\u00A0345\u2028next\u00A0\tcol  "));
+    QTest::keyClick(plain, Qt::Key_Return);
+    const QString expected = QStringLiteral("first\r\n12\u00A0345\u2028next\u00A0\tcol  \r\n");
+    QCOMPARE(PanelControls::memoText(plain), expected);
+
+    click(panel.generate);
+    click(panel.encrypt);
+    setText(panel.plain, QStringLiteral("overwritten"));
+    click(panel.decrypt);
+    QTRY_VERIFY(plain->isVisible());
+    QCOMPARE(PanelControls::memoText(plain), expected);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 }
 

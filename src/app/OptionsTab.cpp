@@ -1,0 +1,396 @@
+#include "OptionsTab.h"
+
+#include "OptionsStore.h"
+
+#include "core/ErrorReport.h"
+#include "core/WorkingState.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int FolderColourRow = 6;
+constexpr int SwatchWidth = 64;
+constexpr quint32 OpaqueBlack = 0xFF000000;
+
+OptionsTab::FolderChooser& folderChooser()
+{
+    static OptionsTab::FolderChooser chooser;
+    return chooser;
+}
+
+OptionsTab::ColourChooser& colourChooser()
+{
+    static OptionsTab::ColourChooser chooser;
+    return chooser;
+}
+
+QString chooseFolder(QWidget* parent, const QString& start)
+{
+    if (folderChooser())
+        return folderChooser()(parent, start);
+    return QFileDialog::getExistingDirectory(parent, QObject::tr("Save Files Folder"), start);
+}
+
+std::optional<QColor> chooseColour(QWidget* parent, const QColor& start)
+{
+    if (colourChooser())
+        return colourChooser()(parent, start);
+    const QColor colour = QColorDialog::getColor(start, parent, QObject::tr("Select Color"),
+                                                 QColorDialog::ShowAlphaChannel);
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+void setTextColour(QWidget* widget, QPalette::ColorRole role, quint32 colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, QColor::fromRgba(colour));
+    widget->setPalette(palette);
+}
+
+QLabel* captionFor(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+const OptionsTab::ColourCategory OptionsTab::ColourCategories[8] = {
+    {QT_TR_NOOP("Image File Color"), &WorkingState::IMAGEFILE_CLR},
+    {QT_TR_NOOP("Document File Color"), &WorkingState::TEXTFILE_CLR},
+    {QT_TR_NOOP("Video File Color"), &WorkingState::VIDEOFILE_CLR},
+    {QT_TR_NOOP("Music File Color"), &WorkingState::MUSICFILE_CLR},
+    {QT_TR_NOOP("Sound File Color"), &WorkingState::SOUNDFILE_CLR},
+    {QT_TR_NOOP("Database File Color"), &WorkingState::DATABASEFILE_CLR},
+    {QT_TR_NOOP("Folder Color"), &WorkingState::FOLDERTILE_CLR},
+    {QT_TR_NOOP("Tile Font Color"), &WorkingState::FONT_COLOR},
+};
+
+OptionsTab::OptionsTab(WorkingState& state, OptionsStore& store, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_store(store)
+{
+    buildControls();
+    buildLayout();
+    connectHandlers();
+}
+
+void OptionsTab::buildControls()
+{
+    auto toolButton = [this](const char* name, const QString& caption) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setAccessibleName(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return button;
+    };
+    m_save = toolButton("TOpnSavBtn", tr("Save"));
+    m_styles = toolButton("TOpnStylBtn", tr("Styles"));
+    m_help = toolButton("TOpnHelpBtn", tr("Help"));
+    // Their windows arrive with the styles and the help.
+    m_styles->setEnabled(false);
+    m_help->setEnabled(false);
+
+    m_folder = new QLineEdit(this);
+    m_folder->setObjectName(QStringLiteral("Edit1"));
+    m_folder->setAccessibleName(tr("Save Files Folder"));
+    m_folder->setToolTip(tr("Default Folder containing Files sent or ZipFiles created. - Double Click to locate"));
+    m_folderCaption = captionFor(this, tr("Save Files Folder:"), m_folder);
+
+    m_user = new QLineEdit(this);
+    m_user->setObjectName(QStringLiteral("Edit2"));
+    m_user->setAccessibleName(tr("User Name"));
+    m_user->setToolTip(tr("Enter the name you want to show on other computers on the LAN"));
+    m_userCaption = captionFor(this, tr("Enter User Name to appear to other Computers and Devices"), m_user);
+
+    m_categories = new QListWidget(this);
+    m_categories->setObjectName(QStringLiteral("ListBox3"));
+    m_categories->setAccessibleName(tr("Colour category"));
+    m_categoryCaption = captionFor(this, tr("Select Color for Folder Tile"), m_categories);
+
+    m_colourBox = new QPushButton(this);
+    m_colourBox->setObjectName(QStringLiteral("ColorBox1"));
+    m_colourBox->setAccessibleName(tr("Color"));
+    m_colourBox->setToolTip(tr("Pick the colour of the selected category"));
+    m_colourBox->setMinimumWidth(SwatchWidth);
+    m_colourBox->setAutoFillBackground(true);
+    m_colourCaption = captionFor(this, tr("Color:"), m_colourBox);
+
+    m_sample = new QLineEdit(this);
+    m_sample->setObjectName(QStringLiteral("Edit3"));
+    m_sample->setAccessibleName(tr("Sample"));
+    m_sample->setReadOnly(true);
+    m_sampleCaption = captionFor(this, tr("Sample:"), m_sample);
+
+    auto checkBox = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        box->setAccessibleName(caption);
+        if (!hint.isEmpty())
+            box->setToolTip(hint);
+        return box;
+    };
+    m_externalViewer = checkBox("CHKVIEWER", tr("Use External Media Viewer"),
+                                tr("Use Other Photo , Text , and Media Player by OS"));
+    m_encExtension = checkBox("CHKENCEXT", tr("Use enc as Encrypted File Extension"), QString());
+    m_startupTips = checkBox("CHKSTRTTIP", tr("Show Start up Tips"), tr("Show Getting Started Tips when app runs"));
+
+    m_allApps = new QRadioButton(tr("Share with Photo Apps"), this);
+    m_allApps->setObjectName(QStringLiteral("RDALLAPPS"));
+    m_allApps->setAccessibleName(m_allApps->text());
+    m_encryptionAppOnly = new QRadioButton(tr("Share with Encryption App Only"), this);
+    m_encryptionAppOnly->setObjectName(QStringLiteral("RDENCAPPS"));
+    m_encryptionAppOnly->setAccessibleName(m_encryptionAppOnly->text());
+    m_encryptionAppOnly->setChecked(true);
+}
+
+void OptionsTab::buildLayout()
+{
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("OptionsToolBar"));
+    for (QToolButton* button : {m_save, m_styles, m_help})
+        toolBar->addWidget(button);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("OptionsPage"));
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(m_folderCaption);
+    column->addWidget(m_folder);
+    column->addWidget(m_userCaption);
+    column->addWidget(m_user);
+    column->addSpacing(6);
+    column->addWidget(m_categoryCaption);
+
+    auto* colours = new QGridLayout;
+    colours->addWidget(m_categories, 0, 0, 4, 1);
+    colours->addWidget(m_colourCaption, 0, 1);
+    colours->addWidget(m_colourBox, 1, 1);
+    colours->addWidget(m_sampleCaption, 2, 1);
+    colours->addWidget(m_sample, 3, 1, Qt::AlignTop);
+    colours->setColumnStretch(0, 1);
+    colours->setColumnStretch(1, 1);
+    const int rows = int(std::size(ColourCategories));
+    m_categories->setMinimumHeight(m_categories->fontMetrics().lineSpacing() * rows +
+                                   2 * m_categories->frameWidth() + rows * 2);
+    column->addLayout(colours);
+
+    column->addSpacing(6);
+    column->addWidget(m_externalViewer);
+    column->addWidget(m_encExtension);
+    column->addWidget(m_startupTips);
+
+    auto* sharing = new QGroupBox(tr("  Share Files with Quillon Apps "), page);
+    sharing->setObjectName(QStringLiteral("GroupBox1"));
+    auto* choices = new QVBoxLayout(sharing);
+    choices->addWidget(m_allApps);
+    choices->addWidget(m_encryptionAppOnly);
+    column->addWidget(sharing);
+    column->addStretch(1);
+
+    // Small windows scroll instead of squeezing the controls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("OptionsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(toolBar);
+    outer->addWidget(scroll, 1);
+
+    // The toolbar first, then the page in reading order.
+    QWidget::setTabOrder(m_save, m_folder);
+    QWidget* order[] = {m_folder, m_user, m_categories, m_colourBox, m_sample, m_externalViewer,
+                        m_encExtension, m_startupTips, m_allApps, m_encryptionAppOnly};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void OptionsTab::connectHandlers()
+{
+    auto guarded = [](auto handler) { return [handler] { ErrorReport::run(handler); }; };
+    connect(m_save, &QToolButton::clicked, this, guarded([this] { TOpnSavBtnClick(); }));
+    connect(m_encExtension, &QCheckBox::toggled, this, guarded([this] { CHKENCEXTChange(); }));
+    connect(m_startupTips, &QCheckBox::toggled, this, guarded([this] { CHKSTRTTIPChange(); }));
+    connect(m_externalViewer, &QCheckBox::toggled, this, guarded([this] { CHKVIEWERChange(); }));
+    connect(m_allApps, &QRadioButton::toggled, this, guarded([this] { RDALLAPPSChange(); }));
+    connect(m_colourBox, &QPushButton::clicked, this, guarded([this] { ColorBox1Click(); }));
+    // A click, or Enter for keyboard users.
+    for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated})
+        connect(m_categories, signal, this, [this](QListWidgetItem* item) {
+            ErrorReport::run([&] { ListBox3ItemClick(m_categories->row(item)); });
+        });
+    m_folder->installEventFilter(this);
+}
+
+bool OptionsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_folder && event->type() == QEvent::MouseButtonDblClick) {
+        ErrorReport::run([this] { Edit1DblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OptionsTab::fillColourList()
+{
+    m_categories->clear();
+    for (const ColourCategory& category : ColourCategories)
+        m_categories->addItem(tr(category.entry));
+    m_categories->setCurrentRow(FolderColourRow);
+    m_state.PICKCOLOR = OpaqueBlack;
+    showColourBox(m_state.FOLDERTILE_CLR);
+}
+
+void OptionsTab::showOptions()
+{
+    m_folder->setText(m_state.SENDFILE_PATH);
+    m_user->setText(m_state.LOCAL_USER);
+    m_startupTips->setChecked(m_state.STRTTIPS_FLG);
+    m_externalViewer->setChecked(m_state.USEEXTVIEWR_FLG);
+    m_encExtension->setChecked(m_state.USEENCEXT_FLG);
+    if (m_state.TETHALLAPPS_FLG)
+        m_allApps->setChecked(true);
+}
+
+void OptionsTab::TOpnSavBtnClick()
+{
+    const QString folder = m_folder->text().trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw std::runtime_error(
+            tr("Folder does not exist. Double click/Tap Folder Field at top to locate folder.").toStdString());
+    m_state.LOCAL_USER = m_user->text();
+    m_state.SENDFILE_PATH = m_folder->text();
+    m_state.STRTTIPS_FLG = m_startupTips->isChecked();
+    m_state.USEEXTVIEWR_FLG = m_externalViewer->isChecked();
+    m_store.SaveOptions(m_state);
+}
+
+void OptionsTab::CHKENCEXTChange()
+{
+    m_state.USEENCEXT_FLG = m_encExtension->isChecked();
+}
+
+void OptionsTab::CHKSTRTTIPChange()
+{
+    m_state.STRTTIPS_FLG = m_startupTips->isChecked();
+}
+
+void OptionsTab::CHKVIEWERChange()
+{
+    m_state.USEEXTVIEWR_FLG = m_externalViewer->isChecked();
+}
+
+void OptionsTab::RDALLAPPSChange()
+{
+    m_state.TETHALLAPPS_FLG = m_allApps->isChecked();
+}
+
+// The folder is shown in the form of the default, with a final separator;
+// it is stored only by "Save".
+void OptionsTab::Edit1DblClick()
+{
+    const QString folder = chooseFolder(this, m_folder->text().trimmed());
+    if (folder.isEmpty())
+        return;
+    QString path = QDir::toNativeSeparators(folder);
+    if (!path.endsWith(m_state.FILE_DELIM))
+        path += m_state.FILE_DELIM;
+    m_folder->setText(path);
+}
+
+void OptionsTab::ListBox3ItemClick(int row)
+{
+    if (row < 0 || row >= int(std::size(ColourCategories)))
+        return;
+    m_state.PICKCOLOR = m_state.*ColourCategories[row].colour;
+    showSample(row);
+    showColourBox(m_state.PICKCOLOR);
+}
+
+void OptionsTab::ColorBox1Click()
+{
+    const std::optional<QColor> colour = chooseColour(this, QColor::fromRgba(m_state.PICKCOLOR));
+    if (!colour)
+        return;
+    showColourBox(colour->rgba());
+    SetCategoryColor(colour->rgba());
+}
+
+void OptionsTab::SetCategoryColor(quint32 colour)
+{
+    m_state.PICKCOLOR = colour;
+    const int row = m_categories->currentRow();
+    if (row >= 0 && row < int(std::size(ColourCategories))) {
+        m_state.*ColourCategories[row].colour = colour;
+        showSample(row);
+    }
+    setTextColour(m_folderCaption, QPalette::WindowText, colour);
+    ColorQuad1Change();
+}
+
+void OptionsTab::ColorQuad1Change()
+{
+    const int last = m_categories->count() - 1;
+    if (last >= 0 && m_categories->currentRow() == last && m_tileFontColourHandler)
+        m_tileFontColourHandler(m_state.FONT_COLOR);
+}
+
+void OptionsTab::setTileFontColourHandler(std::function<void(quint32)> handler)
+{
+    m_tileFontColourHandler = std::move(handler);
+}
+
+void OptionsTab::showSample(int row)
+{
+    m_sample->setText(tr(ColourCategories[row].entry));
+    setTextColour(m_sample, QPalette::Text, m_state.PICKCOLOR);
+}
+
+void OptionsTab::showColourBox(quint32 colour)
+{
+    const QColor shown = QColor::fromRgba(colour);
+    m_colourBox->setText(shown.name(QColor::HexArgb).toUpper());
+    m_colourBox->setProperty("colour", colour);
+    QPalette palette = m_colourBox->palette();
+    palette.setColor(QPalette::Button, shown);
+    palette.setColor(QPalette::ButtonText, shown.lightnessF() < 0.5 ? Qt::white : Qt::black);
+    m_colourBox->setPalette(palette);
+}
+
+void OptionsTab::setFolderChooserForTesting(FolderChooser chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
+void OptionsTab::setColourChooserForTesting(ColourChooser chooser)
+{
+    colourChooser() = std::move(chooser);
+}

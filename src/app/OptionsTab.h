@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+struct WorkingState;
+class OptionsStore;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// The Options tab: the save-files folder, the user name, the tile colours by
+// category, the viewer, file-extension and start-up tip choices and the
+// sharing choice. The choices act on the working state at once; "Save"
+// stores all options. One colour button stands for the picker, the square
+// and the colour box, which always show the same colour.
+class OptionsTab : public QWidget {
+    Q_OBJECT
+public:
+    OptionsTab(WorkingState& state, OptionsStore& store, QWidget* parent = nullptr);
+
+    // The colour categories in ListBox3's order, with the colour each edits.
+    struct ColourCategory {
+        const char* entry;
+        quint32 WorkingState::*colour;
+    };
+    static const ColourCategory ColourCategories[8];
+
+    // At the window's first show: the categories with "Folder Color"
+    // selected, PICKCOLOR black and the colour box on the folder colour.
+    void fillColourList();
+    // The options in force, shown in the controls.
+    void showOptions();
+
+    void TOpnSavBtnClick();
+    void CHKENCEXTChange();
+    void CHKSTRTTIPChange();
+    void CHKVIEWERChange();
+    void RDALLAPPSChange();
+    void Edit1DblClick();
+    void ListBox3ItemClick(int row);
+    void SetCategoryColor(quint32 colour);
+    void ColorQuad1Change();
+
+    // The folder tree's node captions take the tile font colour; the Select
+    // tab hands in how.
+    void setTileFontColourHandler(std::function<void(quint32)> handler);
+
+    // Dialogs the tests answer instead of a person: the folder chooser gives
+    // the chosen folder or an empty text when cancelled, the colour chooser
+    // the chosen colour or nothing.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
+    using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& start)>;
+    static void setFolderChooserForTesting(FolderChooser chooser);
+    static void setColourChooserForTesting(ColourChooser chooser);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildLayout();
+    void connectHandlers();
+    void showSample(int row);
+    void showColourBox(quint32 colour);
+    void ColorBox1Click();
+
+    WorkingState& m_state;
+    OptionsStore& m_store;
+    std::function<void(quint32)> m_tileFontColourHandler;
+
+    QToolButton* m_save = nullptr;
+    QToolButton* m_styles = nullptr;
+    QToolButton* m_help = nullptr;
+    QLabel* m_folderCaption = nullptr;
+    QLineEdit* m_folder = nullptr;
+    QLabel* m_userCaption = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLabel* m_categoryCaption = nullptr;
+    QListWidget* m_categories = nullptr;
+    QLabel* m_colourCaption = nullptr;
+    QPushButton* m_colourBox = nullptr;
+    QLabel* m_sampleCaption = nullptr;
+    QLineEdit* m_sample = nullptr;
+    QCheckBox* m_externalViewer = nullptr;
+    QCheckBox* m_encExtension = nullptr;
+    QCheckBox* m_startupTips = nullptr;
+    QRadioButton* m_allApps = nullptr;
+    QRadioButton* m_encryptionAppOnly = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+// The message line (Label1): asks for 430 pixels beside the clock, which
+// takes what is left, yet shrinks with a narrow window instead of widening
+// it for a long message. The full text is also its tool tip, for the times
+// the line is cut.
+class StatusLine : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int PreferredWidth = 430;
+
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    void showMessage(const QString& message);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};

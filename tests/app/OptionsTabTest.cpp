@@ -1,0 +1,457 @@
+#include "app/MainWindow.h"
+#include "app/OptionsTab.h"
+#include "core/ErrorReport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString FolderMissing =
+    QStringLiteral("Folder does not exist. Double click/Tap Folder Field at top to locate folder.");
+
+// The first record of an options file, read through a connection of its own.
+QSqlRecord storedRecord(const QString& folder, int* rows = nullptr)
+{
+    QSqlRecord record;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tab-probe"));
+        db.setDatabaseName(QDir(folder).filePath("Options.cds"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (rows && query.exec("SELECT COUNT(*) FROM Options") && query.next())
+                *rows = query.value(0).toInt();
+            if (query.exec("SELECT * FROM Options ORDER BY ID LIMIT 1") && query.next())
+                record = query.record();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tab-probe"));
+    return record;
+}
+
+} // namespace
+
+class OptionsTabTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstShowShowsTheDefaults();
+    void optionsChosenAndSavedSurviveARestart();
+    void saveWithoutAnExistingFolderWritesNothing_data();
+    void saveWithoutAnExistingFolderWritesNothing();
+    void choicesActAtOnceAndNeedSaveToLast_data();
+    void choicesActAtOnceAndNeedSaveToLast();
+    void doubleClickOnTheFolderFieldLocatesAFolder();
+    void categoriesShowAndTakeTheirColours();
+    void tileFontColourReachesTheFolderTreeHandler();
+    void damagedOptionsFileIsKeptAsideAndReported();
+    void closingStoresTheGeometry();
+    void controlsAreNamedForAssistiveTools();
+
+private:
+    template <typename T>
+    T* control(const char* name)
+    {
+        T* found = m_window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control named %s", name);
+        return found;
+    }
+    void start();
+    void restart();
+    QLabel* captionOf(QWidget* control) const
+    {
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->buddy() == control)
+                return label;
+        return nullptr;
+    }
+    void clickCategory(int row);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_errors;
+    QStringList m_folderDialogs;
+    QString m_nextFolder;
+    std::optional<QColor> m_nextColour;
+};
+
+void OptionsTabTest::init()
+{
+    m_errors.clear();
+    m_folderDialogs.clear();
+    ErrorReport::setSinkForTesting([this](const QString& error) { m_errors << error; });
+    OptionsTab::setFolderChooserForTesting([this](QWidget*, const QString& start) {
+        m_folderDialogs << start;
+        return m_nextFolder;
+    });
+    OptionsTab::setColourChooserForTesting([this](QWidget*, const QColor&) { return m_nextColour; });
+    m_root = std::make_unique<QTemporaryDir>();
+    start();
+}
+
+void OptionsTabTest::cleanup()
+{
+    m_window.reset();
+    m_root.reset();
+    ErrorReport::setSinkForTesting({});
+    OptionsTab::setFolderChooserForTesting({});
+    OptionsTab::setColourChooserForTesting({});
+}
+
+void OptionsTabTest::start()
+{
+    m_window = std::make_unique<MainWindow>(m_root->path());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->showTab(MainWindow::MainTab::Options);
+}
+
+void OptionsTabTest::restart()
+{
+    m_window->close();
+    m_window.reset();
+    start();
+}
+
+void OptionsTabTest::clickCategory(int row)
+{
+    auto* list = control<QListWidget>("ListBox3");
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QCOMPARE(list->currentRow(), row);
+}
+
+void OptionsTabTest::firstShowShowsTheDefaults()
+{
+    const QString sep = QDir::separator();
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), QDir::toNativeSeparators(m_root->path()) + sep + "RecvFiles" + sep);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), QString());
+    QVERIFY(control<QCheckBox>("CHKSTRTTIP")->isChecked());
+    QVERIFY(control<QCheckBox>("CHKENCEXT")->isChecked());
+    QVERIFY(!control<QCheckBox>("CHKVIEWER")->isChecked());
+    QVERIFY(control<QRadioButton>("RDENCAPPS")->isChecked());
+    QVERIFY(!control<QRadioButton>("RDALLAPPS")->isChecked());
+
+    auto* list = control<QListWidget>("ListBox3");
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    QCOMPARE(entries, (QStringList{"Image File Color", "Document File Color", "Video File Color", "Music File Color",
+                                   "Sound File Color", "Database File Color", "Folder Color", "Tile Font Color"}));
+    QCOMPARE(list->currentItem()->text(), QString("Folder Color"));
+    QCOMPARE(m_window->state().PICKCOLOR, quint32(0xFF000000));
+    QCOMPARE(control<QPushButton>("ColorBox1")->palette().color(QPalette::Button).rgba(), 0xFF000080u);
+
+    QVERIFY(control<QToolButton>("TOpnSavBtn")->isEnabled());
+    QVERIFY(!control<QToolButton>("TOpnStylBtn")->isEnabled());
+    QVERIFY(!control<QToolButton>("TOpnHelpBtn")->isEnabled());
+}
+
+void OptionsTabTest::optionsChosenAndSavedSurviveARestart()
+{
+    // A save folder deeper than 200 characters, named in more than ASCII.
+    QString folder = m_root->path();
+    while (folder.size() <= 220)
+        folder += QStringLiteral("/Ordner-Ærø-%1").arg(folder.size());
+    QVERIFY(QDir().mkpath(folder));
+    const QString typedFolder = QDir::toNativeSeparators(folder) + QDir::separator();
+    const QString user = QStringLiteral("Zoë 東京");
+
+    auto* name = control<QLineEdit>("Edit2");
+    name->setFocus();
+    QTest::keyClicks(name, user);
+    control<QLineEdit>("Edit1")->setText(typedFolder);
+    clickCategory(3); // "Music File Color"
+    m_nextColour = QColor::fromRgba(0xFF000080);
+    QTest::mouseClick(control<QPushButton>("ColorBox1"), Qt::LeftButton);
+    QCOMPARE(m_window->state().MUSICFILE_CLR, 0xFF000080u);
+    control<QCheckBox>("CHKENCEXT")->click();
+    control<QCheckBox>("CHKVIEWER")->click();
+    control<QCheckBox>("CHKSTRTTIP")->click();
+    control<QRadioButton>("RDALLAPPS")->click();
+    QTest::mouseClick(control<QToolButton>("TOpnSavBtn"), Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+
+    const QSqlRecord record = storedRecord(m_root->path());
+    QCOMPARE(record.value("MusicColor").toLongLong(), -16777088LL);
+    QCOMPARE(record.value("SaveFileFldr").toString(), typedFolder);
+    QCOMPARE(record.value("LocalUser").toString(), user);
+
+    restart();
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), user);
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), typedFolder);
+    QCOMPARE(m_window->state().SENDFILE_PATH, typedFolder);
+    QCOMPARE(m_window->state().MUSICFILE_CLR, 0xFF000080u);
+    QVERIFY(!control<QCheckBox>("CHKENCEXT")->isChecked());
+    QVERIFY(control<QCheckBox>("CHKVIEWER")->isChecked());
+    QVERIFY(!control<QCheckBox>("CHKSTRTTIP")->isChecked());
+    QVERIFY(control<QRadioButton>("RDALLAPPS")->isChecked());
+    QVERIFY(m_window->state().TETHALLAPPS_FLG);
+    QCOMPARE(m_window->state().TETHAPPOROF_TXT, QString("SlidoraApp1"));
+    QVERIFY2(m_window->windowTitle().contains(" - " + user + " "), qPrintable(m_window->windowTitle()));
+}
+
+void OptionsTabTest::saveWithoutAnExistingFolderWritesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("deleted folder") << "deleted";
+    QTest::newRow("a file") << "file";
+    QTest::newRow("blank") << "blank";
+}
+
+void OptionsTabTest::saveWithoutAnExistingFolderWritesNothing()
+{
+    QFETCH(QString, kind);
+    QString folder = "   ";
+    if (kind == "deleted") {
+        folder = m_root->filePath("gone");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir().rmdir(folder));
+    } else if (kind == "file") {
+        folder = m_root->filePath("plain.txt");
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const WorkingState before = m_window->state();
+    control<QLineEdit>("Edit1")->setText(folder);
+    control<QLineEdit>("Edit2")->setText("Ann");
+    QTest::mouseClick(control<QToolButton>("TOpnSavBtn"), Qt::LeftButton);
+
+    QCOMPARE(m_errors, QStringList{FolderMissing});
+    int rows = -1;
+    storedRecord(m_root->path(), &rows);
+    QCOMPARE(rows, 0);
+    QCOMPARE(m_window->state().LOCAL_USER, before.LOCAL_USER);
+    QCOMPARE(m_window->state().SENDFILE_PATH, before.SENDFILE_PATH);
+}
+
+void OptionsTabTest::choicesActAtOnceAndNeedSaveToLast_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CHKENCEXT") << "CHKENCEXT";
+    QTest::newRow("CHKSTRTTIP") << "CHKSTRTTIP";
+    QTest::newRow("CHKVIEWER") << "CHKVIEWER";
+    QTest::newRow("RDALLAPPS") << "RDALLAPPS";
+}
+
+void OptionsTabTest::choicesActAtOnceAndNeedSaveToLast()
+{
+    QFETCH(QString, name);
+    auto flag = [&]() -> bool& {
+        WorkingState& state = m_window->state();
+        if (name == "CHKENCEXT")
+            return state.USEENCEXT_FLG;
+        if (name == "CHKSTRTTIP")
+            return state.STRTTIPS_FLG;
+        if (name == "CHKVIEWER")
+            return state.USEEXTVIEWR_FLG;
+        return state.TETHALLAPPS_FLG;
+    };
+    auto* button = control<QAbstractButton>(qPrintable(name));
+    const bool initial = flag();
+    QCOMPARE(button->isChecked(), initial);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QCOMPARE(flag(), !initial);
+    if (name != "RDALLAPPS") { // a radio choice is taken back by its partner
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        QCOMPARE(flag(), initial);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    } else {
+        control<QRadioButton>("RDENCAPPS")->click();
+        QCOMPARE(flag(), initial);
+        button->click();
+    }
+    QCOMPARE(flag(), !initial);
+
+    // Without "Save" the next start has the stored (default) value again.
+    restart();
+    QCOMPARE(flag(), initial);
+    QCOMPARE(control<QAbstractButton>(qPrintable(name))->isChecked(), initial);
+}
+
+void OptionsTabTest::doubleClickOnTheFolderFieldLocatesAFolder()
+{
+    auto* field = control<QLineEdit>("Edit1");
+    const QString shown = field->text();
+    m_nextFolder = QString();
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(m_folderDialogs, QStringList{shown.trimmed()});
+    QCOMPARE(field->text(), shown); // cancelled
+
+    const QString chosen = m_root->filePath("SendHere");
+    QVERIFY(QDir().mkdir(chosen));
+    m_nextFolder = chosen;
+    QTest::mouseDClick(field, Qt::LeftButton);
+    QCOMPARE(field->text(), QDir::toNativeSeparators(chosen) + QDir::separator());
+    // Stored only by "Save".
+    QCOMPARE(m_window->state().SENDFILE_PATH, shown);
+    QTest::mouseClick(control<QToolButton>("TOpnSavBtn"), Qt::LeftButton);
+    QCOMPARE(m_window->state().SENDFILE_PATH, QDir::toNativeSeparators(chosen) + QDir::separator());
+    QVERIFY(m_errors.isEmpty());
+}
+
+void OptionsTabTest::categoriesShowAndTakeTheirColours()
+{
+    struct Row {
+        quint32 WorkingState::*colour;
+        const char* entry;
+    };
+    const Row rows[] = {
+        {&WorkingState::IMAGEFILE_CLR, "Image File Color"},   {&WorkingState::TEXTFILE_CLR, "Document File Color"},
+        {&WorkingState::VIDEOFILE_CLR, "Video File Color"},   {&WorkingState::MUSICFILE_CLR, "Music File Color"},
+        {&WorkingState::SOUNDFILE_CLR, "Sound File Color"},   {&WorkingState::DATABASEFILE_CLR, "Database File Color"},
+        {&WorkingState::FOLDERTILE_CLR, "Folder Color"},      {&WorkingState::FONT_COLOR, "Tile Font Color"},
+    };
+    auto* sample = control<QLineEdit>("Edit3");
+    auto* box = control<QPushButton>("ColorBox1");
+    for (int row = 0; row < 8; ++row) {
+        WorkingState& state = m_window->state();
+        const WorkingState before = state;
+        clickCategory(row);
+        QCOMPARE(state.PICKCOLOR, state.*rows[row].colour);
+        QCOMPARE(sample->text(), QString(rows[row].entry));
+        QCOMPARE(sample->palette().color(QPalette::Text).rgba(), state.*rows[row].colour);
+        QCOMPARE(box->palette().color(QPalette::Button).rgba(), state.*rows[row].colour);
+
+        const quint32 picked = 0xFF000000u | (0x101010u * quint32(row + 1));
+        m_nextColour = QColor::fromRgba(picked);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(state.PICKCOLOR, picked);
+        QCOMPARE(state.*rows[row].colour, picked);
+        QCOMPARE(sample->palette().color(QPalette::Text).rgba(), picked);
+        QCOMPARE(box->palette().color(QPalette::Button).rgba(), picked);
+        QLabel* caption = captionOf(control<QLineEdit>("Edit1"));
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QString("Save Files Folder:"));
+        QCOMPARE(caption->palette().color(QPalette::WindowText).rgba(), picked);
+        // No other category moved.
+        for (int other = 0; other < 8; ++other)
+            if (other != row)
+                QCOMPARE(state.*rows[other].colour, before.*rows[other].colour);
+    }
+    // A cancelled chooser changes nothing.
+    const quint32 kept = m_window->state().FONT_COLOR;
+    m_nextColour.reset();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(m_window->state().FONT_COLOR, kept);
+    QVERIFY(m_errors.isEmpty());
+}
+
+void OptionsTabTest::tileFontColourReachesTheFolderTreeHandler()
+{
+    QList<quint32> delivered;
+    m_window->optionsTab()->setTileFontColourHandler([&](quint32 colour) { delivered << colour; });
+    clickCategory(6);
+    m_nextColour = QColor::fromRgba(0xFF112233);
+    QTest::mouseClick(control<QPushButton>("ColorBox1"), Qt::LeftButton);
+    QVERIFY(delivered.isEmpty());
+    clickCategory(7);
+    m_nextColour = QColor::fromRgba(0xFF445566);
+    QTest::mouseClick(control<QPushButton>("ColorBox1"), Qt::LeftButton);
+    QCOMPARE(delivered, QList<quint32>{0xFF445566u});
+}
+
+void OptionsTabTest::damagedOptionsFileIsKeptAsideAndReported()
+{
+    m_window.reset();
+    const QString path = QDir(m_root->path()).filePath("Options.cds");
+    QFile::remove(path);
+    QByteArray bytes(2000, '\0');
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    start();
+    const QStringList aside =
+        QDir(m_root->path()).entryList({QStringLiteral("Options.cds.damaged-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QDir(m_root->path()).filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    auto* status = control<QLabel>("Label1");
+    QVERIFY2(status->text().contains(aside.first()) && status->text().contains("default"),
+             qPrintable(status->text()));
+    QCOMPARE(status->toolTip(), status->text());
+    QVERIFY(control<QCheckBox>("CHKENCEXT")->isChecked());
+    QCOMPARE(m_window->state().WINWIDTH, 427);
+}
+
+void OptionsTabTest::closingStoresTheGeometry()
+{
+    m_window->move(33, 44);
+    m_window->resize(640, 480);
+    const QPoint at = m_window->pos();
+    m_window->close();
+    const QSqlRecord record = storedRecord(m_root->path());
+    QCOMPARE(record.value("WinLeft").toInt(), at.x());
+    QCOMPARE(record.value("WinTop").toInt(), at.y());
+    QCOMPARE(record.value("WinWidth").toInt(), 640);
+    QCOMPARE(record.value("WinHeight").toInt(), 480);
+    QVERIFY(record.isNull("LocalUser") && record.isNull("LastUpdated"));
+
+    m_window.reset();
+    start();
+    QCOMPARE(m_window->size(), QSize(640, 480));
+    QCOMPARE(m_window->state().WINLEFT, at.x());
+}
+
+void OptionsTabTest::controlsAreNamedForAssistiveTools()
+{
+    const std::pair<const char*, const char*> named[] = {
+        {"Edit1", "Save Files Folder"},
+        {"Edit2", "User Name"},
+        {"ListBox3", "Colour category"},
+        {"CHKVIEWER", "Use External Media Viewer"},
+        {"CHKENCEXT", "Use enc as Encrypted File Extension"},
+        {"CHKSTRTTIP", "Show Start up Tips"},
+        {"RDALLAPPS", "Share with Photo Apps"},
+        {"RDENCAPPS", "Share with Encryption App Only"},
+        {"TOpnSavBtn", "Save"},
+        {"ColorBox1", "Color"},
+        {"Edit3", "Sample"},
+    };
+    for (const auto& [name, accessible] : named) {
+        auto* widget = control<QWidget>(name);
+        QCOMPARE(widget->accessibleName(), QString(accessible));
+        if (qobject_cast<QAbstractButton*>(widget))
+            continue; // buttons carry their caption themselves
+        QVERIFY2(captionOf(widget), name);
+    }
+    QCOMPARE(control<QLineEdit>("Edit1")->toolTip(),
+             QString("Default Folder containing Files sent or ZipFiles created. - Double Click to locate"));
+    QCOMPARE(control<QLineEdit>("Edit2")->toolTip(),
+             QString("Enter the name you want to show on other computers on the LAN"));
+    QCOMPARE(control<QCheckBox>("CHKVIEWER")->toolTip(), QString("Use Other Photo , Text , and Media Player by OS"));
+    QCOMPARE(control<QCheckBox>("CHKSTRTTIP")->toolTip(), QString("Show Getting Started Tips when app runs"));
+
+    // Keyboard order follows reading order.
+    const char* order[] = {"Edit1", "Edit2", "ListBox3", "ColorBox1", "Edit3", "CHKVIEWER", "CHKENCEXT",
+                           "CHKSTRTTIP", "RDALLAPPS"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QCOMPARE(control<QWidget>(order[i - 1])->nextInFocusChain()->objectName(), QString(order[i]));
+}
+
+QTEST_MAIN(OptionsTabTest)
+#include "OptionsTabTest.moc"

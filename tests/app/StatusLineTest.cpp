@@ -1,0 +1,156 @@
+#include "app/MainWindow.h"
+#include "core/ErrorReport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString KeyMissing = QStringLiteral("You must Enter or Generate a Key.");
+const QString AuthenticationFailed = QStringLiteral("Authentication failed: the text, the tag or the key is wrong.");
+} // namespace
+
+class StatusLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void messagesAreReadableAtEverySize_data();
+    void messagesAreReadableAtEverySize();
+    void longMessagesDoNotWidenTheWindow();
+    void panelFailureGoesOnceTheNextOperationSucceeds();
+    void otherMessagesStayWhenAPanelSucceeds();
+
+private:
+    template <typename T>
+    T* control(const char* name)
+    {
+        T* found = m_window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control named %s", name);
+        return found;
+    }
+    void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_errors;
+};
+
+void StatusLineTest::init()
+{
+    m_errors.clear();
+    ErrorReport::setSinkForTesting([this](const QString& error) { m_errors << error; });
+    m_root = std::make_unique<QTemporaryDir>();
+    m_window = std::make_unique<MainWindow>(m_root->path());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void StatusLineTest::cleanup()
+{
+    m_window.reset();
+    m_root.reset();
+    ErrorReport::setSinkForTesting({});
+}
+
+void StatusLineTest::messagesAreReadableAtEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("default 427 x 524") << QSize(427, 524);
+    QTest::newRow("1280 x 900") << QSize(1280, 900);
+}
+
+void StatusLineTest::messagesAreReadableAtEverySize()
+{
+    QFETCH(QSize, size);
+    m_window->resize(size);
+    auto* line = control<QLabel>("Label1");
+    auto* clock = control<QLabel>("Label2");
+    for (const QString& message : {KeyMissing, AuthenticationFailed}) {
+        m_window->setStatus(message);
+        QTRY_COMPARE(m_window->size(), size);
+        QApplication::processEvents();
+        QCOMPARE(line->text(), message);
+        QCOMPARE(line->toolTip(), message);
+        const int needed = line->fontMetrics().horizontalAdvance(message);
+        QVERIFY2(line->contentsRect().width() >= needed,
+                 qPrintable(QString("%1 < %2").arg(line->contentsRect().width()).arg(needed)));
+        QVERIFY(line->isVisible() && line->geometry().right() <= clock->geometry().left());
+    }
+    if (size.width() >= 1280) {
+        QVERIFY(line->width() >= 430);
+        const int clockNeeds = clock->fontMetrics().horizontalAdvance(QStringLiteral("31/12/2026 23:59:59"));
+        QVERIFY2(clock->width() >= clockNeeds, qPrintable(QString::number(clock->width())));
+    }
+}
+
+void StatusLineTest::longMessagesDoNotWidenTheWindow()
+{
+    m_window->resize(427, 524);
+    const QString longMessage = QString("A very long message ").repeated(20);
+    m_window->setStatus(longMessage);
+    QApplication::processEvents();
+    QCOMPARE(m_window->width(), 427);
+    QVERIFY(m_window->minimumSizeHint().width() <= 427);
+    QCOMPARE(control<QLabel>("Label1")->toolTip(), longMessage);
+}
+
+void StatusLineTest::panelFailureGoesOnceTheNextOperationSucceeds()
+{
+    auto* line = control<QLabel>("Label1");
+    for (const char* prefix : {"AE", "AEG"}) {
+        const QString p = QLatin1String(prefix);
+        m_window->showTab(MainWindow::MainTab::Encrypt);
+        m_window->encryptTab()->showAlgorithm(p == "AE" ? Algorithm::AES : Algorithm::AESGCM);
+        const QByteArray key = (p == "AE" ? p + "EdtKey" : p + "EditKey").toLatin1();
+        control<QLineEdit>(key.constData())->clear();
+        click(qPrintable(p + "EncBtn"));
+        QCOMPARE(line->text(), KeyMissing);
+        click(qPrintable(p + "GenKeyBtn"));
+        QCOMPARE(line->text(), QString());
+
+        control<QPlainTextEdit>(qPrintable(p + "Memo1"))->setPlainText("some text");
+        click(qPrintable(p + "EncBtn"));
+        if (p == "AEG") {
+            auto* cipher = control<QPlainTextEdit>("AEGMemo2");
+            const QString good = cipher->toPlainText();
+            cipher->setPlainText(QString(good).replace(0, 1, good.startsWith('0') ? "1" : "0"));
+            click("AEGDecBtn");
+            QCOMPARE(line->text(), AuthenticationFailed);
+            cipher->setPlainText(good);
+            click("AEGDecBtn");
+            QCOMPARE(line->text(), QString());
+        }
+    }
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+// An operation that fails through the error report leaves the line alone,
+// and a line set since by something else is not the panel's to take back.
+void StatusLineTest::otherMessagesStayWhenAPanelSucceeds()
+{
+    auto* line = control<QLabel>("Label1");
+    m_window->showTab(MainWindow::MainTab::Encrypt);
+    m_window->encryptTab()->showAlgorithm(Algorithm::AES);
+    control<QLineEdit>("AEEdtKey")->clear();
+    click("AEEncBtn");
+    QCOMPARE(line->text(), KeyMissing);
+    control<QLineEdit>("AEEdtKey")->setText("short");
+    click("AEEncBtn");
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(line->text(), KeyMissing);
+
+    m_window->setStatus(QStringLiteral("/data/notes.txt"));
+    click("AEGenKeyBtn");
+    QCOMPARE(line->text(), QString("/data/notes.txt"));
+}
+
+QTEST_MAIN(StatusLineTest)
+#include "StatusLineTest.moc"
