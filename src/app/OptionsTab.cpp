@@ -217,6 +217,9 @@ void OptionsTab::buildLayout()
     scroll->setObjectName(QStringLiteral("OptionsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tabbing through the controls scrolls the page; the area itself needs
+    // no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(page);
 
     auto* outer = new QVBoxLayout(this);

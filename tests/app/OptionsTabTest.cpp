@@ -178,7 +178,8 @@ void OptionsTabTest::optionsChosenAndSavedSurviveARestart()
 
     auto* name = control<QLineEdit>("Edit2");
     name->setFocus();
-    QTest::keyClicks(name, user);
+    QTest::keyClicks(name, QStringLiteral("Zo")); // the test keyboard types Latin-1 only
+    name->insert(user.mid(2));
     control<QLineEdit>("Edit1")->setText(typedFolder);
     clickCategory(3); // "Music File Color"
     m_nextColour = QColor::fromRgba(0xFF000080);
@@ -446,11 +447,21 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
     QCOMPARE(control<QCheckBox>("CHKVIEWER")->toolTip(), QString("Use Other Photo , Text , and Media Player by OS"));
     QCOMPARE(control<QCheckBox>("CHKSTRTTIP")->toolTip(), QString("Show Getting Started Tips when app runs"));
 
-    // Keyboard order follows reading order.
-    const char* order[] = {"Edit1", "Edit2", "ListBox3", "ColorBox1", "Edit3", "CHKVIEWER", "CHKENCEXT",
-                           "CHKSTRTTIP", "RDALLAPPS"};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QCOMPARE(control<QWidget>(order[i - 1])->nextInFocusChain()->objectName(), QString(order[i]));
+    // Keyboard order follows reading order: the tabbable controls met along
+    // the focus chain, from the toolbar on.
+    const QStringList expected{"TOpnSavBtn", "Edit1",     "Edit2",     "ListBox3",   "ColorBox1", "Edit3",
+                               "CHKVIEWER",  "CHKENCEXT", "CHKSTRTTIP", "RDALLAPPS", "RDENCAPPS"};
+    QWidget* tab = m_window->optionsTab();
+    QStringList reached;
+    QWidget* widget = control<QWidget>("TOpnSavBtn");
+    do {
+        const bool tabbable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+                              !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_");
+        if (tabbable && tab->isAncestorOf(widget) && !reached.contains(widget->objectName()))
+            reached << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != control<QWidget>("TOpnSavBtn"));
+    QCOMPARE(reached.join(','), expected.join(','));
 }
 
 QTEST_MAIN(OptionsTabTest)

@@ -1,3 +1,4 @@
+#include "app/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "core/ErrorReport.h"
 
