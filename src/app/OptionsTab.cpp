@@ -11,7 +11,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +29,7 @@ namespace {
 
 constexpr int FolderColourRow = 6;
 constexpr int SwatchWidth = 64;
+constexpr int PageMaximumWidth = 720;
 constexpr quint32 OpaqueBlack = 0xFF000000;
 
 OptionsTab::FolderChooser& folderChooser()
@@ -186,14 +187,16 @@ void OptionsTab::buildLayout()
     column->addSpacing(6);
     column->addWidget(m_categoryCaption);
 
-    auto* colours = new QGridLayout;
-    colours->addWidget(m_categories, 0, 0, 4, 1);
-    colours->addWidget(m_colourCaption, 0, 1);
-    colours->addWidget(m_colourBox, 1, 1);
-    colours->addWidget(m_sampleCaption, 2, 1);
-    colours->addWidget(m_sample, 3, 1, Qt::AlignTop);
-    colours->setColumnStretch(0, 1);
-    colours->setColumnStretch(1, 1);
+    auto* picker = new QVBoxLayout;
+    picker->addWidget(m_colourCaption);
+    picker->addWidget(m_colourBox);
+    picker->addSpacing(6);
+    picker->addWidget(m_sampleCaption);
+    picker->addWidget(m_sample);
+    picker->addStretch(1);
+    auto* colours = new QHBoxLayout;
+    colours->addWidget(m_categories, 3);
+    colours->addLayout(picker, 2);
     const int rows = int(std::size(ColourCategories));
     m_categories->setMinimumHeight(m_categories->fontMetrics().lineSpacing() * rows +
                                    2 * m_categories->frameWidth() + rows * 2);
@@ -221,6 +224,9 @@ void OptionsTab::buildLayout()
     // no stop of its own.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(page);
+    // On a wide screen the fields stay a readable length.
+    page->setMaximumWidth(PageMaximumWidth);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
