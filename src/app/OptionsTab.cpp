@@ -295,6 +295,13 @@ void OptionsTab::TOpnSavBtnClick()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw std::runtime_error(
             tr("Folder does not exist. Double click/Tap Folder Field at top to locate folder.").toStdString());
+    SaveOptions();
+}
+
+// The user name and the folder take effect here; the other options are
+// already in force and are stored as they are in memory.
+void OptionsTab::SaveOptions()
+{
     m_state.LOCAL_USER = m_user->text();
     m_state.SENDFILE_PATH = m_folder->text();
     m_state.STRTTIPS_FLG = m_startupTips->isChecked();

@@ -40,6 +40,7 @@ public:
     void showOptions();
 
     void TOpnSavBtnClick();
+    void SaveOptions();
     void CHKENCEXTChange();
     void CHKSTRTTIPChange();
     void CHKVIEWERChange();

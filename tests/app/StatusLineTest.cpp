@@ -74,6 +74,7 @@ void StatusLineTest::messagesAreReadableAtEverySize()
     m_window->resize(size);
     auto* line = control<QLabel>("Label1");
     auto* clock = control<QLabel>("Label2");
+    QTRY_VERIFY_WITH_TIMEOUT(clock->text() != ".", 5000); // the clock at its full width
     for (const QString& message : {KeyMissing, AuthenticationFailed}) {
         m_window->setStatus(message);
         QTRY_COMPARE(m_window->size(), size);
