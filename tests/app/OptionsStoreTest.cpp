@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +15,32 @@
 #include <optional>
 
 namespace {
+
+const char* const WriterFlag = "--save-forever";
+
+// One save generation n: the user name and the folder both carry n, and so
+// does every other option that can, so a record mixed from two saves shows.
+WorkingState generation(const QString& folder, int n)
+{
+    WorkingState state = WorkingState::forStartFolder(folder);
+    state.LOCAL_USER = QStringLiteral("user %1").arg(n);
+    state.SENDFILE_PATH = QStringLiteral("/folder/%1/").arg(n).repeated(20);
+    state.WINLEFT = n;
+    state.WINTOP = n;
+    state.FOLDERTILE_CLR = 0xFF000000u + quint32(n);
+    state.FONT_COLOR = 0xFF000000u + quint32(n);
+    return state;
+}
+
+// The writer that the kill test starts as a process of its own.
+int saveForever(const QString& folder)
+{
+    WorkingState state = WorkingState::forStartFolder(folder);
+    OptionsStore store(folder);
+    store.LoadOptions(state);
+    for (int n = 1;; ++n)
+        store.SaveOptions(generation(folder, n));
+}
 
 // Reads the options file behind the store's back, through a connection of
 // its own, as another program would see it.
@@ -153,6 +180,7 @@ private slots:
     void unreadableFileIsKeptAside_data();
     void unreadableFileIsKeptAside();
     void lockedFileIsLeftAloneAndDefaultsApply();
+    void killedDuringSavesLeavesOneWholeRecord();
 };
 
 void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
@@ -482,5 +510,45 @@ void OptionsStoreTest::lockedFileIsLeftAloneAndDefaultsApply()
     QCOMPARE(restarted.LOCAL_USER, saved.LOCAL_USER);
 }
 
-QTEST_GUILESS_MAIN(OptionsStoreTest)
+// A process killed in the middle of a save leaves the record of the save
+// before or of the one it was writing, never a mixture or a broken file.
+void OptionsStoreTest::killedDuringSavesLeavesOneWholeRecord()
+{
+    QTemporaryDir dir;
+    QList<int> seen;
+    for (int round = 0; round < 6; ++round) {
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QLatin1String(WriterFlag), dir.path()});
+        QVERIFY(writer.waitForStarted());
+        const QString path = QDir(dir.path()).filePath("Options.cds");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 10000);
+        QTest::qWait(40 + QRandomGenerator::global()->bounded(200));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        WorkingState state = defaultsFor(dir);
+        OptionsStore store(dir.path());
+        store.LoadOptions(state);
+        QVERIFY2(store.loadProblem().isEmpty(), qPrintable(store.loadProblem()));
+        QVERIFY(keptAside(dir).isEmpty());
+        if (state.LOCAL_USER.isEmpty())
+            continue; // killed before the first save ended
+        const int n = state.LOCAL_USER.mid(5).toInt();
+        QVERIFY2(n > 0, qPrintable(state.LOCAL_USER));
+        const WorkingState expected = generation(dir.path(), n);
+        compareOptions(state, expected);
+        seen << n;
+    }
+    QVERIFY2(!seen.isEmpty(), "no save ended before a kill");
+    qInfo() << "generations found after the kills:" << seen;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], WriterFlag) == 0)
+        return saveForever(QString::fromLocal8Bit(argv[2]));
+    OptionsStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "OptionsStoreTest.moc"
