@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -48,15 +49,16 @@ QString chooseFolder(QWidget* parent, const QString& start)
 {
     if (folderChooser())
         return folderChooser()(parent, start);
-    return QFileDialog::getExistingDirectory(parent, QObject::tr("Save Files Folder"), start);
+    return QFileDialog::getExistingDirectory(parent, QCoreApplication::translate("OptionsTab", "Save Files Folder"),
+                                             start);
 }
 
 std::optional<QColor> chooseColour(QWidget* parent, const QColor& start)
 {
     if (colourChooser())
         return colourChooser()(parent, start);
-    const QColor colour = QColorDialog::getColor(start, parent, QObject::tr("Select Color"),
-                                                 QColorDialog::ShowAlphaChannel);
+    const QColor colour = QColorDialog::getColor(
+        start, parent, QCoreApplication::translate("OptionsTab", "Select Color"), QColorDialog::ShowAlphaChannel);
     if (!colour.isValid())
         return std::nullopt;
     return colour;
@@ -80,14 +82,14 @@ QLabel* captionFor(QWidget* parent, const QString& text, QWidget* buddy)
 } // namespace
 
 const OptionsTab::ColourCategory OptionsTab::ColourCategories[8] = {
-    {QT_TR_NOOP("Image File Color"), &WorkingState::IMAGEFILE_CLR},
-    {QT_TR_NOOP("Document File Color"), &WorkingState::TEXTFILE_CLR},
-    {QT_TR_NOOP("Video File Color"), &WorkingState::VIDEOFILE_CLR},
-    {QT_TR_NOOP("Music File Color"), &WorkingState::MUSICFILE_CLR},
-    {QT_TR_NOOP("Sound File Color"), &WorkingState::SOUNDFILE_CLR},
-    {QT_TR_NOOP("Database File Color"), &WorkingState::DATABASEFILE_CLR},
-    {QT_TR_NOOP("Folder Color"), &WorkingState::FOLDERTILE_CLR},
-    {QT_TR_NOOP("Tile Font Color"), &WorkingState::FONT_COLOR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Image File Color"), &WorkingState::IMAGEFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Document File Color"), &WorkingState::TEXTFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Video File Color"), &WorkingState::VIDEOFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Music File Color"), &WorkingState::MUSICFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Sound File Color"), &WorkingState::SOUNDFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Database File Color"), &WorkingState::DATABASEFILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Folder Color"), &WorkingState::FOLDERTILE_CLR},
+    {QT_TRANSLATE_NOOP("OptionsTab", "Tile Font Color"), &WorkingState::FONT_COLOR},
 };
 
 OptionsTab::OptionsTab(WorkingState& state, OptionsStore& store, QWidget* parent)
