@@ -57,6 +57,7 @@ private slots:
     void optionsChosenAndSavedSurviveARestart();
     void saveWithoutAnExistingFolderWritesNothing_data();
     void saveWithoutAnExistingFolderWritesNothing();
+    void saveThatCannotWriteReachesTheErrorReport();
     void choicesActAtOnceAndNeedSaveToLast_data();
     void choicesActAtOnceAndNeedSaveToLast();
     void doubleClickOnTheFolderFieldLocatesAFolder();
@@ -243,6 +244,34 @@ void OptionsTabTest::saveWithoutAnExistingFolderWritesNothing()
     QCOMPARE(rows, 0);
     QCOMPARE(m_window->state().LOCAL_USER, before.LOCAL_USER);
     QCOMPARE(m_window->state().SENDFILE_PATH, before.SENDFILE_PATH);
+}
+
+// Another program holds the file: the store's error is reported, the values
+// stay in memory, and the file keeps what it held.
+void OptionsTabTest::saveThatCannotWriteReachesTheErrorReport()
+{
+    const QString connection = QStringLiteral("tab-lock");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(m_root->path()).filePath("Options.cds"));
+        QVERIFY(db.open());
+        QSqlQuery lock(db);
+        QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+
+        control<QLineEdit>("Edit2")->setText("Ann");
+        QTest::mouseClick(control<QToolButton>("TOpnSavBtn"), Qt::LeftButton);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains("Options.cds"), qPrintable(m_errors.first()));
+        QCOMPARE(m_window->state().LOCAL_USER, QString("Ann"));
+
+        QVERIFY(lock.exec("ROLLBACK"));
+        lock = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    int rows = -1;
+    storedRecord(m_root->path(), &rows);
+    QCOMPARE(rows, 0);
 }
 
 void OptionsTabTest::choicesActAtOnceAndNeedSaveToLast_data()
