@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include <memory>
+
 class EncryptTab;
+class HistoryStore;
+class HistoryTab;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -21,6 +25,7 @@ public:
     enum class MainTab { Select, Encrypt, History, Share, Options };
 
     explicit MainWindow(const QString& startFolder = QDir::currentPath(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const WorkingState& state() const { return m_state; }
     WorkingState& state() { return m_state; }
@@ -32,6 +37,7 @@ public:
 
     void showTab(MainTab tab);
     EncryptTab* encryptTab() const { return m_encryptTab; }
+    HistoryTab* historyTab() const { return m_historyTab; }
     EngineSet& engines() { return m_engines; }
 
 signals:
@@ -43,6 +49,7 @@ protected:
 
 private:
     void buildTabs();
+    HistoryTab* buildHistoryTab();
     void buildStatusBar();
 
     void FormCreate();
@@ -57,7 +64,7 @@ private:
     void showFolderTree() {}
     void buildFileTypeCatalogue() {}
     void fillTileList(const QString& /*folder*/) {}
-    void openHistoryStore() {}
+    void openHistoryStore();
     void loadOptions() {}
     void setUpScrambler() {}
     void setUpCloudClients() {}
@@ -69,17 +76,20 @@ private:
     void showOptions() {}
     void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
-    void sizeHistoryList(int /*height*/) {}
+    void sizeHistoryList(int height);
     void checkCloudServiceChoices() {}
     void showStartupTips() {}
     void layoutShareTab() {}
     void storeWindowGeometry() {}
+    void addSelectedFile(const QString& /*path*/) {}
 
     WorkingState m_state;
     EngineSet m_engines;
     WorkbenchContext m_workbench;
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
+    std::unique_ptr<HistoryStore> m_history;
+    HistoryTab* m_historyTab = nullptr;
     QLabel* m_statusLine = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_clockTimer = nullptr;
