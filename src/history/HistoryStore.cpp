@@ -299,7 +299,9 @@ QByteArray HistoryStore::info(const QString& name) const
     query.addBindValue(name);
     if (!query.exec() || !query.next())
         return {};
-    return query.value(0).toByteArray();
+    const QByteArray value = query.value(0).toByteArray();
+    query.finish();
+    return value;
 }
 
 void HistoryStore::setInfo(const QString& name, const QByteArray& value)
@@ -319,6 +321,8 @@ void HistoryStore::obtainKey()
     for (const char* pragma : {"PRAGMA secure_delete = ON", "PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"})
         if (!pragmas.exec(QLatin1String(pragma)))
             throw sqlFailure("The history store cannot be set up", pragmas.lastError());
+    // A statement still open would keep every later commit from completing.
+    pragmas.finish();
 
     const QString storeId = QString::fromLatin1(info(StoreIdName));
     const QString recordedSource = QString::fromLatin1(info(KeySourceName));
@@ -405,9 +409,11 @@ qint64 HistoryStore::WriteHistoryRecord(const HistoryWrite& write)
         query.addBindValue(write.destinationPath);
         exec(query, "The history record cannot be written");
         qint64 id = 0;
-        if (query.next()) {
+        const bool found = query.next();
+        if (found)
             id = query.value(0).toLongLong();
-        } else {
+        query.finish();
+        if (!found) {
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO History (OrgFilePath, DstFilePath) VALUES (?, ?)"));
             insert.addBindValue(write.sourcePath);

@@ -256,7 +256,11 @@ void HistoryTabTest::reopenIntoEachPanel()
         QCOMPARE(f.panel<QLineEdit>("AEGTagEdit2")->text(), QString("/d/letter.tag"));
 
     // Each reopening lists the source again; double click is Select.
+    f.tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.tab.get()));
     const QRect entry = f.list()->visualRect(f.model()->index(f.rowOf(id)));
+    // A double click is a press and release followed by the double-click event.
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, entry.center());
     QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, entry.center());
     QCOMPARE(f.selectedFiles, QStringList({source, source}));
 }
