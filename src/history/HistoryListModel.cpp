@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 
@@ -17,6 +18,18 @@ namespace {
 // Entries read from the store and kept for redrawing; scrolling further
 // reads the next ones.
 constexpr int CachedEntries = 2000;
+// Kind icons are drawn at this size in the middle of the thumbnail's square.
+constexpr int KindIconSize = 48;
+
+// Every entry's picture takes the same square, so that the captions line up.
+QPixmap framed(const QPixmap& picture)
+{
+    QPixmap square(HistoryListModel::ThumbnailSize, HistoryListModel::ThumbnailSize);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawPixmap((square.width() - picture.width()) / 2, (square.height() - picture.height()) / 2, picture);
+    return square;
+}
 
 } // namespace
 
@@ -156,13 +169,15 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
             if (thumbnail == m_thumbnails.cend()) {
                 requestThumbnail(id, shown->orgFilePath);
             } else if (role == Qt::DecorationRole && !thumbnail->isNull()) {
-                return QPixmap::fromImage(*thumbnail);
+                return framed(QPixmap::fromImage(*thumbnail));
             } else {
                 pictureLoaded = !thumbnail->isNull();
             }
         }
         const QString name = historyIconName(kind, pictureLoaded);
-        return role == IconNameRole ? QVariant(name) : QVariant(kindIcon(name));
+        if (role == IconNameRole)
+            return name;
+        return framed(kindIcon(name).pixmap(KindIconSize, KindIconSize));
     }
     default:
         return {};

@@ -108,12 +108,12 @@ void HistoryTab::buildLayout()
 
 QString HistoryTab::fileKeyNotice()
 {
-    return tr("The history's keys are protected by a key file beside it: no desktop secret store is available.");
+    return tr("History keys are protected by a key file (no desktop secret store).");
 }
 
 QString HistoryTab::keysUnavailableNotice()
 {
-    return tr("The history's key is not available: its keys cannot be reopened and new encryptions are not recorded.");
+    return tr("The history key is not available: entries cannot be reopened or recorded.");
 }
 
 void HistoryTab::OpenHistoryStore()

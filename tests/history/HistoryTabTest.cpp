@@ -134,6 +134,7 @@ private slots:
     void restartAndDecryptAgain();
 };
 
+
 void HistoryTabTest::controlsHaveNamesAndCaptions()
 {
     Fixture f;
@@ -179,8 +180,12 @@ void HistoryTabTest::iconsAndThumbnails()
     QCOMPARE(f.iconName(f.rowOf(pictureId)), QString("Question"));
     f.model()->waitForThumbnails();
     QCOMPARE(f.iconName(f.rowOf(pictureId)), QString("Picture"));
+    // Scaled into the 80 × 80 square, the picture's own colour in its middle.
     const QPixmap thumbnail = f.model()->index(f.rowOf(pictureId)).data(Qt::DecorationRole).value<QPixmap>();
-    QCOMPARE(thumbnail.size(), QSize(80, 40));
+    QCOMPARE(thumbnail.size(), QSize(80, 80));
+    const QColor middle = thumbnail.toImage().pixelColor(40, 40);
+    QVERIFY2(qAbs(middle.green() - QColor(Qt::darkGreen).green()) < 16 && middle.red() < 16, qPrintable(middle.name()));
+    QCOMPARE(thumbnail.toImage().pixelColor(40, 5).alpha(), 0);
     QCOMPARE(f.iconName(f.rowOf(textId)), QString("Text"));
     QCOMPARE(f.iconName(f.rowOf(zipId)), QString("Question"));
 
