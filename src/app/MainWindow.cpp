@@ -94,7 +94,9 @@ HistoryTab* MainWindow::buildHistoryTab()
 
 void MainWindow::openHistoryStore()
 {
-    m_historyTab->OpenHistoryStore();
+    // A start folder the store cannot be made in is reported; the window
+    // still opens, without a history.
+    ErrorReport::run([this] { m_historyTab->OpenHistoryStore(); });
 }
 
 void MainWindow::sizeHistoryList(int height)

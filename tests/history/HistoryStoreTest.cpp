@@ -6,6 +6,7 @@
 #include "history/StoreKey.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -127,6 +128,7 @@ private slots:
     void sortOrders();
     void keySourceChoice();
     void unreachableKeychainNeverLeadsToASecondKey();
+    void keychainAnswersWithinItsTimeLimit();
 };
 
 void HistoryStoreTest::stampForms()
@@ -559,6 +561,20 @@ void HistoryStoreTest::unreachableKeychainNeverLeadsToASecondKey()
     HistoryStore back(root.path(), keychainThenFile(root.path(), true, &held));
     back.OpenHistoryStore();
     QCOMPARE(*back.record(id)->Key.value, QString("keychain-key"));
+}
+
+void HistoryStoreTest::keychainAnswersWithinItsTimeLimit()
+{
+    // Whatever this machine offers (no secret service, a locked one, a working
+    // one), asking it never holds the caller much past the limit.
+    KeychainKeySource keychain(500);
+    StoreKey key;
+    QElapsedTimer clock;
+    clock.start();
+    const HistoryKeySource::Result result = keychain.read("probe-that-is-never-written", key);
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(result != HistoryKeySource::Result::Found);
+    QVERIFY(!key.isSet());
 }
 
 // The child of recordSurvivesAKilledProcess: writes one record and is killed

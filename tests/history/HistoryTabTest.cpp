@@ -1,5 +1,6 @@
 #include "app/EncryptTab.h"
 #include "app/MainWindow.h"
+#include "core/ErrorReport.h"
 #include "core/WorkingState.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
@@ -132,7 +133,28 @@ private slots:
     void sortCycle();
     void keysAreMaskedUnlessShown();
     void restartAndDecryptAgain();
+    void unreadableStoreIsReported();
 };
+
+void HistoryTabTest::unreadableStoreIsReported()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("EncrpHist.cds"), "not a history at all, but somebody's notes");
+    QStringList reports;
+    ErrorReport::setSinkForTesting([&](const QString& text) { reports << text; });
+    {
+        MainWindow window(root.path());
+        QCOMPARE(window.historyTab()->model()->rowCount(), 0);
+    }
+    ErrorReport::setSinkForTesting({});
+    QCOMPARE(reports.size(), 1);
+    const QStringList kept = QDir(root.path()).entryList({"EncrpHist.cds.unreadable-*"});
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(reports.first().contains(kept.first()), qPrintable(reports.first()));
+    QFile aside(root.filePath(kept.first()));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), QByteArray("not a history at all, but somebody's notes"));
+}
 
 
 void HistoryTabTest::controlsHaveNamesAndCaptions()
