@@ -98,6 +98,7 @@ void HistoryListModel::refresh()
     m_entries.clear();
     m_thumbnails.clear();
     m_loading.clear();
+    m_entriesBuilt = 0;
     endResetModel();
 }
 
@@ -122,6 +123,7 @@ const HistoryListModel::Entry* HistoryListModel::AddHistoryListItem(int row) con
     if (const Entry* cached = m_entries.object(id))
         return cached;
     auto* built = new Entry;
+    ++m_entriesBuilt;
     // A record that cannot be read leaves an entry with what there is: the
     // list never fails because of one record.
     try {

@@ -44,6 +44,8 @@ public:
 
     // Waits for the thumbnails being loaded (tests, shutdown).
     void waitForThumbnails();
+    // How many entries have been read from the store since the last refresh.
+    int entriesBuilt() const { return m_entriesBuilt; }
 
 signals:
     void thumbnailsSettled();
@@ -72,6 +74,7 @@ private:
     mutable QSet<qint64> m_loading;
     mutable QThreadPool m_loader;
     quint64 m_generation = 0;
+    mutable int m_entriesBuilt = 0;
     bool m_showKeys = false;
 };
 

@@ -134,7 +134,30 @@ private slots:
     void keysAreMaskedUnlessShown();
     void restartAndDecryptAgain();
     void unreadableStoreIsReported();
+    void onlyShownEntriesAreRead();
 };
+
+void HistoryTabTest::onlyShownEntriesAreRead()
+{
+    Fixture f;
+    constexpr int Records = 120;
+    for (int n = 0; n < Records; ++n)
+        f.store.WriteHistoryRecord({QString("/d/%1.bin").arg(n, 4, 10, QChar('0')), QString("/d/%1.enc").arg(n), "OFB",
+                                    "hexa", "192", QString("key-%1").arg(n), "AES", "", "", ""});
+    f.tab->resize(427, 524);
+    f.tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.tab.get()));
+    f.tab->RefreshHistoryList();
+    QTest::qWait(50);
+    QCOMPARE(f.model()->rowCount(), Records);
+    // A window's worth of entries (90 units each), not the whole history.
+    QVERIFY2(f.model()->entriesBuilt() > 0 && f.model()->entriesBuilt() < 20,
+             qPrintable(QString::number(f.model()->entriesBuilt())));
+    f.list()->scrollToBottom();
+    QTest::qWait(50);
+    QVERIFY(f.model()->entriesBuilt() < 40);
+    QVERIFY(f.caption(Records - 1).startsWith("/d/0119.bin"));
+}
 
 void HistoryTabTest::unreadableStoreIsReported()
 {
