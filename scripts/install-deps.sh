@@ -10,6 +10,7 @@ packages=(
   libgl-dev
   libzip-dev zlib1g-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qtkeychain-qt6-dev
   libssl-dev openssl
   rclone
   libsodium-dev

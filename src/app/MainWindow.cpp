@@ -8,6 +8,9 @@
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
 
+#include "history/HistoryStore.h"
+#include "history/HistoryTab.h"
+
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
@@ -63,6 +66,8 @@ void MainWindow::buildTabs()
             widget = m_encryptTab = new EncryptTab(m_workbench, m_mainTabs);
         else if (page.tab == MainTab::Options)
             widget = m_optionsTab = new OptionsTab(m_state, m_options, m_mainTabs);
+        else if (page.tab == MainTab::History)
+            widget = m_historyTab = buildHistoryTab();
         else
             widget = new QWidget(m_mainTabs);
         widget->setObjectName(QLatin1String(page.objectName));
@@ -71,6 +76,39 @@ void MainWindow::buildTabs()
     setCentralWidget(m_mainTabs);
     connect(m_mainTabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl1Change(index); }); });
+}
+
+MainWindow::~MainWindow()
+{
+    // The list goes before the store it reads.
+    delete m_historyTab;
+}
+
+HistoryTab* MainWindow::buildHistoryTab()
+{
+    m_history = std::make_unique<HistoryStore>(m_state.ROOTPATH, HistoryStore::desktopKeySources(m_state.ROOTPATH));
+    HistoryTabContext context{
+        m_state,
+        m_encryptTab,
+        [this](Algorithm algorithm) { m_encryptTab->showAlgorithm(algorithm); },
+        [this] { return m_encryptTab->currentAlgorithm(); },
+        [this] { showTab(MainTab::Encrypt); },
+        [this](const QString& path) { addSelectedFile(path); },
+        [this](const QString& message) { setStatus(message); },
+    };
+    return new HistoryTab(*m_history, std::move(context), m_mainTabs);
+}
+
+void MainWindow::openHistoryStore()
+{
+    // A start folder the store cannot be made in is reported; the window
+    // still opens, without a history.
+    ErrorReport::run([this] { m_historyTab->OpenHistoryStore(); });
+}
+
+void MainWindow::sizeHistoryList(int height)
+{
+    m_historyTab->sizeHistoryList(height);
 }
 
 void MainWindow::buildStatusBar()

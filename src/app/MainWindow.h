@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include <memory>
+
 class EncryptTab;
 class OptionsTab;
+class HistoryStore;
+class HistoryTab;
 class QLabel;
 class StatusLine;
 class QTabWidget;
@@ -26,6 +30,7 @@ public:
     enum class MainTab { Select, Encrypt, History, Share, Options };
 
     explicit MainWindow(const QString& startFolder = QDir::currentPath(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const WorkingState& state() const { return m_state; }
     WorkingState& state() { return m_state; }
@@ -39,6 +44,7 @@ public:
     EncryptTab* encryptTab() const { return m_encryptTab; }
     OptionsTab* optionsTab() const { return m_optionsTab; }
     OptionsStore& optionsStore() { return m_options; }
+    HistoryTab* historyTab() const { return m_historyTab; }
     EngineSet& engines() { return m_engines; }
 
 signals:
@@ -50,6 +56,7 @@ protected:
 
 private:
     void buildTabs();
+    HistoryTab* buildHistoryTab();
     void buildStatusBar();
 
     void FormCreate();
@@ -64,7 +71,7 @@ private:
     void showFolderTree() {}
     void buildFileTypeCatalogue() {}
     void fillTileList(const QString& /*folder*/) {}
-    void openHistoryStore() {}
+    void openHistoryStore();
     void loadOptions();
     void setUpScrambler() {}
     void setUpCloudClients() {}
@@ -76,11 +83,12 @@ private:
     void showOptions();
     void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
-    void sizeHistoryList(int /*height*/) {}
+    void sizeHistoryList(int height);
     void checkCloudServiceChoices() {}
     void showStartupTips() {}
     void layoutShareTab() {}
     void storeWindowGeometry();
+    void addSelectedFile(const QString& /*path*/) {}
 
     WorkingState m_state;
     EngineSet m_engines;
@@ -91,6 +99,8 @@ private:
     EncryptTab* m_encryptTab = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     StatusLine* m_statusLine = nullptr;
+    std::unique_ptr<HistoryStore> m_history;
+    HistoryTab* m_historyTab = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_clockTimer = nullptr;
 };

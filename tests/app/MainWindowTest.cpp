@@ -1,6 +1,8 @@
 #include "app/ApplicationWindows.h"
 #include "app/EncryptTab.h"
 #include "app/MainWindow.h"
+#include "history/HistoryStore.h"
+#include "history/HistoryTab.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -63,7 +65,11 @@ void MainWindowTest::firstStartInAnEmptyFolder()
     QVERIFY(!window.state().AEEDIT2_FLG && !window.state().SPKEDIT1_FLG);
     QCOMPARE(child<QTabWidget>(window, "TabControl1")->currentIndex(), 0);
     QCOMPARE(window.encryptTab()->currentAlgorithm(), Algorithm::AES);
-    QCOMPARE(child<QLabel>(window, "Label1")->text(), QString("."));
+    // The status line keeps its first text, unless the history had to fall
+    // back to a key file, which it says once.
+    const bool fileKey = window.historyTab()->store().openReport().usesFileKey;
+    QCOMPARE(child<QLabel>(window, "Label1")->text(), fileKey ? HistoryTab::fileKeyNotice() : QString("."));
+    QVERIFY(QFileInfo(root.filePath("EncrpHist.cds")).isFile());
 }
 
 void MainWindowTest::captionCarriesTheUserName()

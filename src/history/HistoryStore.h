@@ -1,0 +1,110 @@
+#pragma once
+
+#include "HistoryKeySource.h"
+#include "HistoryRecord.h"
+#include "StoreKey.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The history store: one record per file encryption, with its settings and
+// key, in the SQLite file "EncrpHist.cds" of the start folder. Every change
+// is committed at once in a transaction of its own, and deleted records are
+// overwritten in the file. The secret columns (Key, ExtraField, XtraKey,
+// OrgMemo, OrgPhoto, EncMemo) are sealed under the store key; the other
+// columns stay readable for sorting.
+//
+// Values are stored whole: keys, paths and names of any length come back as
+// they were written.
+class HistoryStore {
+public:
+    static constexpr const char* FileName = "EncrpHist.cds";
+    static constexpr const char* KeyFileName = "EncrpHist.key";
+    static constexpr const char* DefaultOrder = "OrgFilePath;DstFilePath";
+
+    using KeySources = std::vector<std::unique_ptr<HistoryKeySource>>;
+    // Loads a picture source and returns it as PNG bytes, or nothing when it
+    // cannot be read. Pictures need the GUI library, so the window supplies it.
+    using PictureReader = std::function<std::optional<QByteArray>(const QString& path)>;
+
+    // What opening found, for the window to tell the user.
+    struct OpenReport {
+        // The key lives in the key file beside the store.
+        bool usesFileKey = false;
+        // The store's key could not be had: secrets show as unavailable and
+        // nothing new can be recorded.
+        bool keysUnavailable = false;
+        // A file that was no history store of ours, kept under this name.
+        QString keptAsidePath;
+    };
+
+    // The desktop's secret store first, then the key file in folder.
+    static KeySources desktopKeySources(const QString& folder);
+    // The key file in folder only.
+    static KeySources fileKeySources(const QString& folder);
+
+    HistoryStore(QString folder, KeySources keySources);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // Opens "EncrpHist.cds" in the folder, making an empty store when there
+    // is none; a file that is not a history store is kept aside under a new
+    // name and an empty store started. Throws when no store can be had.
+    void OpenHistoryStore();
+    const OpenReport& openReport() const { return m_report; }
+    QString filePath() const;
+    bool isOpen() const { return m_open; }
+
+    // Records one file encryption: the record with exactly this source and
+    // destination path (case-sensitive) is updated in place and keeps its ID;
+    // otherwise a new one is added. Returns the record's ID. Throws when the
+    // record cannot be written; nothing of it is then in the file.
+    qint64 WriteHistoryRecord(const HistoryWrite& write);
+    void setPictureReader(PictureReader reader) { m_pictureReader = std::move(reader); }
+
+    // Removes the record for good; false when there is none with this ID.
+    bool deleteRecord(qint64 id);
+
+    // The order of the list, a field list such as "Mode;OrgFileName"
+    // (ascending, field by field). Secret columns cannot be sorted on.
+    void setOrder(const QString& fieldList);
+    QString order() const { return m_order.join(u';'); }
+
+    // The records' IDs in the current order.
+    QList<qint64> ids() const;
+    int count() const;
+    std::optional<HistoryListEntry> listEntry(qint64 id) const;
+    // The whole record with its secrets opened.
+    std::optional<HistoryRecord> record(qint64 id) const;
+
+private:
+    void openConnection();
+    void closeConnection();
+    enum class Contents { Empty, Ours, Foreign };
+    Contents inspect() const;
+    void keepAside();
+    void createSchema();
+    void obtainKey();
+    QByteArray info(const QString& name) const;
+    void setInfo(const QString& name, const QByteArray& value);
+    void readSourceContent(const QString& path, std::optional<QByteArray>& photo,
+                           std::optional<QString>& memo) const;
+    QSqlDatabase database() const;
+
+    QString m_folder;
+    KeySources m_keySources;
+    QString m_connection;
+    bool m_open = false;
+    StoreKey m_key;
+    OpenReport m_report;
+    QStringList m_order;
+    PictureReader m_pictureReader;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "workbench/Algorithm.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class HistoryListModel;
+class HistoryStore;
+class QCheckBox;
+class QListView;
+class QPushButton;
+struct WorkingState;
+
+// What the History tab reaches outside itself: the Encrypt tab's panels it
+// reopens entries into, the main tabs, the selected-files list and the status
+// line.
+struct HistoryTabContext {
+    WorkingState& state;
+    QWidget* panels;
+    std::function<void(Algorithm)> showAlgorithm;
+    std::function<Algorithm()> currentAlgorithm;
+    std::function<void()> showEncryptTab;
+    std::function<void(const QString&)> addSelectedFile;
+    std::function<void(const QString&)> setStatus;
+};
+
+// The History tab: the list of past encryptions (ListBox2) and the toolbar
+// that reopens, deletes and re-sorts them. Keys are masked in the list unless
+// "Show keys" is ticked; reopening always fills the real key.
+class HistoryTab : public QWidget {
+    Q_OBJECT
+public:
+    using Question = std::function<QMessageBox::StandardButton(const QString& text)>;
+
+    HistoryTab(HistoryStore& store, HistoryTabContext context, QWidget* parent = nullptr);
+    ~HistoryTab() override;
+
+    // Opens the store, fills the list and tells the user what opening found.
+    void OpenHistoryStore();
+    void RefreshHistoryList();
+    // Records a file encryption of the active panel (its encrypted text, tag
+    // file or RSA keys come from the panel); callers refresh the list after.
+    qint64 WriteHistoryRecord(const QString& sourcePath, const QString& destinationPath, const QString& mode,
+                              const QString& format, const QString& keyLength, const QString& key);
+    // At least one entry stays in view however small the window gets; the
+    // list otherwise takes the tab's height.
+    void sizeHistoryList(int height);
+
+    HistoryStore& store() const { return m_store; }
+    HistoryListModel* model() const { return m_model; }
+
+    // Replaces the delete question's dialog (tests answer it without a screen).
+    void setQuestionForTesting(Question question) { m_question = std::move(question); }
+
+    static QString fileKeyNotice();
+    static QString keysUnavailableNotice();
+
+private:
+    void TSelectBtnClick();
+    void TDeleteBtnClick();
+    void TSortBtnClick();
+    void buildLayout();
+    std::optional<int> selectedRow() const;
+    QMessageBox::StandardButton ask(const QString& text);
+
+    HistoryStore& m_store;
+    HistoryTabContext m_context;
+    HistoryListModel* m_model;
+    QListView* m_list;
+    QPushButton* m_select;
+    QPushButton* m_delete;
+    QPushButton* m_sort;
+    QPushButton* m_help;
+    QCheckBox* m_showKeys;
+    Question m_question;
+};
