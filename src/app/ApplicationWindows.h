@@ -7,6 +7,7 @@
 
 class MainWindow;
 class QWidget;
+class ViewFilesWindow;
 
 // All windows of the application, created once at start-up in a fixed order:
 // the main window first, then View Files, Display Files, Help, Getting
@@ -17,7 +18,7 @@ public:
     ~ApplicationWindows();
 
     MainWindow& mainWindow() const { return *m_main; }
-    QWidget* viewFiles() const { return m_viewFiles; }
+    ViewFilesWindow* viewFiles() const { return m_viewFiles; }
     QWidget* displayFiles() const { return m_displayFiles; }
     QWidget* help() const { return m_help; }
     QWidget* gettingStarted() const { return m_gettingStarted; }
@@ -25,7 +26,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> m_main;
-    QWidget* m_viewFiles;
+    ViewFilesWindow* m_viewFiles;
     QWidget* m_displayFiles;
     QWidget* m_help;
     QWidget* m_gettingStarted;

@@ -2,10 +2,13 @@
 
 #include "ClockText.h"
 #include "EncryptTab.h"
+#include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
 
+#include "viewers/ExternalViewer.h"
+#include "viewers/ViewFilesWindow.h"
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
@@ -62,6 +65,8 @@ void MainWindow::buildTabs()
         m_mainTabs->addTab(widget, tr(page.caption));
     }
     setCentralWidget(m_mainTabs);
+    connect(m_encryptTab->selectedFiles(), &SelectedFilesList::viewRequested, this,
+            [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); });
     connect(m_mainTabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl1Change(index); }); });
 }
@@ -148,6 +153,31 @@ void MainWindow::FormShow()
     layoutShareTab();
     showTab(MainTab::Select);
     m_encryptTab->showAlgorithm(Algorithm::AES);
+}
+
+void MainWindow::buildFileTypeCatalogue()
+{
+    m_fileTypes.BuildFileTypes();
+}
+
+void MainWindow::AddItemtoListBox1(const QString& WrkPath)
+{
+    m_encryptTab->selectedFiles()->AddItemtoListBox1(WrkPath);
+}
+
+void MainWindow::viewFile(const QString& path)
+{
+    const QString ext = FileTypeCatalogue::extensionOf(path);
+    if (ext.isEmpty())
+        return;
+    // The file itself, not whatever the status line shows at the moment.
+    if (m_state.USEEXTVIEWR_FLG) {
+        ExternalViewer::open(path.trimmed());
+        return;
+    }
+    m_fileTypes.ClassifyFileExt(ext);
+    if (m_viewFiles)
+        m_viewFiles->viewFile(path.trimmed(), m_fileTypes.kinds());
 }
 
 void MainWindow::presetSymmetricPanels()

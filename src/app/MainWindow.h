@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/FileTypeCatalogue.h"
 #include "core/WorkingState.h"
 
 #include "workbench/EngineSet.h"
@@ -12,6 +13,7 @@ class EncryptTab;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class ViewFilesWindow;
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).
@@ -33,6 +35,14 @@ public:
     void showTab(MainTab tab);
     EncryptTab* encryptTab() const { return m_encryptTab; }
     EngineSet& engines() { return m_engines; }
+    FileTypeCatalogue& fileTypes() { return m_fileTypes; }
+
+    // Appends a file to the Encrypt tab's list of selected files.
+    void AddItemtoListBox1(const QString& WrkPath);
+    // The view action on one file: the desktop's program when the user chose
+    // the external viewer, otherwise the View Files window on the file's tab.
+    void viewFile(const QString& path);
+    void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
 
 signals:
     void closed();
@@ -45,6 +55,7 @@ private:
     void buildTabs();
     void buildStatusBar();
 
+    void buildFileTypeCatalogue();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
@@ -55,7 +66,6 @@ private:
     // Each of these hands start-up or closing over to one subsystem, which
     // supplies the body when it arrives.
     void showFolderTree() {}
-    void buildFileTypeCatalogue() {}
     void fillTileList(const QString& /*folder*/) {}
     void openHistoryStore() {}
     void loadOptions() {}
@@ -77,6 +87,8 @@ private:
 
     WorkingState m_state;
     EngineSet m_engines;
+    FileTypeCatalogue m_fileTypes;
+    ViewFilesWindow* m_viewFiles = nullptr;
     WorkbenchContext m_workbench;
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
