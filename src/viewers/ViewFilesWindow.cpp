@@ -6,7 +6,6 @@
 #include "browser/FileTypeCatalogue.h"
 #include "core/ErrorReport.h"
 
-#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QFile>
@@ -16,7 +15,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -179,12 +177,10 @@ void ViewFilesWindow::buildTabs()
 
     m_player = new QMediaPlayer(this);
     m_player->setVideoOutput(m_video);
-    // Without a sound device the player still opens and shows files; it
-    // only has nowhere to send their sound.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
-    }
+    // Always an audio output, even with no sound device: without one the
+    // player cannot open a sound file at all.
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& message) { mediaError(error, message); });
 

@@ -202,7 +202,7 @@ void SelectedFilesTest::clickRoutesIntoTheLastEnteredField()
         QCOMPARE(edit->text(), field == QLatin1String(name) ? first : QString());
     }
     if (!field.isEmpty())
-        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(shown.window, qPrintable(field)));
+        QCOMPARE(shown.window.focusWidget(), child<QLineEdit>(shown.window, qPrintable(field)));
 }
 
 void SelectedFilesTest::selectAppendsTheChosenFilesInOrder()
