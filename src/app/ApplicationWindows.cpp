@@ -2,8 +2,6 @@
 
 #include "MainWindow.h"
 
-#include "viewers/ViewFilesWindow.h"
-
 #include <QWidget>
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewers/ViewFilesWindow.h"
+
 #include <QDir>
 #include <QString>
 
@@ -7,7 +9,6 @@
 
 class MainWindow;
 class QWidget;
-class ViewFilesWindow;
 
 // All windows of the application, created once at start-up in a fixed order:
 // the main window first, then View Files, Display Files, Help, Getting

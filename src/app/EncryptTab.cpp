@@ -47,7 +47,10 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     m_encryptAll->setObjectName(QStringLiteral("CHKENALL"));
     m_encryptAll->setToolTip(tr("Encrypt all Files in the top List"));
 
+    // Narrow margins, as on the panels: at the default window size every
+    // pixel of height goes to the list and the memos.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);

@@ -8,13 +8,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -113,24 +114,32 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setAccessibleName(tr("Selected files"));
     m_list->setToolTip(tr("Files to work on: click one to put it into the panel's file field"));
-    m_list->setFixedHeight(m_list->fontMetrics().lineSpacing() * VisibleRows + 2 * m_list->frameWidth() + 4);
+    // Up to three entries in view; when the window is short the list gives
+    // way to the panels below it and scrolls.
+    const int rowHeight = m_list->fontMetrics().lineSpacing();
+    const int frame = 2 * m_list->frameWidth() + 4;
+    m_list->setMinimumHeight(rowHeight + frame);
+    m_list->setMaximumHeight(rowHeight * VisibleRows + frame);
     m_select->setToolTip(tr("Choose files and add them to the list"));
     m_view->setToolTip(tr("View the selected file"));
 
     auto* caption = new QLabel(tr("Selected &files"), this);
     caption->setBuddy(m_list);
 
-    // Reading order, which is the keyboard order: the list, then its buttons.
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(1);
-    grid->addWidget(caption, 0, 0);
-    grid->addWidget(m_list, 1, 0, 2, 1);
-    grid->addWidget(m_select, 1, 1);
-    grid->addWidget(m_view, 2, 1);
-    grid->setColumnStretch(0, 1);
-    setTabOrder(m_list, m_select);
+    // The caption and the buttons share one row, so the list has the full
+    // width for long paths. Reading order is the keyboard order.
+    auto* header = new QHBoxLayout;
+    header->addWidget(caption);
+    header->addStretch(1);
+    header->addWidget(m_select);
+    header->addWidget(m_view);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addLayout(header);
+    layout->addWidget(m_list);
     setTabOrder(m_select, m_view);
+    setTabOrder(m_view, m_list);
 
     connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEOpnBtnClick(); }); });
     connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEViewBtnClick(); }); });
