@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFutureWatcher>
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -166,6 +167,8 @@ void ViewFilesWindow::buildTabs()
     m_video->setToolTip(tr("Double click or Space: play or stop"));
     m_video->setFocusPolicy(Qt::StrongFocus);
     m_video->installEventFilter(this);
+    for (Qt::GestureType gesture : {Qt::TapGesture, Qt::TapAndHoldGesture})
+        m_video->grabGesture(gesture);
     m_mediaMessage = new QLabel(media);
     m_mediaMessage->setObjectName(QStringLiteral("MediaMessage"));
     m_mediaMessage->setWordWrap(true);
@@ -330,7 +333,13 @@ bool ViewFilesWindow::eventFilter(QObject* watched, QEvent* event)
         const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
         const bool space = event->type() == QEvent::KeyPress &&
                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
-        if (doubleClick || space) {
+        bool touched = false;
+        if (event->type() == QEvent::Gesture) {
+            const auto* gestures = static_cast<QGestureEvent*>(event);
+            for (const QGesture* gesture : gestures->gestures())
+                touched = touched || gesture->state() == Qt::GestureFinished;
+        }
+        if (doubleClick || space || touched) {
             togglePlayback();
             return true;
         }

@@ -103,6 +103,7 @@ private slots:
     void newerTextSupersedesAnOlderOne();
     void soundLoadsAndPlays();
     void closingStopsPlayback();
+    void doubleClickOrSpaceTogglesPlayback();
     void eachTabShowsItsOwnPath();
     void viewFileChoosesTheTabByKind();
 };
@@ -202,6 +203,15 @@ void ViewFilesWindowTest::unreadablePictureSaysSo()
     QVERIFY(window.photoView()->picture().isNull());
     QVERIFY(window.photoView()->shownSize().isEmpty());
     QCOMPARE(window.statusText(), broken);
+
+    // Asked for two pictures in a row, the window shows only the later one.
+    shown.clear();
+    window.showPicture(files.picture);
+    window.showPicture(broken);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isLoading(), 5000);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), broken);
+    QVERIFY(window.photoView()->picture().isNull());
 }
 
 void ViewFilesWindowTest::textShowsTheLinesUnchanged()
@@ -293,6 +303,33 @@ void ViewFilesWindowTest::closingStopsPlayback()
     // However the window closes.
     window.show();
     window.playMedia(files.sound);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    window.close();
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void ViewFilesWindowTest::doubleClickOrSpaceTogglesPlayback()
+{
+    Files files;
+    ViewFilesWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* media = child<QWidget>(window, "MediaView");
+    QVERIFY(media);
+    QMediaPlayer* player = window.player();
+    // Nothing to play yet: the toggle does nothing.
+    QTest::mouseDClick(media, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+
+    window.playMedia(files.sound);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    QTest::mouseDClick(media, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    QTest::mouseDClick(media, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    QTest::keyClick(media, Qt::Key_Space);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    QTest::keyClick(media, Qt::Key_Space);
     QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     window.close();
     QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
