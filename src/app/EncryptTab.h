@@ -10,8 +10,8 @@ class AesPanel;
 class QCheckBox;
 class QTabWidget;
 class RsaPanel;
-class SelectedFilesList;
 class SalsaPanel;
+class SelectedFilesList;
 class Sha3Panel;
 class SpeckPanel;
 
