@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewers/ViewFilesWindow.h"
+
 #include <QDir>
 #include <QString>
 
@@ -17,7 +19,7 @@ public:
     ~ApplicationWindows();
 
     MainWindow& mainWindow() const { return *m_main; }
-    QWidget* viewFiles() const { return m_viewFiles; }
+    ViewFilesWindow* viewFiles() const { return m_viewFiles; }
     QWidget* displayFiles() const { return m_displayFiles; }
     QWidget* help() const { return m_help; }
     QWidget* gettingStarted() const { return m_gettingStarted; }
@@ -25,7 +27,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> m_main;
-    QWidget* m_viewFiles;
+    ViewFilesWindow* m_viewFiles;
     QWidget* m_displayFiles;
     QWidget* m_help;
     QWidget* m_gettingStarted;

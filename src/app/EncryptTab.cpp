@@ -1,5 +1,6 @@
 #include "EncryptTab.h"
 
+#include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 
 #include "workbench/AesGcmPanel.h"
@@ -24,6 +25,9 @@ QString pageObjectName(Algorithm algorithm)
 
 EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     : QWidget(parent)
+    , m_selectedFiles(new SelectedFilesList(
+          context, [this] { return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())}; },
+          this))
     , m_tabs(new QTabWidget(this))
     , m_aes(new AesPanel(context, m_tabs))
     , m_aesGcm(new AesGcmPanel(context, m_tabs))
@@ -43,7 +47,11 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     m_encryptAll->setObjectName(QStringLiteral("CHKENALL"));
     m_encryptAll->setToolTip(tr("Encrypt all Files in the top List"));
 
+    // Narrow margins, as on the panels: at the default window size every
+    // pixel of height goes to the list and the memos.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);
 

@@ -11,12 +11,13 @@ class QCheckBox;
 class QTabWidget;
 class RsaPanel;
 class SalsaPanel;
+class SelectedFilesList;
 class Sha3Panel;
 class SpeckPanel;
 
-// The Encrypt tab: one panel per algorithm in its sub-tab, and the batch
-// check box "Encrypt all Files in above List", which only the file ciphers
-// offer.
+// The Encrypt tab: the list of selected files above one panel per algorithm
+// in its sub-tab, and the batch check box "Encrypt all Files in above List",
+// which only the file ciphers offer.
 class EncryptTab : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     SalsaPanel* salsaPanel() const { return m_salsa; }
     RsaPanel* rsaPanel() const { return m_rsa; }
     Sha3Panel* sha3Panel() const { return m_sha3; }
+    SelectedFilesList* selectedFiles() const { return m_selectedFiles; }
 
     // The AES and AES GCM panels open on OFB, hexa and 192 bits.
     void presetSymmetricPanels();
@@ -41,6 +43,7 @@ private:
 
     void addPanel(Algorithm algorithm, QWidget* panel);
 
+    SelectedFilesList* m_selectedFiles;
     QTabWidget* m_tabs;
     AesPanel* m_aes;
     AesGcmPanel* m_aesGcm;

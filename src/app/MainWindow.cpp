@@ -4,6 +4,7 @@
 #include "EncryptTab.h"
 #include "OptionsTab.h"
 #include "StatusLine.h"
+#include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
@@ -11,6 +12,8 @@
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
 
+#include "viewers/ExternalViewer.h"
+#include "viewers/ViewFilesWindow.h"
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
@@ -74,6 +77,8 @@ void MainWindow::buildTabs()
         m_mainTabs->addTab(widget, tr(page.caption));
     }
     setCentralWidget(m_mainTabs);
+    connect(m_encryptTab->selectedFiles(), &SelectedFilesList::viewRequested, this,
+            [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); });
     connect(m_mainTabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl1Change(index); }); });
 }
@@ -93,7 +98,7 @@ HistoryTab* MainWindow::buildHistoryTab()
         [this](Algorithm algorithm) { m_encryptTab->showAlgorithm(algorithm); },
         [this] { return m_encryptTab->currentAlgorithm(); },
         [this] { showTab(MainTab::Encrypt); },
-        [this](const QString& path) { addSelectedFile(path); },
+        [this](const QString& path) { AddItemtoListBox1(path); },
         [this](const QString& message) { setStatus(message); },
     };
     return new HistoryTab(*m_history, std::move(context), m_mainTabs);
@@ -217,6 +222,29 @@ void MainWindow::fillColourList()
 void MainWindow::showOptions()
 {
     m_optionsTab->showOptions();
+void MainWindow::buildFileTypeCatalogue()
+{
+    m_fileTypes.BuildFileTypes();
+}
+
+void MainWindow::AddItemtoListBox1(const QString& WrkPath)
+{
+    m_encryptTab->selectedFiles()->AddItemtoListBox1(WrkPath);
+}
+
+void MainWindow::viewFile(const QString& path)
+{
+    const QString ext = FileTypeCatalogue::extensionOf(path);
+    if (ext.isEmpty())
+        return;
+    // The file itself, not whatever the status line shows at the moment.
+    if (m_state.USEEXTVIEWR_FLG) {
+        ExternalViewer::open(path.trimmed());
+        return;
+    }
+    m_fileTypes.ClassifyFileExt(ext);
+    if (m_viewFiles)
+        m_viewFiles->viewFile(path.trimmed(), m_fileTypes.kinds());
 }
 
 void MainWindow::presetSymmetricPanels()

@@ -2,6 +2,7 @@
 
 #include "OptionsStore.h"
 
+#include "browser/FileTypeCatalogue.h"
 #include "core/WorkingState.h"
 
 #include "workbench/EngineSet.h"
@@ -21,6 +22,7 @@ class QLabel;
 class StatusLine;
 class QTabWidget;
 class QTimer;
+class ViewFilesWindow;
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).
@@ -46,6 +48,14 @@ public:
     OptionsStore& optionsStore() { return m_options; }
     HistoryTab* historyTab() const { return m_historyTab; }
     EngineSet& engines() { return m_engines; }
+    FileTypeCatalogue& fileTypes() { return m_fileTypes; }
+
+    // Appends a file to the Encrypt tab's list of selected files.
+    void AddItemtoListBox1(const QString& WrkPath);
+    // The view action on one file: the desktop's program when the user chose
+    // the external viewer, otherwise the View Files window on the file's tab.
+    void viewFile(const QString& path);
+    void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
 
 signals:
     void closed();
@@ -59,6 +69,7 @@ private:
     HistoryTab* buildHistoryTab();
     void buildStatusBar();
 
+    void buildFileTypeCatalogue();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
@@ -69,7 +80,6 @@ private:
     // Each of these hands start-up or closing over to one subsystem, which
     // supplies the body when it arrives.
     void showFolderTree() {}
-    void buildFileTypeCatalogue() {}
     void fillTileList(const QString& /*folder*/) {}
     void openHistoryStore();
     void loadOptions();
@@ -88,11 +98,12 @@ private:
     void showStartupTips() {}
     void layoutShareTab() {}
     void storeWindowGeometry();
-    void addSelectedFile(const QString& /*path*/) {}
 
     WorkingState m_state;
     EngineSet m_engines;
     PanelStatus m_panelStatus;
+    FileTypeCatalogue m_fileTypes;
+    ViewFilesWindow* m_viewFiles = nullptr;
     WorkbenchContext m_workbench;
     OptionsStore m_options;
     QTabWidget* m_mainTabs = nullptr;

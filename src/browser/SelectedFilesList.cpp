@@ -1,0 +1,222 @@
+#include "SelectedFilesList.h"
+
+#include "SelectedFilesRules.h"
+
+#include "core/ErrorReport.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int VisibleRows = 3;
+
+SelectedFilesList::FileChooser& fileChooser()
+{
+    static SelectedFilesList::FileChooser chooser;
+    return chooser;
+}
+
+QStringList chooseFiles(QWidget* parent)
+{
+    if (fileChooser())
+        return fileChooser()(parent);
+    // "*" rather than "*.*": on this platform many files have no extension.
+    return QFileDialog::getOpenFileNames(parent, SelectedFilesList::tr("Select"), QString(),
+                                         SelectedFilesList::tr("All Files (*)"));
+}
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return paths;
+}
+
+QPushButton* listButton(QWidget* parent, const char* objectName, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setAccessibleName(caption);
+    return button;
+}
+
+} // namespace
+
+SelectedFilesView::SelectedFilesView(QWidget* parent)
+    : QListWidget(parent)
+{
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void SelectedFilesView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void SelectedFilesView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (localFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void SelectedFilesView::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}
+
+void SelectedFilesView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        emit deleteRequested();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLookup activePanel, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_activePanel(std::move(activePanel))
+    , m_list(new SelectedFilesView(this))
+    , m_select(listButton(this, "TEOpnBtn", tr("Select")))
+    , m_view(listButton(this, "TEViewBtn", tr("View")))
+{
+    m_list->setObjectName(QStringLiteral("ListBox1"));
+    m_list->setAccessibleName(tr("Selected files"));
+    m_list->setToolTip(tr("Files to work on: click one to put it into the panel's file field"));
+    // Up to three entries in view; when the window is short the list gives
+    // way to the panels below it and scrolls.
+    const int rowHeight = m_list->fontMetrics().lineSpacing();
+    const int frame = 2 * m_list->frameWidth() + 4;
+    m_list->setMinimumHeight(rowHeight + frame);
+    m_list->setMaximumHeight(rowHeight * VisibleRows + frame);
+    m_select->setToolTip(tr("Choose files and add them to the list"));
+    m_view->setToolTip(tr("View the selected file"));
+
+    auto* caption = new QLabel(tr("Selected &files"), this);
+    caption->setBuddy(m_list);
+
+    // The caption and the buttons share one row, so the list has the full
+    // width for long paths. Reading order is the keyboard order.
+    auto* header = new QHBoxLayout;
+    header->addWidget(caption);
+    header->addStretch(1);
+    header->addWidget(m_select);
+    header->addWidget(m_view);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addLayout(header);
+    layout->addWidget(m_list);
+    setTabOrder(m_select, m_view);
+    setTabOrder(m_view, m_list);
+
+    connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEOpnBtnClick(); }); });
+    connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEViewBtnClick(); }); });
+    // Enter on an entry routes it as a click does, for keyboard users.
+    for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
+        connect(m_list, signal, this, [this](QListWidgetItem* item) {
+            ErrorReport::run([&] { ListBox1ItemClick(item); });
+        });
+    }
+    connect(m_list, &SelectedFilesView::deleteRequested, this,
+            [this] { ErrorReport::run([&] { ListBox1KeyDown(Qt::Key_Delete); }); });
+    connect(m_list, &SelectedFilesView::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            AddItemtoListBox1(path);
+    });
+}
+
+void SelectedFilesList::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+void SelectedFilesList::AddItemtoListBox1(const QString& WrkPath)
+{
+    // A blank entry names no file; it would only route an empty path.
+    if (WrkPath.trimmed().isEmpty())
+        return;
+    m_list->addItem(WrkPath);
+}
+
+QStringList SelectedFilesList::entries() const
+{
+    QStringList paths;
+    for (int row = 0; row < m_list->count(); ++row)
+        paths << m_list->item(row)->text();
+    return paths;
+}
+
+void SelectedFilesList::TEOpnBtnClick()
+{
+    for (const QString& path : chooseFiles(this))
+        AddItemtoListBox1(QDir::toNativeSeparators(path));
+}
+
+void SelectedFilesList::ListBox1ItemClick(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString path = item->text();
+    m_context.state.PHOTO_PATH = path;
+    m_context.setStatus(path);
+
+    const ActivePanel panel = m_activePanel();
+    const char* fieldName = fileFieldFor(panel.algorithm, m_context.state);
+    if (!fieldName || !panel.page)
+        return;
+    auto* field = panel.page->findChild<QLineEdit*>(QLatin1String(fieldName));
+    if (!field)
+        return;
+    field->setText(path);
+    field->setFocus();
+}
+
+void SelectedFilesList::ListBox1KeyDown(int key)
+{
+    if (key != Qt::Key_Delete)
+        return;
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    delete m_list->takeItem(m_list->row(selected.first()));
+}
+
+void SelectedFilesList::TEViewBtnClick()
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (!selected.isEmpty())
+        m_context.state.CURRFILE_PATH = selected.first()->text();
+    emit viewRequested(m_context.state.CURRFILE_PATH);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "workbench/Algorithm.h"
+#include "workbench/WorkbenchContext.h"
+
+#include <QListWidget>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+// The list view behind ListBox1: takes files dropped from a file manager and
+// removes the selected entry on the Delete key.
+class SelectedFilesView : public QListWidget {
+    Q_OBJECT
+public:
+    explicit SelectedFilesView(QWidget* parent = nullptr);
+
+signals:
+    void filesDropped(const QStringList& paths);
+    void deleteRequested();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The Encrypt tab's list of files picked for work (ListBox1) with its
+// "Select" and "View" buttons. A click on an entry puts the file into the file
+// field the user last entered on the active panel.
+class SelectedFilesList : public QWidget {
+    Q_OBJECT
+public:
+    // The panel in front: its algorithm and the page that holds its fields.
+    struct ActivePanel {
+        Algorithm algorithm;
+        QWidget* page;
+    };
+    using ActivePanelLookup = std::function<ActivePanel()>;
+    // Stands in for the open-files dialog: returns the chosen files, empty
+    // when cancelled.
+    using FileChooser = std::function<QStringList(QWidget* parent)>;
+
+    SelectedFilesList(WorkbenchContext& context, ActivePanelLookup activePanel, QWidget* parent = nullptr);
+
+    void AddItemtoListBox1(const QString& WrkPath);
+    QStringList entries() const;
+
+    // Tests replace the dialog; an empty chooser restores it.
+    static void setFileChooser(FileChooser chooser);
+
+    void TEOpnBtnClick();
+    void ListBox1ItemClick(QListWidgetItem* item);
+    void ListBox1KeyDown(int key);
+    void TEViewBtnClick();
+
+signals:
+    // The view action on a file: the built-in viewer or the desktop's program.
+    void viewRequested(const QString& path);
+
+private:
+    WorkbenchContext& m_context;
+    ActivePanelLookup m_activePanel;
+    SelectedFilesView* m_list;
+    QPushButton* m_select;
+    QPushButton* m_view;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "workbench/Algorithm.h"
+
+#include <QChar>
+#include <QString>
+
+struct WorkingState;
+
+// The 1-based position of the last occurrence of c in text, or -1 when it
+// does not occur (also for an empty text). Paths are split with it at their
+// last separator or extension dot.
+int InStrRev(const QString& text, QChar c);
+
+// The object name of the file field a file clicked in the selected-files list
+// goes into on the panel of algorithm: the field of the pair the user last
+// entered, by the file-field flags. Null when the panel has no file field or
+// none of its pair was entered yet.
+const char* fileFieldFor(Algorithm algorithm, const WorkingState& state);

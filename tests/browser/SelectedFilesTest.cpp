@@ -1,0 +1,357 @@
+#include "app/ApplicationWindows.h"
+#include "app/EncryptTab.h"
+#include "app/MainWindow.h"
+#include "browser/SelectedFilesList.h"
+#include "browser/SelectedFilesRules.h"
+#include "viewers/ExternalViewer.h"
+#include "viewers/ViewFilesWindow.h"
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no control named %s", name);
+    return found;
+}
+
+const char* const FileFields[] = {"AEEdit1", "AEEdit2", "AEGEdit1", "AEGEdit2",
+                                  "SPKEdit1", "SPKEdit2", "SALEdit1", "SALEdit2"};
+
+void clickEntry(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// Sends a drop of urls onto the list's viewport, as a file manager does.
+bool dropUrls(QListWidget* list, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+struct ShownWindow {
+    QTemporaryDir root;
+    MainWindow window{root.path()};
+    QListWidget* list = nullptr;
+
+    ShownWindow()
+    {
+        window.show();
+        window.showTab(MainWindow::MainTab::Encrypt);
+        list = child<QListWidget>(window, "ListBox1");
+    }
+};
+
+} // namespace
+
+class SelectedFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void inStrRev_data();
+    void inStrRev();
+    void controlsAndNames();
+    void clickRoutesIntoTheLastEnteredField_data();
+    void clickRoutesIntoTheLastEnteredField();
+    void selectAppendsTheChosenFilesInOrder();
+    void deleteKeyRemovesTheSelectedEntry();
+    void droppedFilesAreAppended();
+    void viewOpensTheSelectedEntry();
+    void viewWithTheExternalViewer();
+    void viewFilesSelectAddsToTheList();
+};
+
+void SelectedFilesTest::cleanup()
+{
+    SelectedFilesList::setFileChooser({});
+    ExternalViewer::setOpener({});
+}
+
+void SelectedFilesTest::inStrRev_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("position");
+    QTest::newRow("last separator") << "C:\\a\\b.txt" << "\\" << 5;
+    QTest::newRow("extension dot") << "C:\\a\\b.txt" << "." << 7;
+    QTest::newRow("absent") << "C:\\a\\b.txt" << "|" << -1;
+    QTest::newRow("empty text") << "" << "\\" << -1;
+    QTest::newRow("first character") << "\\abc" << "\\" << 1;
+    QTest::newRow("last character") << "abc." << "." << 4;
+    QTest::newRow("case sensitive") << "ABC" << "b" << -1;
+    QTest::newRow("unix path") << "/home/ann/x.tar.gz" << "." << 16;
+}
+
+void SelectedFilesTest::inStrRev()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, character);
+    QFETCH(int, position);
+    QCOMPARE(InStrRev(text, character.at(0)), position);
+}
+
+void SelectedFilesTest::controlsAndNames()
+{
+    ShownWindow shown;
+    QVERIFY(shown.list);
+    QCOMPARE(shown.list->accessibleName(), QString("Selected files"));
+    auto* select = child<QPushButton>(shown.window, "TEOpnBtn");
+    auto* view = child<QPushButton>(shown.window, "TEViewBtn");
+    QVERIFY(select && view);
+    QCOMPARE(select->text(), QString("Select"));
+    QCOMPARE(select->accessibleName(), QString("Select"));
+    QCOMPARE(view->text(), QString("View"));
+    QCOMPARE(view->accessibleName(), QString("View"));
+    const QList<QLabel*> labels = shown.window.encryptTab()->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == shown.list; }));
+    // The list sits above the panels and starts empty.
+    QVERIFY(shown.list->mapTo(&shown.window, QPoint()).y() <
+            child<QTabWidget>(shown.window, "TabControl2")->mapTo(&shown.window, QPoint()).y());
+    QCOMPARE(shown.list->count(), 0);
+}
+
+void SelectedFilesTest::clickRoutesIntoTheLastEnteredField_data()
+{
+    QTest::addColumn<int>("algorithm");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("field");
+    const auto row = [](const char* name, Algorithm algorithm, QStringList flags, const char* field) {
+        QTest::newRow(name) << static_cast<int>(algorithm) << flags << QString(field);
+    };
+    // "start" keeps the flags of the first show.
+    row("AES after start-up", Algorithm::AES, {"start"}, "AEEdit1");
+    row("AES encrypted field entered", Algorithm::AES, {"AEEDIT2"}, "AEEdit2");
+    row("AES GCM after start-up", Algorithm::AESGCM, {"start"}, "AEGEdit1");
+    row("AES GCM encrypted field entered", Algorithm::AESGCM, {"AEGEDIT2"}, "AEGEdit2");
+    row("SPECK before any field", Algorithm::SPECK, {"start"}, "");
+    row("SPECK plain field", Algorithm::SPECK, {"SPKEDIT1"}, "SPKEdit1");
+    row("SPECK encrypted field", Algorithm::SPECK, {"SPKEDIT2"}, "SPKEdit2");
+    row("Salsa before any field", Algorithm::Salsa, {"start"}, "");
+    row("Salsa plain field", Algorithm::Salsa, {"SALEDIT1"}, "SALEdit1");
+    row("Salsa encrypted field", Algorithm::Salsa, {"SALEDIT2"}, "SALEdit2");
+    row("AES flags do not reach SPECK", Algorithm::SPECK, {"AEEDIT1", "AEGEDIT2", "SALEDIT1"}, "");
+    row("no AES field entered", Algorithm::AES, {}, "");
+    row("RSA", Algorithm::RSA, {"start", "RSAMEMO2"}, "");
+    row("SHA3", Algorithm::SHA3, {"start"}, "");
+}
+
+void SelectedFilesTest::clickRoutesIntoTheLastEnteredField()
+{
+    QFETCH(int, algorithm);
+    QFETCH(QStringList, flags);
+    QFETCH(QString, field);
+    ShownWindow shown;
+    WorkingState& state = shown.window.state();
+    if (!flags.contains("start")) {
+        for (bool* flag : {&state.AEEDIT1_FLG, &state.AEGEDIT1_FLG})
+            *flag = false;
+    }
+    const std::pair<const char*, bool*> named[] = {
+        {"AEEDIT1", &state.AEEDIT1_FLG},   {"AEEDIT2", &state.AEEDIT2_FLG},   {"AEGEDIT1", &state.AEGEDIT1_FLG},
+        {"AEGEDIT2", &state.AEGEDIT2_FLG}, {"SPKEDIT1", &state.SPKEDIT1_FLG}, {"SPKEDIT2", &state.SPKEDIT2_FLG},
+        {"SALEDIT1", &state.SALEDIT1_FLG}, {"SALEDIT2", &state.SALEDIT2_FLG}, {"RSAMEMO2", &state.RSAMEMO2_FLG}};
+    for (const auto& [name, flag] : named) {
+        if (flags.contains(name)) {
+            *flag = true;
+            // Entering a field clears its partner.
+            const QString partner = QString(name).left(QString(name).size() - 1) +
+                                    (QString(name).endsWith('1') ? "2" : "1");
+            for (const auto& [otherName, other] : named)
+                if (partner == otherName)
+                    *other = false;
+        }
+    }
+    shown.window.encryptTab()->showAlgorithm(static_cast<Algorithm>(algorithm));
+
+    const QString first = "/data/photos/cat.png";
+    const QString second = "/data/notes and more/report.txt";
+    shown.window.AddItemtoListBox1(first);
+    shown.window.AddItemtoListBox1(second);
+    clickEntry(shown.list, 1);
+    QCOMPARE(state.PHOTO_PATH, second);
+    QCOMPARE(shown.window.status(), second);
+    clickEntry(shown.list, 0);
+    QCOMPARE(state.PHOTO_PATH, first);
+    QCOMPARE(shown.window.status(), first);
+
+    for (const char* name : FileFields) {
+        auto* edit = child<QLineEdit>(shown.window, name);
+        QVERIFY2(edit, name);
+        QCOMPARE(edit->text(), field == QLatin1String(name) ? first : QString());
+    }
+    if (!field.isEmpty())
+        QCOMPARE(shown.window.focusWidget(), child<QLineEdit>(shown.window, qPrintable(field)));
+}
+
+void SelectedFilesTest::selectAppendsTheChosenFilesInOrder()
+{
+    ShownWindow shown;
+    QList<QStringList> answers = {{"/a/one.txt", "/b/two.png", "/c/three.wav"}, {"/b/two.png"}, {}};
+    int asked = 0;
+    SelectedFilesList::setFileChooser([&](QWidget*) {
+        ++asked;
+        return answers.takeFirst();
+    });
+    auto* select = child<QPushButton>(shown.window, "TEOpnBtn");
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(),
+             (QStringList{"/a/one.txt", "/b/two.png", "/c/three.wav"}));
+    // The same file again is a second entry; a cancelled dialog adds nothing.
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(asked, 3);
+    QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(),
+             (QStringList{"/a/one.txt", "/b/two.png", "/c/three.wav", "/b/two.png"}));
+}
+
+void SelectedFilesTest::deleteKeyRemovesTheSelectedEntry()
+{
+    ShownWindow shown;
+    for (const char* path : {"/a/1.txt", "/a/2.txt", "/a/3.txt"})
+        shown.window.AddItemtoListBox1(path);
+    SelectedFilesList* files = shown.window.encryptTab()->selectedFiles();
+    shown.list->setFocus();
+    shown.list->clearSelection();
+    QTest::keyClick(shown.list, Qt::Key_Delete);
+    QCOMPARE(files->entries().size(), 3);
+
+    shown.list->setCurrentRow(1);
+    QTest::keyClick(shown.list, Qt::Key_Backspace);
+    QCOMPARE(files->entries().size(), 3);
+    QTest::keyClick(shown.list, Qt::Key_Delete);
+    QCOMPARE(files->entries(), (QStringList{"/a/1.txt", "/a/3.txt"}));
+
+    shown.list->setCurrentRow(1);
+    QTest::keyClick(shown.list, Qt::Key_Delete);
+    QCOMPARE(files->entries(), (QStringList{"/a/1.txt"}));
+}
+
+void SelectedFilesTest::droppedFilesAreAppended()
+{
+    ShownWindow shown;
+    QTemporaryDir dir;
+    shown.window.AddItemtoListBox1("/already/there.txt");
+    const QString one = dir.filePath("picture one.png");
+    const QString two = dir.filePath("notes.txt");
+    QVERIFY(dropUrls(shown.list, {QUrl::fromLocalFile(one), QUrl("https://example.org/x.png"),
+                                   QUrl::fromLocalFile(two)}));
+    QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(),
+             (QStringList{"/already/there.txt", QDir::toNativeSeparators(one), QDir::toNativeSeparators(two)}));
+    // Nothing that names no local file is taken.
+    QVERIFY(!dropUrls(shown.list, {QUrl("https://example.org/y.png")}));
+    QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries().size(), 3);
+}
+
+void SelectedFilesTest::viewOpensTheSelectedEntry()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& window = windows.mainWindow();
+    window.show();
+    window.showTab(MainWindow::MainTab::Encrypt);
+    const QString text = root.filePath("notes.txt");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("first line\n\tsecond line\n");
+    file.close();
+
+    window.AddItemtoListBox1(text);
+    auto* list = child<QListWidget>(window, "ListBox1");
+    list->setCurrentRow(0);
+    QTest::mouseClick(child<QPushButton>(window, "TEViewBtn"), Qt::LeftButton);
+    QCOMPARE(window.state().CURRFILE_PATH, text);
+    ViewFilesWindow* view = windows.viewFiles();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->currentTab(), ViewFilesWindow::Tab::Text);
+    QCOMPARE(view->statusText(), text);
+    QTRY_VERIFY(!view->isLoading());
+    QCOMPARE(view->textView()->toPlainText(), QString("first line\n\tsecond line\n"));
+    view->close();
+
+    // Without a selection the current file is viewed; one without extension
+    // is not.
+    list->clearSelection();
+    window.state().CURRFILE_PATH = root.path() + "/Makefile";
+    QTest::mouseClick(child<QPushButton>(window, "TEViewBtn"), Qt::LeftButton);
+    QVERIFY(!view->isVisible());
+}
+
+void SelectedFilesTest::viewWithTheExternalViewer()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& window = windows.mainWindow();
+    window.show();
+    window.state().USEEXTVIEWR_FLG = true;
+    QList<QUrl> opened;
+    ExternalViewer::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    window.AddItemtoListBox1("/data/a.mp3");
+    window.AddItemtoListBox1("/data/b.png");
+    auto* list = child<QListWidget>(window, "ListBox1");
+    auto* view = child<QPushButton>(window, "TEViewBtn");
+    clickEntry(list, 0);
+    list->setCurrentRow(1);
+    QTest::mouseClick(view, Qt::LeftButton);
+    QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile("/data/b.png")}));
+    QVERIFY(!windows.viewFiles()->isVisible());
+
+    window.state().CURRFILE_PATH = "/data/README";
+    list->clearSelection();
+    QTest::mouseClick(view, Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+}
+
+void SelectedFilesTest::viewFilesSelectAddsToTheList()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& window = windows.mainWindow();
+    window.show();
+    ViewFilesWindow* view = windows.viewFiles();
+    const QString text = root.filePath("shown.txt");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    view->showText(text);
+    view->show();
+    QTest::mouseClick(child<QPushButton>(*view, "ViewSelectBtn"), Qt::LeftButton);
+    QCOMPARE(window.encryptTab()->selectedFiles()->entries(), QStringList{text});
+    QCOMPARE(child<QTabWidget>(window, "TabControl1")->currentIndex(), 1);
+    QVERIFY(!view->isVisible());
+    QTRY_VERIFY(!view->isLoading());
+
+    // An empty status line names no file: nothing is added.
+    ViewFilesWindow fresh;
+    fresh.setSelectFile([&](const QString& path) { window.AddItemtoListBox1(path); });
+    fresh.show();
+    QTest::mouseClick(child<QPushButton>(fresh, "ViewSelectBtn"), Qt::LeftButton);
+    QCOMPARE(window.encryptTab()->selectedFiles()->entries().size(), 1);
+}
+
+QTEST_MAIN(SelectedFilesTest)
+#include "SelectedFilesTest.moc"
