@@ -30,7 +30,7 @@ ok "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
 echo "== lintian"
 # lintian is run as whoever runs the tests, root included; its verdict is what counts.
-if lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1; then
+if lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
   ok "lintian: no errors"
 else
   fail "lintian reports errors"
