@@ -13,7 +13,7 @@ packages=(
   libssl-dev openssl
   rclone
   libsodium-dev
-  scdoc lintian appstream desktop-file-utils bash-completion man-db file bsdextrautils libxml2-utils
+  scdoc lintian appstream desktop-file-utils bash-completion zsh man-db file bsdextrautils libxml2-utils
 )
 
 missing=()

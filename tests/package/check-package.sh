@@ -164,8 +164,44 @@ CASES
 else
   fail "bash-completion is not installed"
 fi
+echo "== zsh completion"
+zsh_completion=$root/usr/share/zsh/vendor-completions/_cryvault-cli
+zsh_complete() {
+  # What the completion function hands to zsh after the words (the last
+  # one, being completed, is empty), with zsh's adders standing in as
+  # printers; zsh itself would then filter by the typed prefix.
+  zsh -f -c '
+    compadd() { [[ $1 == -- ]] && shift; print -rl -- "$@"; }
+    _describe() { print -rl -- ${${(P)4}%%:*}; }
+    _files() { print -r -- "<files$*>"; }
+    _hosts() { print -r -- "<hosts>"; }
+    file=$1; shift
+    words=(cryvault-cli "$@")
+    CURRENT=$#words
+    source $file
+  ' zsh "$zsh_completion" "$@" | sort | tr "\n" " "
+}
 if command -v zsh >/dev/null; then
-  zsh -n "$root/usr/share/zsh/vendor-completions/_cryvault-cli" || fail "zsh completion does not parse"
+  zsh -n "$zsh_completion" || fail "zsh completion does not parse"
+  while IFS='|' read -r words expected_reply; do
+    read -ra args <<<"$words"
+    got=$(zsh_complete "${args[@]}" "")
+    [[ ${got% } == "$expected_reply" ]] || fail "zsh: completing '$words ' offers '$got', not '$expected_reply'"
+  done <<'CASES'
+aes encrypt --mode|cbc ctr ecb ofb
+rsa|--help decrypt encrypt export import keygen sign verify
+rsa verify --scheme|pss v15
+package open --to|<files-/>
+convert --to|base32 base64 base64url hexa
+lan send --to|<hosts>
+sha3 hash|--bits --format --in --nouni --out --progress --text --text-file --version --xof
+CASES
+  for command in $commands; do
+    [[ " $(zsh_complete "") " == *" $command "* ]] || fail "zsh completion does not offer '$command'"
+  done
+  ok "zsh completion"
+else
+  fail "zsh is not installed"
 fi
 
 if [[ $with_gui == 1 ]]; then
