@@ -8,9 +8,13 @@ namespace ResourcePaths {
 
 namespace {
 
+// Symbolic links resolved where the path exists: the running executable's
+// folder comes resolved from the system, the build folder may not be.
 QString cleanAbsolute(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 bool isInside(const QString& path, const QString& folder)

@@ -7,6 +7,11 @@
 
 namespace {
 
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes = "x")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -24,6 +29,7 @@ private slots:
     void pathsThatLeaveTheFolderAreRefused_data();
     void pathsThatLeaveTheFolderAreRefused();
     void buildFolderFallsBackToTheRepository();
+    void buildFolderReachedThroughALinkCountsToo();
     void installedCopyNeverLooksIntoTheBuildFolder();
 };
 
@@ -35,7 +41,7 @@ void ResourcePathsTest::installedTreeIsFoundBesideBin()
     QVERIFY(writeFile(prefix.filePath("share/cryvault/styles/Dark.style")));
 
     const QString bin = prefix.filePath("bin");
-    const QString shareDir = QDir::cleanPath(prefix.filePath("share/cryvault"));
+    const QString shareDir = canonical(prefix.filePath("share/cryvault"));
     QCOMPARE(ResourcePaths::searchFolders(bin), QStringList{shareDir});
     QCOMPARE(ResourcePaths::locate("styles/Dark.style", bin), shareDir + "/styles/Dark.style");
     // Stored names may carry Windows separators.
@@ -52,7 +58,7 @@ void ResourcePathsTest::relocatedTreeWorksToo()
     QVERIFY(QDir(first.path()).rename("opt/cv", "opt/moved"));
 
     const QString found = ResourcePaths::locate("icons/cryvault.png", first.filePath("opt/moved/bin"));
-    QCOMPARE(found, QDir::cleanPath(first.filePath("opt/moved/share/cryvault/icons/cryvault.png")));
+    QCOMPARE(found, canonical(first.filePath("opt/moved/share/cryvault/icons/cryvault.png")));
     // A folder without share/cryvault beside it has no resources at all.
     QVERIFY(ResourcePaths::searchFolders(first.filePath("opt")).isEmpty());
 }
@@ -90,12 +96,24 @@ void ResourcePathsTest::buildFolderFallsBackToTheRepository()
     // resources, after the build folder's own generated ones.
     const QString exeDir = QStringLiteral(TEST_BUILD_DIR "/src/app");
     const QStringList folders = ResourcePaths::searchFolders(exeDir);
-    const QString generated = QDir::cleanPath(TEST_BUILD_DIR "/share/cryvault");
-    const QString repository = QDir::cleanPath(TEST_SOURCE_RESOURCES_DIR);
+    const QString generated = canonical(TEST_BUILD_DIR "/share/cryvault");
+    const QString repository = canonical(TEST_SOURCE_RESOURCES_DIR);
     QVERIFY2(folders.contains(repository), qPrintable(folders.join(", ")));
     if (QFileInfo(generated).isDir())
         QVERIFY(folders.indexOf(generated) < folders.indexOf(repository));
     QCOMPARE(ResourcePaths::locate("icons/cryvault.png", exeDir), repository + "/icons/cryvault.png");
+}
+
+void ResourcePathsTest::buildFolderReachedThroughALinkCountsToo()
+{
+    // The system names the running executable's folder with links resolved;
+    // a build folder reached through a link must still be recognised.
+    QTemporaryDir links;
+    QVERIFY(links.isValid());
+    const QString link = links.filePath("build-link");
+    QVERIFY(QFile::link(QStringLiteral(TEST_BUILD_DIR), link));
+    QCOMPARE(ResourcePaths::locate("icons/cryvault.png", link + "/src/app"),
+             canonical(TEST_SOURCE_RESOURCES_DIR "/icons/cryvault.png"));
 }
 
 void ResourcePathsTest::installedCopyNeverLooksIntoTheBuildFolder()
