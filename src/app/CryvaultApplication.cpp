@@ -1,13 +1,20 @@
 #include "CryvaultApplication.h"
 
 #include "core/ErrorReport.h"
+#include "core/ResourcePaths.h"
 
+#include <QIcon>
 #include <QMessageBox>
 
 CryvaultApplication::CryvaultApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Cryvault"));
+    // Lets the desktop match the windows with the menu entry and its icon.
+    setDesktopFileName(QStringLiteral("org.cryvault.Cryvault"));
+    const QString icon = ResourcePaths::locate(QStringLiteral("icons/cryvault.png"));
+    if (!icon.isEmpty())
+        setWindowIcon(QIcon(icon));
     ErrorReport::setPresenter([](const QString& text) {
         QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
     });

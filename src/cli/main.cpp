@@ -12,7 +12,8 @@ namespace {
 void printGeneralUsage(std::ostream& out)
 {
     out << "usage: cryvault-cli COMMAND [VERB] [OPTIONS]\n"
-           "       cryvault-cli COMMAND --help\n\ncommands:\n";
+           "       cryvault-cli COMMAND --help\n"
+           "       cryvault-cli --version\n\ncommands:\n";
     for (const cli::Command& command : cli::allCommands())
         out << "  " << command.name << std::string(10 - std::min<std::size_t>(9, command.name.size()), ' ')
             << command.summary << '\n';
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
     if (args.empty()) {
         printGeneralUsage(std::cerr);
         return cli::ExitUsage;
+    }
+    if (args.front() == "--version") {
+        std::cout << "cryvault-cli " << CRYVAULT_VERSION << '\n';
+        return cli::ExitSuccess;
     }
     if (isHelp(args.front())) {
         printGeneralUsage(std::cout);
