@@ -2,6 +2,8 @@
 
 #include "core/ErrorReport.h"
 
+#include "exchange/PackageToolbar.h"
+
 #include "workbench/AesGcmPanel.h"
 #include "workbench/AesPanel.h"
 #include "workbench/PanelLookups.h"
@@ -32,6 +34,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_rsa(new RsaPanel(context, m_tabs))
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
+    , m_packages(new PackageToolbar(context, *this, this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
@@ -44,6 +47,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     m_encryptAll->setToolTip(tr("Encrypt all Files in the top List"));
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_packages);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);
 

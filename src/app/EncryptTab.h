@@ -7,6 +7,7 @@
 
 class AesGcmPanel;
 class AesPanel;
+class PackageToolbar;
 class QCheckBox;
 class QTabWidget;
 class RsaPanel;
@@ -32,6 +33,7 @@ public:
     SalsaPanel* salsaPanel() const { return m_salsa; }
     RsaPanel* rsaPanel() const { return m_rsa; }
     Sha3Panel* sha3Panel() const { return m_sha3; }
+    PackageToolbar* packageToolbar() const { return m_packages; }
 
     // The AES and AES GCM panels open on OFB, hexa and 192 bits.
     void presetSymmetricPanels();
@@ -49,4 +51,5 @@ private:
     RsaPanel* m_rsa;
     Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
+    PackageToolbar* m_packages;
 };

@@ -2,6 +2,8 @@
 
 #include "core/WorkingState.h"
 
+#include "exchange/Scrambler.h"
+
 #include "workbench/EngineSet.h"
 #include "workbench/WorkbenchContext.h"
 
@@ -59,7 +61,7 @@ private:
     void fillTileList(const QString& /*folder*/) {}
     void openHistoryStore() {}
     void loadOptions() {}
-    void setUpScrambler() {}
+    void setUpScrambler();
     void setUpCloudClients() {}
     void setUpFolderTreeColumns() {}
     void enableLanSharing(const QString& /*profileText*/) {}
@@ -77,6 +79,7 @@ private:
 
     WorkingState m_state;
     EngineSet m_engines;
+    Scrambler m_scrambler; // ALPHA_ARR and ALPHCNV_ARR
     WorkbenchContext m_workbench;
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
