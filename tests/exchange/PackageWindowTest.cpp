@@ -3,6 +3,7 @@
 #include "exchange/PackageActions.h"
 #include "exchange/PackageToolbar.h"
 #include "exchange/ProtectionDialog.h"
+#include "workbench/SpeckPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
