@@ -89,6 +89,15 @@ PackageActions::PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidg
 {
 }
 
+PackageActions::~PackageActions()
+{
+    if (m_thread) {
+        m_cancel->store(true);
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
 void PackageActions::setNextPackageFileForTesting(std::optional<QString> path)
 {
     nextPackageFile() = std::move(path);
@@ -141,6 +150,7 @@ void PackageActions::runInBackground(const QString& label, std::function<Result(
     connect(dialog, &QProgressDialog::canceled, dialog, [cancel] { cancel->store(true); });
     QPointer<QProgressDialog> guard(dialog);
 
+    m_cancel = cancel;
     QThread* thread = QThread::create([work, cancel, result, guard] {
         ZipPackage::Progress progress;
         progress.cancel = cancel.get();
@@ -154,7 +164,9 @@ void PackageActions::runInBackground(const QString& label, std::function<Result(
             result->message = QString::fromUtf8(e.what());
         }
     });
+    m_thread = thread;
     connect(thread, &QThread::finished, this, [this, thread, dialog, result, done] {
+        m_thread = nullptr;
         thread->deleteLater();
         dialog->deleteLater();
         setBusy(false);

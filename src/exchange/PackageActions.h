@@ -15,6 +15,7 @@
 
 class EncryptTab;
 class QProgressDialog;
+class QThread;
 class QWidget;
 class Scrambler;
 
@@ -27,6 +28,9 @@ class PackageActions : public QObject {
     Q_OBJECT
 public:
     PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidget* dialogParent);
+    // A package still being made or opened is cancelled and waited for, so
+    // no work outlives the window.
+    ~PackageActions() override;
 
     void setScrambler(const Scrambler* scrambler) { m_scrambler = scrambler; }
     bool busy() const { return m_busy; }
@@ -59,4 +63,6 @@ private:
     QWidget* m_dialogParent;
     const Scrambler* m_scrambler = nullptr;
     bool m_busy = false;
+    QThread* m_thread = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
 };
