@@ -3,6 +3,8 @@
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 
+#include "exchange/PackageToolbar.h"
+
 #include "workbench/AesGcmPanel.h"
 #include "workbench/AesPanel.h"
 #include "workbench/PanelLookups.h"
@@ -36,6 +38,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_rsa(new RsaPanel(context, m_tabs))
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
+    , m_packages(new PackageToolbar(context, *this, this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
@@ -51,6 +54,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     // pixel of height goes to the list and the memos.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_packages);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);

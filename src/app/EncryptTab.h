@@ -7,6 +7,7 @@
 
 class AesGcmPanel;
 class AesPanel;
+class PackageToolbar;
 class QCheckBox;
 class QTabWidget;
 class RsaPanel;
@@ -34,6 +35,7 @@ public:
     RsaPanel* rsaPanel() const { return m_rsa; }
     Sha3Panel* sha3Panel() const { return m_sha3; }
     SelectedFilesList* selectedFiles() const { return m_selectedFiles; }
+    PackageToolbar* packageToolbar() const { return m_packages; }
 
     // The AES and AES GCM panels open on OFB, hexa and 192 bits.
     void presetSymmetricPanels();
@@ -52,4 +54,5 @@ private:
     RsaPanel* m_rsa;
     Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
+    PackageToolbar* m_packages;
 };

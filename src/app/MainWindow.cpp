@@ -14,6 +14,8 @@
 
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
+#include "exchange/PackageToolbar.h"
+
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
@@ -162,6 +164,18 @@ void MainWindow::FormCreate()
     setUpCloudClients();
     m_state.HLDCAPTION = QStringLiteral("Cryvault - User: ");
     setUpFolderTreeColumns();
+}
+
+void MainWindow::setUpScrambler()
+{
+    // The tables are a setting; a pair that does not make a permutation
+    // would lose package keys, so the built-in pair stays in force then.
+    const QString problem = m_scrambler.SetupScrambler(m_state.SCRAMBLER_PLAIN, m_state.SCRAMBLER_SUBSTITUTE);
+    if (!problem.isEmpty()) {
+        m_scrambler.SetupScrambler();
+        setStatus(problem);
+    }
+    m_encryptTab->packageToolbar()->setScrambler(&m_scrambler);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -5,6 +5,8 @@
 #include "browser/FileTypeCatalogue.h"
 #include "core/WorkingState.h"
 
+#include "exchange/Scrambler.h"
+
 #include "workbench/EngineSet.h"
 #include "workbench/PanelStatus.h"
 #include "workbench/WorkbenchContext.h"
@@ -83,7 +85,7 @@ private:
     void fillTileList(const QString& /*folder*/) {}
     void openHistoryStore();
     void loadOptions();
-    void setUpScrambler() {}
+    void setUpScrambler();
     void setUpCloudClients() {}
     void setUpFolderTreeColumns() {}
     void enableLanSharing(const QString& /*profileText*/) {}
@@ -104,6 +106,7 @@ private:
     PanelStatus m_panelStatus;
     FileTypeCatalogue m_fileTypes;
     ViewFilesWindow* m_viewFiles = nullptr;
+    Scrambler m_scrambler; // ALPHA_ARR and ALPHCNV_ARR
     WorkbenchContext m_workbench;
     OptionsStore m_options;
     QTabWidget* m_mainTabs = nullptr;

@@ -21,6 +21,7 @@ Command gcmCommand();
 Command cloudCommand();
 Command convertCommand();
 Command lanCommand();
+Command packageCommand();
 Command randomCommand();
 Command salsaCommand();
 Command sha3Command();

@@ -10,6 +10,7 @@ const std::vector<Command>& allCommands()
         cloudCommand(),
         convertCommand(),
         lanCommand(),
+        packageCommand(),
         randomCommand(),
         salsaCommand(),
         sha3Command(),

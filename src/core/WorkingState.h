@@ -61,6 +61,9 @@ struct WorkingState {
     bool DETAIL_FLG = false;
     std::array<QString, DistPathCapacity> DISTPATH_ARR{};
     int DISTPATH_COUNT = 0;
+    // The package key scrambler's tables (ALPHA_ARR, ALPHCNV_ARR) as one
+    // text each; empty means the built-in pair.
+    QString SCRAMBLER_PLAIN, SCRAMBLER_SUBSTITUTE;
 
     // Which panel file field a file clicked in the Encrypt tab's list goes into.
     bool AEEDIT1_FLG = false, AEEDIT2_FLG = false;

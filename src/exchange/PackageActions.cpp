@@ -1,0 +1,300 @@
+#include "PackageActions.h"
+
+#include "InfoTextForm.h"
+#include "PanelInfo.h"
+#include "ProtectionDialog.h"
+#include "Scrambler.h"
+
+#include "app/EncryptTab.h"
+#include "core/ErrorReport.h"
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
+#include "workbench/RsaPanel.h"
+#include "workbench/SalsaPanel.h"
+#include "workbench/Sha3Panel.h"
+#include "workbench/SpeckPanel.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QThread>
+
+namespace {
+
+std::optional<QString>& nextPackageFile()
+{
+    static std::optional<QString> path;
+    return path;
+}
+
+std::function<void(const QString&)>& warningSink()
+{
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+
+const QString ReadableByAnyone =
+    QStringLiteral(" (readable by anyone who has the package)");
+
+// The key and selections of the AES panel, which the package actions must
+// leave as they found them.
+void restoreAesSettings(QWidget* aesPage, const SymmetricInfo& before)
+{
+    SymmetricInfo now = PanelInfo::symmetricOf(aesPage, Algorithm::AES);
+    now.mode = before.mode;
+    now.format = before.format;
+    now.keyLength = before.keyLength;
+    now.key = before.key;
+    PanelInfo::fillSymmetric(aesPage, Algorithm::AES, now);
+}
+
+void setUpEngine(EncryptTab& tab, Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Algorithm::AES: tab.aesPanel()->SetAESEngine(); break;
+    case Algorithm::AESGCM: tab.aesGcmPanel()->SetAESGCMEngine(); break;
+    case Algorithm::SPECK: tab.speckPanel()->SetSPECKEngine(); break;
+    case Algorithm::Salsa: tab.salsaPanel()->SetSalsaEngine(); break;
+    case Algorithm::RSA: tab.rsaPanel()->SetRSAEngine(); break;
+    case Algorithm::SHA3: tab.sha3Panel()->SetSHA3Engine(); break;
+    }
+}
+
+PackageKey::RsaKey rsaKeyOf(const QWidget* rsaPage, bool privateKey)
+{
+    const RsaInfo rsa = PanelInfo::rsaOf(rsaPage);
+    PackageKey::RsaKey key;
+    static const cryvault::TRSAKeyLength lengths[] = {cryvault::TRSAKeyLength::kl2048,
+                                                      cryvault::TRSAKeyLength::kl3072,
+                                                      cryvault::TRSAKeyLength::kl4096};
+    // RSACMBFormt lists hexa, base64, base64url, base32.
+    static const cryvault::TConvertType formats[] = {cryvault::TConvertType::hexa, cryvault::TConvertType::base64,
+                                                     cryvault::TConvertType::base64url,
+                                                     cryvault::TConvertType::base32};
+    key.length = rsa.keyLength >= 0 && rsa.keyLength < 3 ? lengths[rsa.keyLength] : lengths[0];
+    key.format = rsa.format >= 0 && rsa.format < 4 ? formats[rsa.format] : formats[0];
+    key.modulus = rsa.modulus.trimmed();
+    key.exponent = (privateKey ? rsa.privateKey : rsa.publicExponent).trimmed();
+    return key;
+}
+
+} // namespace
+
+PackageActions::PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidget* dialogParent)
+    : QObject(dialogParent)
+    , m_context(context)
+    , m_tab(tab)
+    , m_dialogParent(dialogParent)
+{
+}
+
+PackageActions::~PackageActions()
+{
+    if (m_thread) {
+        m_cancel->store(true);
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void PackageActions::setNextPackageFileForTesting(std::optional<QString> path)
+{
+    nextPackageFile() = std::move(path);
+}
+
+void PackageActions::setWarningSinkForTesting(std::function<void(const QString&)> sink)
+{
+    warningSink() = std::move(sink);
+}
+
+void PackageActions::warn(const QString& text)
+{
+    if (warningSink()) {
+        warningSink()(text);
+        return;
+    }
+    QMessageBox::warning(m_dialogParent, tr("UnZip"), text, QMessageBox::Ok);
+}
+
+QString PackageActions::choosePackageFile()
+{
+    if (auto next = nextPackageFile()) {
+        nextPackageFile().reset();
+        return *next;
+    }
+    return QFileDialog::getOpenFileName(m_dialogParent, tr("UnZip"), m_context.state.ZIPPATH,
+                                        tr("Zip Files (*.zip)"));
+}
+
+void PackageActions::setBusy(bool busy)
+{
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
+template <typename Result>
+void PackageActions::runInBackground(const QString& label, std::function<Result(const ZipPackage::Progress&)> work,
+                                     std::function<void(const Result&)> done)
+{
+    setBusy(true);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<Result>();
+    auto* dialog = new QProgressDialog(label, tr("Cancel"), 0, 100, m_dialogParent);
+    dialog->setObjectName(QStringLiteral("PackageProgress"));
+    dialog->setAccessibleName(label);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    connect(dialog, &QProgressDialog::canceled, dialog, [cancel] { cancel->store(true); });
+    QPointer<QProgressDialog> guard(dialog);
+
+    m_cancel = cancel;
+    QThread* thread = QThread::create([work, cancel, result, guard] {
+        ZipPackage::Progress progress;
+        progress.cancel = cancel.get();
+        progress.report = [guard](int percent) {
+            QMetaObject::invokeMethod(
+                guard.data(), [guard, percent] { if (guard) guard->setValue(percent); }, Qt::QueuedConnection);
+        };
+        try {
+            *result = work(progress);
+        } catch (const std::exception& e) {
+            result->message = QString::fromUtf8(e.what());
+        }
+    });
+    m_thread = thread;
+    connect(thread, &QThread::finished, this, [this, thread, dialog, result, done] {
+        m_thread = nullptr;
+        thread->deleteLater();
+        dialog->deleteLater();
+        setBusy(false);
+        ErrorReport::run([&] { done(*result); });
+        emit finished();
+    });
+    thread->start();
+}
+
+void PackageActions::TEZipBtnClick()
+{
+    if (m_busy || !m_scrambler)
+        return;
+    WorkingState& state = m_context.state;
+    const Algorithm algorithm = m_tab.currentAlgorithm();
+    QWidget* page = m_tab.page(algorithm);
+    const QStringList files = PanelInfo::resultFiles(page, algorithm);
+    for (const QString& file : files) {
+        if (file.trimmed().isEmpty() || !QFileInfo(file).isFile()) {
+            m_context.setStatus(tr("Nothing to Zip: the file \"%1\" does not exist.").arg(file));
+            return;
+        }
+    }
+    const auto answer = ProtectionDialog::ask(ProtectionDialog::Purpose::Make, m_dialogParent);
+    if (!answer)
+        return;
+
+    ZipPackage::MakeRequest request;
+    request.protection.kind = answer->kind;
+    request.protection.passphrase = answer->passphrase;
+    if (answer->kind == PackageKey::Protection::Kind::Recipient) {
+        request.protection.rsa = rsaKeyOf(m_tab.page(Algorithm::RSA), false);
+        if (request.protection.rsa.modulus.isEmpty() || request.protection.rsa.exponent.isEmpty()) {
+            m_context.setStatus(tr("Put the recipient's public key into the RSA panel first."));
+            return;
+        }
+    }
+    state.FRZIPBTN_FLG = true;
+    const QStringList info = PanelInfo::infoText(page, algorithm);
+    request.info = InfoTextForm::encode(info);
+    request.files = files;
+    request.zipPath = ZipPackage::packagePathFor(state.ZIPPATH, files.first());
+
+    state.DISTPATH_COUNT = 0;
+    for (const QString& file : files + QStringList{ZipPackage::InfoMember, PackageKey::memberName(answer->kind)})
+        state.DISTPATH_ARR[static_cast<std::size_t>(state.DISTPATH_COUNT++)] = file;
+
+    const SymmetricInfo aesBefore = PanelInfo::symmetricOf(m_tab.page(Algorithm::AES), Algorithm::AES);
+    const Scrambler scrambler = *m_scrambler;
+    const bool open = answer->kind == PackageKey::Protection::Kind::Open;
+    runInBackground<ZipPackage::MakeResult>(
+        tr("Packing %1").arg(QFileInfo(request.zipPath).fileName()),
+        [request, scrambler](const ZipPackage::Progress& progress) {
+            return ZipPackage::make(request, scrambler, progress);
+        },
+        [this, aesBefore, open](const ZipPackage::MakeResult& result) {
+            m_context.state.FRZIPBTN_FLG = false;
+            restoreAesSettings(m_tab.page(Algorithm::AES), aesBefore);
+            m_context.setStatus(result.ok && open ? result.message + ReadableByAnyone : result.message);
+        });
+}
+
+void PackageActions::TEUnZipBtnClick()
+{
+    if (m_busy || !m_scrambler)
+        return;
+    WorkingState& state = m_context.state;
+    state.FRZIPBTN_FLG = false;
+    const QString file = choosePackageFile();
+    if (file.isEmpty())
+        return;
+    const QString base = ZipPackage::unpackNameFor(file);
+    if (base.isEmpty()) {
+        m_context.setStatus(tr("\"%1\" gives no name for an unpack folder.").arg(file));
+        return;
+    }
+    const QString folder = state.UNZIPPATH + base;
+
+    PackageKey::Protection protection;
+    const auto kind = ZipPackage::protectionOf(file);
+    if (kind == PackageKey::Protection::Kind::Passphrase) {
+        const auto answer = ProtectionDialog::ask(ProtectionDialog::Purpose::Open, m_dialogParent);
+        if (!answer)
+            return;
+        protection.kind = PackageKey::Protection::Kind::Passphrase;
+        protection.passphrase = answer->passphrase;
+    } else if (kind == PackageKey::Protection::Kind::Recipient) {
+        protection.kind = PackageKey::Protection::Kind::Recipient;
+        protection.rsa = rsaKeyOf(m_tab.page(Algorithm::RSA), true);
+    }
+
+    const SymmetricInfo aesBefore = PanelInfo::symmetricOf(m_tab.page(Algorithm::AES), Algorithm::AES);
+    const Scrambler scrambler = *m_scrambler;
+    runInBackground<ZipPackage::OpenResult>(
+        tr("Unpacking %1").arg(QFileInfo(file).fileName()),
+        [file, folder, protection, scrambler](const ZipPackage::Progress& progress) {
+            return ZipPackage::open(file, folder, protection, scrambler, progress);
+        },
+        [this, folder, aesBefore](const ZipPackage::OpenResult& result) { unzipped(result, folder, aesBefore); });
+}
+
+void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QString& folder,
+                              const SymmetricInfo& aesBefore)
+{
+    using Status = ZipPackage::OpenResult::Status;
+    if (result.status == Status::NotAPackage) {
+        warn(result.message);
+        return;
+    }
+    if (result.status != Status::Opened) {
+        m_context.setStatus(result.message);
+        return;
+    }
+    const auto algorithm = algorithmNamed(result.info.value(0));
+    if (!algorithm) {
+        m_context.setStatus(tr("Unpacked into %1; its information names no algorithm of this program.").arg(folder));
+        return;
+    }
+    m_context.setStatus(tr("Unpacked %1 Files Into %2").arg(result.extracted.size()).arg(folder));
+    QWidget* page = m_tab.page(*algorithm);
+    const QString message =
+        PanelInfo::readInfo(page, *algorithm, result.info, folder + m_context.state.FILE_DELIM);
+    m_tab.showAlgorithm(*algorithm);
+    if (*algorithm != Algorithm::AES)
+        restoreAesSettings(m_tab.page(Algorithm::AES), aesBefore);
+    if (!message.isEmpty()) {
+        m_context.setStatus(message);
+        return;
+    }
+    setUpEngine(m_tab, *algorithm);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PackageKey.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QRadioButton;
+
+// Asks how a new package is protected (making) or for the passphrase of a
+// protected one (opening). Tests answer through the hook instead of a
+// modal dialog.
+class ProtectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Purpose { Make, Open };
+
+    struct Answer {
+        PackageKey::Protection::Kind kind = PackageKey::Protection::Kind::Open;
+        QString passphrase;
+    };
+    using Hook = std::function<std::optional<Answer>(Purpose)>;
+
+    explicit ProtectionDialog(Purpose purpose, QWidget* parent = nullptr);
+
+    // Shows the dialog (or asks the hook); nothing when cancelled.
+    static std::optional<Answer> ask(Purpose purpose, QWidget* parent);
+    static void setHookForTesting(Hook hook);
+
+    Answer answer() const;
+
+private:
+    void updateState();
+    void accept() override;
+
+    Purpose m_purpose;
+    QRadioButton* m_open = nullptr;
+    QRadioButton* m_passphraseChoice = nullptr;
+    QRadioButton* m_recipient = nullptr;
+    QLineEdit* m_passphrase;
+    QLineEdit* m_confirm = nullptr;
+};

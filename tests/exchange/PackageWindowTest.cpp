@@ -1,0 +1,244 @@
+#include "app/EncryptTab.h"
+#include "app/MainWindow.h"
+#include "exchange/PackageActions.h"
+#include "exchange/PackageToolbar.h"
+#include "exchange/ProtectionDialog.h"
+#include "workbench/SpeckPanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no control named %s", name);
+    return found;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString statusOf(MainWindow& w)
+{
+    return w.status();
+}
+
+// Presses a package button and waits for the action to finish.
+bool press(MainWindow& w, const char* button)
+{
+    auto* b = child<QPushButton>(w, button);
+    if (!b)
+        return false;
+    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QTest::mouseClick(b, Qt::LeftButton);
+    return done.count() > 0 || done.wait(120000);
+}
+
+std::optional<ProtectionDialog::Answer> answer(PackageKey::Protection::Kind kind, const QString& passphrase = {})
+{
+    return ProtectionDialog::Answer{kind, passphrase};
+}
+
+} // namespace
+
+class PackageWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void toolbarButtonsAreNamed();
+    void speckFileTravelsInAPackage();
+    void passphrasePackageOpensOnlyWithItsPassphrase();
+    void anOrdinaryZipIsWarnedAbout();
+};
+
+void PackageWindowTest::cleanup()
+{
+    ProtectionDialog::setHookForTesting({});
+    PackageActions::setWarningSinkForTesting({});
+    PackageActions::setNextPackageFileForTesting(std::nullopt);
+}
+
+void PackageWindowTest::toolbarButtonsAreNamed()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    for (const char* name : {"TEZipBtn", "TEUnZipBtn"}) {
+        auto* b = child<QPushButton>(w, name);
+        QVERIFY2(b, name);
+        QCOMPARE(b->accessibleName(), b->text());
+    }
+    QCOMPARE(child<QPushButton>(w, "TEZipBtn")->text(), QString("Zip"));
+    QCOMPARE(child<QPushButton>(w, "TEUnZipBtn")->text(), QString("UnZip"));
+
+    ProtectionDialog dialog(ProtectionDialog::Purpose::Make);
+    auto* passphrase = child<QLineEdit>(dialog, "Passphrase");
+    QVERIFY(passphrase);
+    QCOMPARE(passphrase->accessibleName(), QString("Passphrase"));
+    QCOMPARE(passphrase->echoMode(), QLineEdit::Password);
+    for (const char* name : {"RDOPEN", "RDPASSPHRASE", "RDRECIPIENT"}) {
+        auto* choice = child<QAbstractButton>(dialog, name);
+        QVERIFY2(choice, name);
+        QCOMPARE(choice->accessibleName(), choice->text());
+    }
+}
+
+void PackageWindowTest::speckFileTravelsInAPackage()
+{
+    QTemporaryDir sender, receiver;
+    MainWindow a(sender.path());
+    EncryptTab* tabA = a.encryptTab();
+    tabA->showAlgorithm(Algorithm::SPECK);
+    QWidget* speck = tabA->page(Algorithm::SPECK);
+    child<QComboBox>(*speck, "SPKCMBMode")->setCurrentIndex(2);
+    child<QComboBox>(*speck, "SPKCMBFormt")->setCurrentIndex(3);
+    child<QComboBox>(*speck, "SPKCMBKeyLen")->setCurrentIndex(4);
+    child<QLineEdit>(*speck, "SPKEditKey")->setText("0123456789abcdef");
+    child<QPlainTextEdit>(*speck, "SPKMemo2")->setPlainText("first\nsecond");
+
+    // The AES panel's state must come through both actions unchanged.
+    QWidget* aes = tabA->page(Algorithm::AES);
+    child<QComboBox>(*aes, "AECMBMode")->setCurrentIndex(1);
+    child<QLineEdit>(*aes, "AEEdtKey")->setText("my own aes key!!");
+
+    const QString plainPath = sender.filePath("report.pdf");
+    {
+        QFile plain(plainPath);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 20000; ++i)
+            plain.write(QByteArray::number(i * 31) + "\n");
+    }
+    tabA->speckPanel()->SetSPECKEngine();
+    a.engines().SPECKEncryption1.EncryptFileW(plainPath.toStdString(), (plainPath + ".enc").toStdString());
+    child<QLineEdit>(*speck, "SPKEdit2")->setText(plainPath + ".enc");
+
+    ProtectionDialog::setHookForTesting([](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Open); });
+    QVERIFY(press(a, "TEZipBtn"));
+    const QString package = a.state().ZIPPATH + "report.pdf.enc.zip";
+    QVERIFY2(statusOf(a).startsWith("Added 3 Files To " + package), qPrintable(statusOf(a)));
+    QVERIFY(statusOf(a).contains("readable by anyone"));
+    QCOMPARE(child<QComboBox>(*aes, "AECMBMode")->currentIndex(), 1);
+    QCOMPARE(child<QLineEdit>(*aes, "AEEdtKey")->text(), QString("my own aes key!!"));
+    QVERIFY(!a.state().FRZIPBTN_FLG);
+
+    // The package goes to another start folder and is opened there.
+    const QString copied = receiver.filePath("report.pdf.enc.zip");
+    QVERIFY(QFile::copy(package, copied));
+    MainWindow b(receiver.path());
+    EncryptTab* tabB = b.encryptTab();
+    QWidget* aesB = tabB->page(Algorithm::AES);
+    child<QLineEdit>(*aesB, "AEEdtKey")->setText("receiver key");
+    child<QComboBox>(*aesB, "AECMBKeyLen")->setCurrentIndex(2);
+    tabB->showAlgorithm(Algorithm::AES);
+    PackageActions::setNextPackageFileForTesting(copied);
+    QVERIFY(press(b, "TEUnZipBtn"));
+    QCOMPARE(tabB->currentAlgorithm(), Algorithm::SPECK);
+    QWidget* speckB = tabB->page(Algorithm::SPECK);
+    QCOMPARE(child<QComboBox>(*speckB, "SPKCMBMode")->currentIndex(), 2);
+    QCOMPARE(child<QComboBox>(*speckB, "SPKCMBFormt")->currentIndex(), 3);
+    QCOMPARE(child<QComboBox>(*speckB, "SPKCMBKeyLen")->currentIndex(), 4);
+    QCOMPARE(child<QLineEdit>(*speckB, "SPKEditKey")->text(), QString("0123456789abcdef"));
+    QCOMPARE(child<QPlainTextEdit>(*speckB, "SPKMemo2")->toPlainText(), QString("first\nsecond"));
+    const QString folder = b.state().UNZIPPATH + "report.pdf.enc" + b.state().FILE_DELIM;
+    QCOMPARE(child<QLineEdit>(*speckB, "SPKEdit2")->text(), folder + "report.pdf.enc");
+    QCOMPARE(child<QLineEdit>(*speckB, "SPKEdit1")->text(), folder + "report.pdf");
+    QCOMPARE(readAll(folder + "report.pdf.enc"), readAll(plainPath + ".enc"));
+    QCOMPARE(child<QLineEdit>(*aesB, "AEEdtKey")->text(), QString("receiver key"));
+    QCOMPARE(child<QComboBox>(*aesB, "AECMBKeyLen")->currentIndex(), 2);
+
+    // The receiver decrypts with the settings it received.
+    tabB->speckPanel()->SetSPECKEngine();
+    b.engines().SPECKEncryption1.DecryptFileW((folder + "report.pdf.enc").toStdString(),
+                                              (folder + "report.pdf").toStdString());
+    QCOMPARE(readAll(folder + "report.pdf"), readAll(plainPath));
+
+    // The key never lands on disk in the clear, on either side.
+    for (const QString& root : {sender.path(), receiver.path()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QVERIFY2(!readAll(file).contains("0123456789abcdef"), qPrintable(file));
+        }
+    }
+}
+
+void PackageWindowTest::passphrasePackageOpensOnlyWithItsPassphrase()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    EncryptTab* tab = w.encryptTab();
+    tab->showAlgorithm(Algorithm::SHA3);
+    const QString hashed = root.filePath("photo.jpg");
+    {
+        QFile f(hashed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'p'));
+    }
+    child<QLineEdit>(*tab->page(Algorithm::SHA3), "SHAEdit1")->setText(hashed);
+    child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->setPlainText("ABCDEF");
+
+    ProtectionDialog::setHookForTesting([](ProtectionDialog::Purpose purpose) {
+        return purpose == ProtectionDialog::Purpose::Make ? answer(PackageKey::Protection::Kind::Passphrase, "open sesame")
+                                                          : answer(PackageKey::Protection::Kind::Passphrase, "wrong");
+    });
+    QVERIFY(press(w, "TEZipBtn"));
+    QVERIFY2(statusOf(w).startsWith("Added 3 Files To "), qPrintable(statusOf(w)));
+    QVERIFY(!statusOf(w).contains("readable by anyone"));
+    child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->clear();
+
+    const QString package = w.state().ZIPPATH + "photo.jpg.zip";
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(press(w, "TEUnZipBtn"));
+    QVERIFY2(statusOf(w).contains("passphrase does not open"), qPrintable(statusOf(w)));
+    QVERIFY(!QFileInfo::exists(w.state().UNZIPPATH + "photo.jpg"));
+    QVERIFY(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText().isEmpty());
+
+    ProtectionDialog::setHookForTesting(
+        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "open sesame"); });
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(press(w, "TEUnZipBtn"));
+    QCOMPARE(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText(), QString("ABCDEF"));
+    QCOMPARE(readAll(w.state().UNZIPPATH + "photo.jpg" + w.state().FILE_DELIM + "photo.jpg"), QByteArray(5000, 'p'));
+}
+
+void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    const QString zip = root.filePath("other.zip");
+    {
+        // An empty zip archive: just the end-of-central-directory record.
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    }
+    QStringList warnings;
+    PackageActions::setWarningSinkForTesting([&](const QString& text) { warnings << text; });
+    PackageActions::setNextPackageFileForTesting(zip);
+    const QString before = child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text();
+    QVERIFY(press(w, "TEUnZipBtn"));
+    QCOMPARE(warnings, QStringList{"The Zip File required is specific for Cryvault and must be created by Cryvault."});
+    QCOMPARE(child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text(), before);
+
+    // A cancelled file dialog does nothing at all.
+    PackageActions::setNextPackageFileForTesting(QString());
+    const QString status = statusOf(w);
+    QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
+    QCOMPARE(statusOf(w), status);
+}
+
+QTEST_MAIN(PackageWindowTest)
+#include "PackageWindowTest.moc"
