@@ -1,0 +1,16 @@
+#pragma once
+
+#include "HashFunction.h"
+
+#include <cstdint>
+#include <span>
+
+namespace cryvault {
+
+// PBKDF2 (RFC 8018, 5.2) with HMAC over `hash` as its pseudorandom function:
+// fills `out` (any length) from the password, salt and iteration count
+// (at least 1).
+void pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+            std::uint32_t iterations, std::span<std::uint8_t> out);
+
+} // namespace cryvault
