@@ -69,9 +69,15 @@ std::optional<Form> formOfLabel(std::string_view label)
     if (label == "PRIVATE KEY") return Form::Pkcs8;
     if (label == "ENCRYPTED PRIVATE KEY") return Form::EncryptedPkcs8;
     if (label == "CERTIFICATE") return Form::Certificate;
-    if (label.starts_with("EC ") || label.starts_with("DSA ") || label.starts_with("DH "))
-        throw ECryptoPack(label.ends_with("PRIVATE KEY") ? message::NotRsaPrivateKey : message::NotRsaPublicKey);
-    return std::nullopt; // parameters and other blocks beside a key
+    // Keys of other algorithms; their parameter blocks ("EC PARAMETERS")
+    // and anything else beside a key are passed over.
+    if (label.starts_with("EC ") || label.starts_with("DSA ")) {
+        if (label.ends_with(" PRIVATE KEY"))
+            throw ECryptoPack(message::NotRsaPrivateKey);
+        if (label.ends_with(" PUBLIC KEY"))
+            throw ECryptoPack(message::NotRsaPublicKey);
+    }
+    return std::nullopt;
 }
 
 // The form of a DER structure, from the types of its first elements.

@@ -400,6 +400,7 @@ TEST_F(RsaKeyFiles, NonRsaKeysRefusedWithTheMessage)
         {"ec-priv.pem", "pkey -in " + q("ec.pem"), priv},
         {"ec-priv.der", "pkey -outform DER -in " + q("ec.pem"), priv},
         {"ec-trad.pem", "ec -in " + q("ec.pem"), priv},
+        {"ec-param.pem", "ecparam -name prime256v1 -genkey", priv}, // "EC PARAMETERS", then the key
         {"ec-pub.pem", "pkey -pubout -in " + q("ec.pem"), pub},
         {"ec-pub.der", "pkey -pubout -outform DER -in " + q("ec.pem"), pub},
         {"ec-cert.pem", "req -x509 -new -subj /CN=ec -days 2 -key " + q("ec.pem"), pub},
