@@ -4,11 +4,25 @@
 #include "EngineOptions.h"
 #include "TextIo.h"
 
+#include "crypto/ByteStream.h"
+#include "crypto/Charset.h"
 #include "crypto/Convert.h"
 #include "crypto/SecureWipe.h"
+#include "crypto/TextForm.h"
 #include "crypto/rsa/RSAEncSign.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <cstdio>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace cli {
 namespace {
@@ -88,6 +102,134 @@ int runKeygen(const std::vector<std::string>& args)
     return ExitSuccess;
 }
 
+// The three key lines of keygen, for the key the engine holds now.
+void printKeyLines(const TRSAEncSign& rsa)
+{
+    cryvault::TConvert convert(rsa.outputFormat());
+    WipedText modulus{convert.KeyTRSAEncSignToKeyRSAOpenSSL(rsa.modulus())};
+    WipedText privateExponent{rsa.PrivateExponent().empty()
+                                  ? std::u16string()
+                                  : convert.KeyTRSAEncSignToKeyRSAOpenSSL(rsa.PrivateExponent())};
+    WipedText publicExponent{convert.KeyTRSAEncSignToKeyRSAOpenSSL(rsa.PublicExponent())};
+    printResult(u"modulus: " + modulus.text);
+    printResult(u"private: " + privateExponent.text);
+    printResult(u"public: " + publicExponent.text);
+}
+
+int runImport(const std::vector<std::string>& args)
+{
+    const Arguments a = Arguments::parse(args, {{"in", "passphrase", "format"}, {}, 0});
+    const std::filesystem::path in = a.required("in");
+    TRSAEncSign rsa;
+    rsa.setOutputFormat(parseForm(a.valueOr("format", "hexa"), false));
+    switch (rsa.OpenSSLTypeFile(in)) {
+    case cryvault::TOpenSSLFileType::opensslpub: rsa.FromOpenSSLPublicKey(in); break;
+    case cryvault::TOpenSSLFileType::opensslpriv: rsa.FromOpenSSLPrivateKey(in); break;
+    case cryvault::TOpenSSLFileType::opensslcert: rsa.FromOpenSSLCert(in); break;
+    case cryvault::TOpenSSLFileType::opensslencpriv: {
+        if (!a.has("passphrase"))
+            throw std::runtime_error("The private key is encrypted: give its passphrase with --passphrase");
+        WipedText passphrase{fromCommandLine(a.required("passphrase"))};
+        rsa.FromOpenSSLEncPrivateKey(in, passphrase.text);
+        break;
+    }
+    }
+    printKeyLines(rsa);
+    printResult(u"bits: " + cryvault::charset::fromUtf8(std::to_string(rsa.keyLengthBits())));
+    return ExitSuccess;
+}
+
+// The key length of a modulus given in the standard byte order.
+cryvault::TRSAKeyLength keyLengthOfModulus(const std::u16string& modulus, cryvault::TConvertType form)
+{
+    const cryvault::ByteBuffer bytes = cryvault::textform::decode(form, modulus);
+    std::size_t length = bytes.size();
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] == 0; ++i)
+        --length;
+    if (length == 512) return cryvault::TRSAKeyLength::kl4096;
+    if (length == 384) return cryvault::TRSAKeyLength::kl3072;
+    if (length == 256) return cryvault::TRSAKeyLength::kl2048;
+    throw std::runtime_error("RSA Key Length not supported");
+}
+
+// Writes the whole key to a temporary file beside the target and renames it
+// into place; a private key's file is readable by its owner only from the
+// moment it exists.
+void writeKeyFile(const std::filesystem::path& target, const cryvault::ByteBuffer& contents, bool ownerOnly)
+{
+    OutputFile output(target);
+    const std::filesystem::path& path = output.temporaryPath();
+    const auto fail = [&path](const char* what) {
+        throw cryvault::EFileError(std::string(what) + " \"" + path.string() + "\". " + std::strerror(errno));
+    };
+#if defined(_WIN32)
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file)
+        fail("Cannot create file");
+    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    if (std::fclose(file) != 0 || !written)
+        fail("Cannot write file");
+    (void)ownerOnly;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd < 0)
+        fail("Cannot create file");
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("Cannot write file");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        fail("Cannot write file");
+#endif
+    output.commit();
+}
+
+int runExport(const std::vector<std::string>& args)
+{
+    const Arguments a = Arguments::parse(
+        args, {{"modulus", "public", "private", "format", "out", "passphrase"}, {"pem", "der", "public-only"}, 0});
+    if (a.has("pem") && a.has("der"))
+        throw UsageError("--pem and --der exclude each other");
+    const std::filesystem::path out = a.required("out");
+    const bool writePrivate = a.has("private") && !a.has("public-only");
+    if (a.has("passphrase") && !writePrivate)
+        throw UsageError("--passphrase encrypts a private key: give --private D without --public-only");
+    if (a.has("passphrase") && a.required("passphrase").empty())
+        throw UsageError("--passphrase must not be empty");
+
+    TRSAEncSign rsa;
+    rsa.setOutputFormat(parseForm(a.valueOr("format", "hexa"), false));
+    cryvault::TConvert convert(rsa.outputFormat());
+    {
+        WipedText modulus{fromCommandLine(a.required("modulus"))};
+        rsa.setKeyLength(keyLengthOfModulus(modulus.text, rsa.outputFormat()));
+        rsa.setModulus(convert.KeyRSAOpenSSLToKeyTRSAEncSign(modulus.text));
+    }
+    rsa.setPublicExponent(engineNumber(a, "public", convert).text);
+    if (writePrivate)
+        rsa.setPrivateExponent(engineNumber(a, "private", convert).text);
+
+    const auto encoding = a.has("der") ? cryvault::TKeyFileEncoding::der : cryvault::TKeyFileEncoding::pem;
+    if (!writePrivate) {
+        writeKeyFile(out, rsa.ExportPublicKey(encoding), false);
+        return ExitSuccess;
+    }
+    if (a.has("passphrase")) {
+        WipedText passphrase{fromCommandLine(a.required("passphrase"))};
+        writeKeyFile(out, rsa.ExportPrivateKey(encoding, passphrase.text), true);
+    } else {
+        writeKeyFile(out, rsa.ExportPrivateKey(encoding), true);
+    }
+    return ExitSuccess;
+}
+
 cryvault::TRSAEncType encryptionScheme(const Arguments& a)
 {
     const std::string scheme = a.valueOr("scheme", "oaep");
@@ -142,10 +284,12 @@ int runSignature(const std::vector<std::string>& args, bool sign)
 int runRsa(const std::vector<std::string>& args)
 {
     if (args.empty())
-        throw UsageError("missing verb: keygen, encrypt, decrypt, sign or verify");
+        throw UsageError("missing verb: keygen, import, export, encrypt, decrypt, sign or verify");
     const std::string verb = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (verb == "keygen") return runKeygen(rest);
+    if (verb == "import") return runImport(rest);
+    if (verb == "export") return runExport(rest);
     if (verb == "encrypt") return runCrypt(rest, true);
     if (verb == "decrypt") return runCrypt(rest, false);
     if (verb == "sign") return runSignature(rest, true);
@@ -159,8 +303,11 @@ Command rsaCommand()
 {
     return {
         "rsa",
-        "RSA key pairs, encryption (OAEP, v1.5) and signatures (PSS, v1.5)",
+        "RSA key pairs, key files, encryption (OAEP, v1.5) and signatures (PSS, v1.5)",
         "usage: cryvault-cli rsa keygen [--bits 2048|3072|4096] [--format FORM]\n"
+        "       cryvault-cli rsa import --in FILE [--passphrase P] [--format FORM]\n"
+        "       cryvault-cli rsa export --modulus M --public E [--private D] [--format FORM] --out FILE\n"
+        "                               [--pem|--der] [--passphrase P] [--public-only]\n"
         "       cryvault-cli rsa encrypt|decrypt KEY [--scheme oaep|v15] [--hash H] INPUT\n"
         "       cryvault-cli rsa sign|verify KEY [--scheme pss|v15] [--hash H] [--salt-len N]\n"
         "                                    [--signature S] INPUT\n"
@@ -170,7 +317,12 @@ Command rsaCommand()
         "  H: sha1, sha256 (default), sha384 or sha512; --salt-len 0 (default) means 20\n"
         "  INPUT: --text TEXT or --text-file FILE; --nouni for one byte per character\n"
         "  keygen prints 'modulus: M', 'private: D' and 'public: E'; verify prints valid\n"
-        "  (exit 0) or invalid (exit 3)\n",
+        "  (exit 0) or invalid (exit 3)\n"
+        "  import reads a PEM or DER key file (PKCS#1 or SubjectPublicKeyInfo public key,\n"
+        "  PKCS#1 or PKCS#8 private key, encrypted PKCS#8 key, X.509 certificate) and prints\n"
+        "  the lines of keygen ('private:' empty for a public key) and 'bits: N'\n"
+        "  export writes a SubjectPublicKeyInfo public key, or a PKCS#8 private key when D is\n"
+        "  given (owner-only file; --passphrase encrypts it with PBES2, AES-256-CBC)\n",
         runRsa,
     };
 }

@@ -10,6 +10,7 @@
 #include "crypto/CryptoError.h"
 #include "crypto/aes/AesGcm.h"
 #include "crypto/hash/Pbkdf2.h"
+#include "crypto/hash/Sha256.h"
 
 #include <QObject>
 #include <QStringList>
@@ -100,10 +101,11 @@ cryvault::TAESGCM gcmFor(const std::vector<std::uint8_t>& key)
 Wiped derive(const QString& passphrase, const std::vector<std::uint8_t>& salt, std::uint32_t iterations)
 {
     QByteArray utf8 = passphrase.toUtf8();
-    Wiped key{cryvault::pbkdf2HmacSha256(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
-                                      static_cast<std::size_t>(utf8.size())),
-        salt, iterations, KeyBytes)};
+    Wiped key{std::vector<std::uint8_t>(KeyBytes)};
+    cryvault::pbkdf2(cryvault::Sha256(256),
+                     std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
+                                                   static_cast<std::size_t>(utf8.size())),
+                     salt, iterations, key.bytes);
     cryvault::secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
     return key;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "crypto/ByteBuffer.h"
 #include "crypto/CryptBase.h"
 #include "crypto/TextForm.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ enum class TRSAEncType { oaep, epkcs1_5 };
 enum class TRSASignType { pss, spkcs1_5 };
 enum class TRSAhashfunction { sha1, sha256, sha384, sha512 };
 enum class TOpenSSLFileType { opensslpub, opensslpriv, opensslcert, opensslencpriv };
+// How an exported key is written: PEM text or DER bytes.
+enum class TKeyFileEncoding { pem, der };
 
 // The RSA component: holds one key pair as text (each number little-endian,
 // least significant byte first, encoded in outputFormat), generates key
@@ -103,9 +107,51 @@ public:
     std::u16string SignFile(const std::filesystem::path& filePath);
     std::int32_t VerifySignatureFile(const std::filesystem::path& filePath, std::u16string_view signature);
 
+    // Key import, in the library's own code (no OpenSSL library needed):
+    // PKCS #1 and SubjectPublicKeyInfo public keys, PKCS #1 and PKCS #8
+    // private keys, encrypted PKCS #8 keys (PBES2, PBKDF2, AES-CBC) and the
+    // public key of X.509 certificates. The texts of FromPublicKey,
+    // FromPrivateKey and FromCertificate are base64 of DER; the ...String
+    // texts are PEM; files may hold PEM, DER or base64 of DER. Each sets
+    // keyLength from the modulus (2048, 3072 or 4096 bits, else "RSA Key
+    // Length not supported") and the keys in the engine form of the current
+    // outputFormat; a public key or certificate clears the private exponent.
+    // A key of another algorithm gives "This is not a RSA public key" (or
+    // "... private key"). The passphrase is used as its UTF-8 bytes and not
+    // kept.
+    void FromPublicKey(std::u16string_view key);
+    void FromPublicKeyFile(const std::filesystem::path& fileName);
+    void FromPrivateKey(std::u16string_view key);
+    void FromPrivateKeyFile(const std::filesystem::path& fileName);
+    void FromCertificate(std::u16string_view certificate);
+    void FromCertificateFile(const std::filesystem::path& fileName);
+    void FromOpenSSLPublicKey(const std::filesystem::path& fileName);
+    void FromOpenSSLPrivateKey(const std::filesystem::path& fileName);
+    void FromOpenSSLEncPrivateKey(const std::filesystem::path& fileName, std::u16string_view password);
+    void FromOpenSSLCert(const std::filesystem::path& fileName);
+    void FromOpenSSLPublicKeyString(std::u16string_view key);
+    void FromOpenSSLPrivateKeyString(std::u16string_view key);
+    void FromOpenSSLCertString(std::u16string_view certificate);
+    // What a key file holds, from its PEM label or DER structure.
+    TOpenSSLFileType OpenSSLTypeFile(const std::filesystem::path& fileName);
+    // Any of the above from a file's bytes; says what the bytes held.
+    TOpenSSLFileType ImportKey(std::span<const std::uint8_t> bytes,
+                               std::optional<std::u16string_view> passphrase = std::nullopt);
+
+    // Key export: the public key as SubjectPublicKeyInfo, the private key as
+    // PKCS #8 with all CRT values (p and q recovered from n, e and d), and
+    // with a passphrase as encrypted PKCS #8 (PBES2, PBKDF2-HMAC-SHA-256 of
+    // 600 000 iterations and a random salt, AES-256-CBC). PEM text is the
+    // bytes of its ASCII lines.
+    ByteBuffer ExportPublicKey(TKeyFileEncoding encoding) const;
+    ByteBuffer ExportPrivateKey(TKeyFileEncoding encoding,
+                                std::optional<std::u16string_view> passphrase = std::nullopt) const;
+
 private:
     void applyKeyed(TRSAKeyLength keyLength, std::u16string_view modulus, std::u16string_view publicExp,
                     TRSAhashfunction hashF, TConvertType outputFormat, TUnicode uni);
+    void importFrom(std::span<const std::uint8_t> bytes, std::optional<std::u16string_view> passphrase,
+                    std::initializer_list<TOpenSSLFileType> accepted);
     std::size_t modulusBytes() const noexcept { return static_cast<std::size_t>(FKeyLengthNum) / 8; }
     void prepareSignature();
     std::u16string signDigest(const HashFunction& hash, std::span<const std::uint8_t> digest);
