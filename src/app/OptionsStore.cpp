@@ -57,6 +57,14 @@ const Field Fields[] = {
     {"ShrAllFlg", "BOOLEAN", nullptr, nullptr, nullptr, &WorkingState::TETHALLAPPS_FLG},
 };
 
+// After LastUpdated: the package-key scrambler's table pair, a deployment's
+// own choice (empty: the built-in pair). No control shows them; "Save" keeps
+// what was loaded.
+const Field DeploymentFields[] = {
+    {"ScramblerPlain", "TEXT", &WorkingState::SCRAMBLER_PLAIN},
+    {"ScramblerSubstitute", "TEXT", &WorkingState::SCRAMBLER_SUBSTITUTE},
+};
+
 const char* const LastUpdated = "LastUpdated";
 const char* const LastUpdatedType = "DATETIME";
 const char* const IdType = "INTEGER";
@@ -113,6 +121,8 @@ QString columnList()
 {
     QStringList names;
     for (const Field& field : Fields)
+        names << QLatin1String(field.name);
+    for (const Field& field : DeploymentFields)
         names << QLatin1String(field.name);
     return names.join(QStringLiteral(", "));
 }
@@ -208,6 +218,8 @@ OptionsStore::OpenResult OptionsStore::checkShape(QString& detail)
     for (const Field& field : Fields)
         expected << QLatin1String(field.name) + QLatin1Char(' ') + QLatin1String(field.type);
     expected << QLatin1String(LastUpdated) + QLatin1Char(' ') + QLatin1String(LastUpdatedType);
+    for (const Field& field : DeploymentFields)
+        expected << QLatin1String(field.name) + QLatin1Char(' ') + QLatin1String(field.type);
     if (columns != expected) {
         detail = tr("its table has other fields");
         return OpenResult::Damaged;
@@ -221,6 +233,8 @@ bool OptionsStore::createTable(QString& detail)
     for (const Field& field : Fields)
         columns << QLatin1String(field.name) + QLatin1Char(' ') + QLatin1String(field.type);
     columns << QLatin1String(LastUpdated) + QLatin1Char(' ') + QLatin1String(LastUpdatedType);
+    for (const Field& field : DeploymentFields)
+        columns << QLatin1String(field.name) + QLatin1Char(' ') + QLatin1String(field.type);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(Table, columns.join(QStringLiteral(", "))))) {
         detail = query.lastError().text();
@@ -294,6 +308,8 @@ void OptionsStore::LoadOptions(WorkingState& state)
         if (field.number == &WorkingState::STYLE_INDEX && state.STYLE_INDEX == -1)
             state.STYLE_INDEX = 1;
     }
+    for (const Field& field : DeploymentFields)
+        readValue(field, query.value(column++), state);
 }
 
 // A store that was locked or could not be opened at start is tried again;
@@ -365,6 +381,10 @@ void OptionsStore::SaveOptions(const WorkingState& state)
     }
     fields << QLatin1String(LastUpdated);
     values << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const Field& field : DeploymentFields) {
+        fields << QLatin1String(field.name);
+        values << storedValue(field, state);
+    }
     writeFirstRecord(fields, values);
 }
 

@@ -181,6 +181,7 @@ private slots:
     void unreadableFileIsKeptAside();
     void lockedFileIsLeftAloneAndDefaultsApply();
     void killedDuringSavesLeavesOneWholeRecord();
+    void aDeploymentsScramblerPairIsLoadedAndKeptBySave();
 };
 
 void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
@@ -195,13 +196,14 @@ void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
     QVERIFY(QFile::exists(store.filePath()));
     Probe probe(store.filePath());
     QCOMPARE(probe.rows(), 0);
-    // The fields in their order, ID first and LastUpdated last.
+    // The fields in their order, ID first and LastUpdated before the
+    // deployment's scrambler pair.
     QSqlRecord columns = probe.db().record("Options");
     const QStringList expected{"ID",         "LocalUser",  "StyleIndx",  "SaveFileFldr", "FolderColor",
                                "PictureColor", "VideoColor", "MusicColor", "SoundColor", "TextColor",
                                "DatabaseColor", "StrtUpTIps", "UseExtViewr", "UseEncExt", "WinLeft",
                                "WinTop",     "WinHeight",  "WinWidth",   "FontColor",   "ShrAllFlg",
-                               "LastUpdated"};
+                               "LastUpdated", "ScramblerPlain", "ScramblerSubstitute"};
     QStringList names;
     for (int i = 0; i < columns.count(); ++i)
         names << columns.fieldName(i);
@@ -552,3 +554,32 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "OptionsStoreTest.moc"
+
+void OptionsStoreTest::aDeploymentsScramblerPairIsLoadedAndKeptBySave()
+{
+    QTemporaryDir dir;
+    WorkingState state = defaultsFor(dir);
+    {
+        OptionsStore store(dir.path());
+        store.LoadOptions(state);
+        store.SaveOptions(state);
+    }
+    const QString plain = QStringLiteral("ABC"), substitute = QStringLiteral("CAB");
+    {
+        Probe probe(QDir(dir.path()).filePath("Options.cds"));
+        QSqlQuery query(probe.db());
+        QVERIFY(query.exec(QStringLiteral("UPDATE Options SET ScramblerPlain = '%1', ScramblerSubstitute = '%2'")
+                               .arg(plain, substitute)));
+    }
+    WorkingState loaded = defaultsFor(dir);
+    OptionsStore store(dir.path());
+    store.LoadOptions(loaded);
+    QCOMPARE(loaded.SCRAMBLER_PLAIN, plain);
+    QCOMPARE(loaded.SCRAMBLER_SUBSTITUTE, substitute);
+
+    loaded.LOCAL_USER = QStringLiteral("Ann");
+    store.SaveOptions(loaded);
+    Probe probe(store.filePath());
+    QCOMPARE(probe.first().value("ScramblerPlain").toString(), plain);
+    QCOMPARE(probe.first().value("ScramblerSubstitute").toString(), substitute);
+}
