@@ -236,6 +236,8 @@ void MainWindow::fillColourList()
 void MainWindow::showOptions()
 {
     m_optionsTab->showOptions();
+}
+
 void MainWindow::buildFileTypeCatalogue()
 {
     m_fileTypes.BuildFileTypes();
