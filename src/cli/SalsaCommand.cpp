@@ -35,12 +35,13 @@ int runSalsa(const std::vector<std::string>& args)
         return ExitSuccess;
     }
     attachProgressBar(a, salsa);
-    OutputFile out(in.out);
-    if (encrypting)
-        salsa.EncryptFile(in.in, out.temporaryPath());
-    else
-        salsa.DecryptFile(in.in, out.temporaryPath());
-    out.commit();
+    runFileForm(in, [&](cryvault::ByteStream& source, cryvault::ByteStream& target) {
+        if (encrypting)
+            salsa.EncryptStream(source, target);
+        else
+            salsa.DecryptStream(source, target);
+        return 0;
+    });
     return ExitSuccess;
 }
 

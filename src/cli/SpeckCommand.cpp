@@ -72,12 +72,13 @@ int runSpeck(const std::vector<std::string>& args)
         return ExitSuccess;
     }
     attachProgressBar(a, speck);
-    OutputFile out(in.out);
-    if (encrypting)
-        speck.EncryptFileW(in.in, out.temporaryPath());
-    else
-        speck.DecryptFileW(in.in, out.temporaryPath());
-    out.commit();
+    runFileForm(in, [&](cryvault::ByteStream& source, cryvault::ByteStream& target) {
+        if (encrypting)
+            speck.EncryptStream(source, target);
+        else
+            speck.DecryptStream(source, target);
+        return 0;
+    });
     return ExitSuccess;
 }
 
