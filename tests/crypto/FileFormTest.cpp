@@ -243,7 +243,7 @@ TEST_F(FileForm, ReplacedFileKeepsItsPermissionBits)
         struct stat st {};
         ASSERT_EQ(::stat(path("target").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
-        EXPECT_EQ(st.st_size, 16 + 16); // IV and one block: the new bytes are there
+        EXPECT_EQ(st.st_size, 8 + 16); // IV and two 8-byte blocks: the new bytes are there
     }
     // A new file gets what the process's umask allows.
     const mode_t mask = ::umask(022);
