@@ -88,7 +88,8 @@ Command aesCommand()
         "  --nopadding                 no PKCS7 padding (the text must be whole 16-byte blocks)\n"
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
-        "  --progress                  show progress on stderr for files\n",
+        "  --progress                  show progress on stderr for files\n"
+        "  --out -                     write to the standard output\n",
         run,
     };
 }

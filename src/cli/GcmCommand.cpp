@@ -92,9 +92,9 @@ int run(const std::vector<std::string>& args)
     const auto input = cryvault::openInputFile(in.in);
     cryvault::checkDistinctFiles({{"input", in.in},
                                   {"output", isStandardOutput(in.out) ? std::filesystem::path() : in.out},
-                                  {"tag", isStandardOutput(tagPath) ? std::filesystem::path() : tagPath},
+                                  {"tag", encrypt && isStandardOutput(tagPath) ? std::filesystem::path() : tagPath},
                                   {"additional data", a.has("aad-file") ? a.required("aad-file") : ""}});
-    if (isStandardOutput(in.out) && isStandardOutput(tagPath))
+    if (encrypt && isStandardOutput(in.out) && isStandardOutput(tagPath))
         throw UsageError("--out and --tag cannot both be the standard output");
     const auto aad = aadStream(a);
     if (encrypt) {
@@ -142,6 +142,7 @@ Command gcmCommand()
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
         "  --progress                  show progress on stderr for files\n"
+        "  --out - | --tag -           write that output to the standard output\n"
         "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
         run,
     };

@@ -55,6 +55,7 @@ Command salsaCommand()
         "usage: cryvault-cli salsa encrypt|decrypt [--keylen 128|256] (--key TEXT | --key-hex HEX)\n"
         "         [--format FORM] [--nouni] [--legacy-counters]\n"
         "         (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
+        "  --out - writes to the standard output\n"
         "  the key has 16 (--keylen 128, default) or 32 characters; a random nonce goes in front\n"
         "  --legacy-counters  the block counters of earlier versions, to decrypt what they made\n",
         runSalsa,

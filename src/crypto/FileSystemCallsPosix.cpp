@@ -63,6 +63,10 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
             fail("Cannot create file", target, errno);
         return {OpenedOutput::Kind::InPlace, adopt(fd, "wb", target), {}};
     }
+    // Replacing goes through the folder; a file the user may not write is
+    // refused all the same, as writing it in place would be.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        fail("Cannot create file", target, errno);
 
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     OpenedOutput output;
@@ -88,6 +92,10 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
             fail("Cannot create file", target, errno);
         trackTemporary(output.temporary);
     }
+    // The owner stays where the system allows it (root, or one's own group).
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
         const int error = errno;
         ::close(fd);

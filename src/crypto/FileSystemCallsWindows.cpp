@@ -51,6 +51,10 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool)
             fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
         return {OpenedOutput::Kind::InPlace, file, {}};
     }
+    // Replacing goes through the folder; a read-only file is refused all the
+    // same, as writing it in place would be.
+    if (exists && (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+        fail("Cannot create file", target, std::make_error_code(std::errc::permission_denied));
     OpenedOutput output;
     output.kind = OpenedOutput::Kind::Named;
     for (int attempt = 0; attempt < 16 && !output.file; ++attempt) {

@@ -245,6 +245,16 @@ TEST_F(FileForm, ReplacedFileKeepsItsPermissionBits)
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(st.st_size, 8 + 16); // IV and two 8-byte blocks: the new bytes are there
     }
+    // So do its owner and group, where the process may give them (root).
+    if (::geteuid() == 0) {
+        write("owned", "old");
+        ASSERT_EQ(::chown(path("owned").c_str(), 65534, 65534), 0);
+        speck().EncryptFileW(path("plain"), path("owned"));
+        struct stat st {};
+        ASSERT_EQ(::stat(path("owned").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
     // A new file gets what the process's umask allows.
     const mode_t mask = ::umask(022);
     aes().EncryptFileW(path("plain"), path("fresh"));
@@ -252,6 +262,19 @@ TEST_F(FileForm, ReplacedFileKeepsItsPermissionBits)
     struct stat st {};
     ASSERT_EQ(::stat(path("fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A file the user may not write is not replaced through its writable folder.
+TEST_F(FileForm, ReadOnlyTargetIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write every file";
+    write("plain", "plain");
+    write("target", "read only");
+    ASSERT_EQ(::chmod(path("target").c_str(), 0444), 0);
+    EXPECT_THROW(aes().EncryptFileW(path("plain"), path("target")), EFileError);
+    EXPECT_EQ(read("target"), "read only");
+    EXPECT_EQ(names(), (std::vector<std::string>{"plain", "sub", "target"}));
 }
 
 // An output that is a symlink has the file it points to replaced; the link stays.
