@@ -24,6 +24,38 @@ namespace fs = std::filesystem;
 const std::string Key = "0123456789abcdef";
 const std::string Iv = "fedcba9876543210";
 
+// Reads a FIFO on a thread while a writer runs. The test holds a write end
+// of its own until the writer is done, so a writer that never opens the FIFO
+// (or replaces it) ends the read with what arrived instead of hanging it.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path)
+    {
+        m_read = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_hold = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        ::fcntl(m_read, F_SETFL, ::fcntl(m_read, F_GETFL) & ~O_NONBLOCK);
+        m_thread = std::thread([this] {
+            char chunk[65536];
+            ssize_t got = 0;
+            while ((got = ::read(m_read, chunk, sizeof chunk)) > 0)
+                m_received.append(chunk, static_cast<std::size_t>(got));
+        });
+    }
+    // Call once the writer has ended.
+    std::string finish()
+    {
+        ::close(m_hold);
+        m_thread.join();
+        ::close(m_read);
+        return m_received;
+    }
+
+private:
+    int m_read = -1, m_hold = -1;
+    std::thread m_thread;
+    std::string m_received;
+};
+
 class FileFormCli : public ::testing::Test {
 protected:
     void SetUp() override
@@ -273,11 +305,9 @@ TEST_F(FileFormCli, OutputsThatAreNotPlainNewFiles)
     EXPECT_EQ(read("sub/real"), expected);
 
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = read("fifo"); });
+    FifoReader reader(path("fifo"));
     EXPECT_EQ(encryptTo(path("fifo")).status, 0);
-    reader.join();
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(reader.finish(), expected);
     EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
 
     const CliRun toStdout = encryptTo("-");

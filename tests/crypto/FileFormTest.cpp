@@ -30,6 +30,38 @@ std::string readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Reads a FIFO on a thread while a writer runs. The test holds a write end
+// of its own until the writer is done, so a writer that never opens the FIFO
+// (or replaces it) ends the read with what arrived instead of hanging it.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path)
+    {
+        m_read = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        m_hold = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        ::fcntl(m_read, F_SETFL, ::fcntl(m_read, F_GETFL) & ~O_NONBLOCK);
+        m_thread = std::thread([this] {
+            char chunk[65536];
+            ssize_t got = 0;
+            while ((got = ::read(m_read, chunk, sizeof chunk)) > 0)
+                m_received.append(chunk, static_cast<std::size_t>(got));
+        });
+    }
+    // Call once the writer has ended.
+    std::string finish()
+    {
+        ::close(m_hold);
+        m_thread.join();
+        ::close(m_read);
+        return m_received;
+    }
+
+private:
+    int m_read = -1, m_hold = -1;
+    std::thread m_thread;
+    std::string m_received;
+};
+
 class FileForm : public ::testing::Test {
 protected:
     void SetUp() override
@@ -300,10 +332,9 @@ TEST_F(FileForm, FifoOutputIsWrittenInPlace)
 {
     write("plain", std::string(300000, 'f')); // more than a pipe holds at once
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = readAll(path("fifo")); });
+    FifoReader reader(path("fifo").string());
     aes().EncryptFileW(path("plain"), path("fifo"));
-    reader.join();
+    const std::string received = reader.finish();
     aes().EncryptFileW(path("plain"), path("regular"));
     EXPECT_EQ(received, read("regular"));
     EXPECT_TRUE(fs::is_fifo(path("fifo")));
