@@ -59,14 +59,17 @@ int run(const std::vector<std::string>& args)
         return ExitSuccess;
     }
 
-    OutputFile out(in.out);
-    if (encrypt) {
-        engine.EncryptFileW(in.in, out.temporaryPath());
-    } else if (const int code = engine.DecryptFileW(in.in, out.temporaryPath())) {
+    const int code = runFileForm(in, [&](cryvault::ByteStream& source, cryvault::ByteStream& target) {
+        if (encrypt) {
+            engine.EncryptStream(source, target);
+            return 0;
+        }
+        return engine.DecryptStream(source, target);
+    });
+    if (code != 0) {
         std::cerr << cryvault::cryptoErrorMessage(code) << '\n';
         return ExitFailure;
     }
-    out.commit();
     return ExitSuccess;
 }
 
@@ -85,7 +88,8 @@ Command aesCommand()
         "  --nopadding                 no PKCS7 padding (the text must be whole 16-byte blocks)\n"
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
-        "  --progress                  show progress on stderr for files\n",
+        "  --progress                  show progress on stderr for files\n"
+        "  --out -                     write to the standard output\n",
         run,
     };
 }

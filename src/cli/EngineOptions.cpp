@@ -4,9 +4,11 @@
 #include "TextIo.h"
 
 #include "crypto/ByteStream.h"
-#include "crypto/RandomSource.h"
+#include "crypto/FileForm.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace cli {
@@ -102,9 +104,9 @@ Input input(const Arguments& a)
 
 std::string readFileBytes(const std::filesystem::path& path)
 {
-    cryvault::FileStream file(path, cryvault::FileStream::Mode::Read);
-    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-    bytes.resize(file.read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    const auto file = cryvault::openInputFile(path);
+    std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+    bytes.resize(file->read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     return bytes;
 }
 
@@ -124,34 +126,36 @@ void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine)
     };
 }
 
-OutputFile::OutputFile(std::filesystem::path target)
-    : m_target(std::move(target))
+bool isStandardOutput(const std::filesystem::path& path)
 {
-    std::uint8_t tag[6];
-    if (cryvault::RandomBytes(tag, sizeof tag) != 0)
-        throw cryvault::EFileError("Cannot create a temporary file beside \"" + m_target.string() + "\"");
-    std::string suffix = ".part-";
-    for (std::uint8_t b : tag)
-        suffix += "0123456789abcdef"[b >> 4], suffix += "0123456789abcdef"[b & 15];
-    m_temporary = m_target;
-    m_temporary += suffix;
+    return path == "-";
 }
 
-OutputFile::~OutputFile()
+std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path)
 {
-    if (!m_committed) {
-        std::error_code ignored;
-        std::filesystem::remove(m_temporary, ignored);
-    }
+    if (isStandardOutput(path))
+        return cryvault::AtomicOutputFile::standardOutput();
+    static std::once_flag setUp;
+    std::call_once(setUp, [] {
+        cryvault::AtomicOutputFile::removeTemporariesOnSignals();
+        // Lets the tests take the path of systems without unnamed files.
+        if (const char* named = std::getenv("CRYVAULT_NAMED_TEMPORARIES"); named && *named == '1')
+            cryvault::AtomicOutputFile::setDefaultTemporary(cryvault::AtomicOutputFile::Temporary::Named);
+    });
+    return std::make_unique<cryvault::AtomicOutputFile>(path);
 }
 
-void OutputFile::commit()
+int runFileForm(const Input& files,
+                const std::function<int(cryvault::ByteStream& input, cryvault::ByteStream& output)>& work)
 {
-    std::error_code error;
-    std::filesystem::rename(m_temporary, m_target, error);
-    if (error)
-        throw cryvault::EFileError("Cannot write file \"" + m_target.string() + "\". " + error.message());
-    m_committed = true;
+    const auto input = cryvault::openInputFile(files.in);
+    if (!isStandardOutput(files.out))
+        cryvault::checkDistinctFiles({{"input", files.in}, {"output", files.out}});
+    const auto output = outputFile(files.out);
+    if (const int code = work(*input, output->stream()))
+        return code;
+    output->commit();
+    return 0;
 }
 
 } // namespace cli

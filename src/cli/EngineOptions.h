@@ -2,11 +2,15 @@
 
 #include "Arguments.h"
 
+#include "crypto/AtomicOutputFile.h"
+#include "crypto/ByteStream.h"
 #include "crypto/CryptEngine.h"
 #include "crypto/aes/AesKeyProperty.h"
 #include "crypto/TextForm.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,23 +47,18 @@ std::string readFileBytes(const std::filesystem::path& path);
 // Shows an engine's Progress on stderr while a file operation runs (--progress).
 void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine);
 
-// An output file that appears under its name only once it is complete: the
-// engine writes to a temporary file beside the target, commit() renames it
-// into place, and without commit() the temporary file is removed.
-class OutputFile {
-public:
-    explicit OutputFile(std::filesystem::path target);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+// The output of --out: "-" is the standard output, written as the bytes
+// come; any other name is the library's file form, which appears whole or
+// not at all (interrupting signals remove its named temporaries).
+std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path);
 
-    const std::filesystem::path& temporaryPath() const { return m_temporary; }
-    void commit();
+// Whether --out names the standard output.
+bool isStandardOutput(const std::filesystem::path& path);
 
-private:
-    std::filesystem::path m_target;
-    std::filesystem::path m_temporary;
-    bool m_committed = false;
-};
+// The file form of an engine command: the files' roles checked, the input
+// read to its end, the output kept only when work returns 0 (else work's
+// code is returned).
+int runFileForm(const Input& files,
+                const std::function<int(cryvault::ByteStream& input, cryvault::ByteStream& output)>& work);
 
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/aes/AesGcm.h"
 
 #include <iostream>
@@ -37,7 +38,7 @@ std::u16string aadText(const Arguments& a)
 std::unique_ptr<cryvault::ByteStream> aadStream(const Arguments& a)
 {
     if (a.has("aad-file") && !a.has("aad"))
-        return std::make_unique<cryvault::FileStream>(a.required("aad-file"), cryvault::FileStream::Mode::Read);
+        return cryvault::openInputFile(a.required("aad-file"));
     const std::u16string text = aadText(a);
     if (text.empty())
         return nullptr;
@@ -87,29 +88,39 @@ int run(const std::vector<std::string>& args)
         return ExitSuccess;
     }
 
-    const std::string tagPath = a.required("tag");
-    cryvault::FileStream input(in.in, cryvault::FileStream::Mode::Read);
+    const std::filesystem::path tagPath = a.required("tag");
+    const auto input = cryvault::openInputFile(in.in);
+    cryvault::checkDistinctFiles({{"input", in.in},
+                                  {"output", isStandardOutput(in.out) ? std::filesystem::path() : in.out},
+                                  {"tag", encrypt && isStandardOutput(tagPath) ? std::filesystem::path() : tagPath},
+                                  {"additional data", a.has("aad-file") ? a.required("aad-file") : ""}});
+    if (encrypt && isStandardOutput(in.out) && isStandardOutput(tagPath))
+        throw UsageError("--out and --tag cannot both be the standard output");
     const auto aad = aadStream(a);
-    OutputFile out(in.out);
-    cryvault::FileStream output(out.temporaryPath(), cryvault::FileStream::Mode::Create);
     if (encrypt) {
-        OutputFile tag(tagPath);
-        cryvault::FileStream tagOutput(tag.temporaryPath(), cryvault::FileStream::Mode::Create);
-        engine.EncryptAndGenerateFromStream(input, output, aad.get(), tagOutput);
-        output.close();
-        tagOutput.close();
-        out.commit();
-        tag.commit();
+        const auto output = outputFile(in.out);
+        const auto tag = outputFile(tagPath);
+        engine.EncryptAndGenerateFromStream(*input, output->stream(), aad.get(), tag->stream());
+        // A new cipher text never sits beside an old tag.
+        cryvault::AtomicOutputFile::commitTogether({output.get(), tag.get()});
         return ExitSuccess;
     }
-    cryvault::FileStream tagInput(tagPath, cryvault::FileStream::Mode::Read);
-    const int code = engine.DecryptAndVerifyFromStream(input, output, aad.get(), tagInput);
-    output.close();
-    if (code != 0) {
-        reportMismatch(); // the temporary output goes with `out`
+    const auto tagInput = cryvault::openInputFile(tagPath);
+    const auto output = outputFile(in.out);
+    // The standard output cannot take back what it was given: the plain text
+    // waits in memory until the tag has matched.
+    cryvault::MemoryStream held;
+    cryvault::ByteStream& plain = output->writesInPlace() ? held : output->stream();
+    if (engine.DecryptAndVerifyFromStream(*input, plain, aad.get(), *tagInput) != 0) {
+        reportMismatch(); // the unauthenticated output is thrown away with `output`
         return ExitVerificationFailed;
     }
-    out.commit();
+    if (output->writesInPlace()) {
+        std::vector<std::uint8_t> bytes = held.bytes();
+        output->stream().write(bytes.data(), bytes.size());
+        cryvault::secureWipe(bytes.data(), bytes.size());
+    }
+    output->commit();
     return ExitSuccess;
 }
 
@@ -131,6 +142,7 @@ Command gcmCommand()
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
         "  --progress                  show progress on stderr for files\n"
+        "  --out - | --tag -           write that output to the standard output\n"
         "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
         run,
     };

@@ -4,6 +4,7 @@
 #include "EngineOptions.h"
 #include "TextIo.h"
 
+#include "crypto/AtomicOutputFile.h"
 #include "crypto/ByteStream.h"
 #include "crypto/Charset.h"
 #include "crypto/Convert.h"
@@ -11,18 +12,10 @@
 #include "crypto/TextForm.h"
 #include "crypto/rsa/RSAEncSign.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
-
-#if defined(_WIN32)
-#include <cstdio>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace cli {
 namespace {
@@ -152,43 +145,16 @@ cryvault::TRSAKeyLength keyLengthOfModulus(const std::u16string& modulus, cryvau
     throw std::runtime_error("RSA Key Length not supported");
 }
 
-// Writes the whole key to a temporary file beside the target and renames it
-// into place; a private key's file is readable by its owner only from the
-// moment it exists.
+// Writes the whole key through the shared output form, so it appears whole
+// or not at all; a private key's file is readable by its owner only before
+// the first byte of it is written.
 void writeKeyFile(const std::filesystem::path& target, const cryvault::ByteBuffer& contents, bool ownerOnly)
 {
-    OutputFile output(target);
-    const std::filesystem::path& path = output.temporaryPath();
-    const auto fail = [&path](const char* what) {
-        throw cryvault::EFileError(std::string(what) + " \"" + path.string() + "\". " + std::strerror(errno));
-    };
-#if defined(_WIN32)
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file)
-        fail("Cannot create file");
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    if (std::fclose(file) != 0 || !written)
-        fail("Cannot write file");
-    (void)ownerOnly;
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-    if (fd < 0)
-        fail("Cannot create file");
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("Cannot write file");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0)
-        fail("Cannot write file");
-#endif
-    output.commit();
+    const std::unique_ptr<cryvault::AtomicOutputFile> output = outputFile(target);
+    if (ownerOnly)
+        output->restrictToOwner();
+    output->stream().write(contents.data(), contents.size());
+    output->commit();
 }
 
 int runExport(const std::vector<std::string>& args)

@@ -35,12 +35,13 @@ int runSalsa(const std::vector<std::string>& args)
         return ExitSuccess;
     }
     attachProgressBar(a, salsa);
-    OutputFile out(in.out);
-    if (encrypting)
-        salsa.EncryptFile(in.in, out.temporaryPath());
-    else
-        salsa.DecryptFile(in.in, out.temporaryPath());
-    out.commit();
+    runFileForm(in, [&](cryvault::ByteStream& source, cryvault::ByteStream& target) {
+        if (encrypting)
+            salsa.EncryptStream(source, target);
+        else
+            salsa.DecryptStream(source, target);
+        return 0;
+    });
     return ExitSuccess;
 }
 
@@ -54,6 +55,7 @@ Command salsaCommand()
         "usage: cryvault-cli salsa encrypt|decrypt [--keylen 128|256] (--key TEXT | --key-hex HEX)\n"
         "         [--format FORM] [--nouni] [--legacy-counters]\n"
         "         (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
+        "  --out - writes to the standard output\n"
         "  the key has 16 (--keylen 128, default) or 32 characters; a random nonce goes in front\n"
         "  --legacy-counters  the block counters of earlier versions, to decrypt what they made\n",
         runSalsa,

@@ -72,12 +72,13 @@ int runSpeck(const std::vector<std::string>& args)
         return ExitSuccess;
     }
     attachProgressBar(a, speck);
-    OutputFile out(in.out);
-    if (encrypting)
-        speck.EncryptFileW(in.in, out.temporaryPath());
-    else
-        speck.DecryptFileW(in.in, out.temporaryPath());
-    out.commit();
+    runFileForm(in, [&](cryvault::ByteStream& source, cryvault::ByteStream& target) {
+        if (encrypting)
+            speck.EncryptStream(source, target);
+        else
+            speck.DecryptStream(source, target);
+        return 0;
+    });
     return ExitSuccess;
 }
 
@@ -91,6 +92,7 @@ Command speckCommand()
         "usage: cryvault-cli speck encrypt|decrypt [--word-bits 16|24|32|48|64] [--key-words 2|3|4]\n"
         "         [--mode ecb|cbc|ofb] (--key TEXT | --key-hex HEX) [--iv TEXT | --iv-hex HEX] [--nopadding]\n"
         "         [--format FORM] [--nouni] (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
+        "  --out - writes to the standard output\n"
         "  defaults: --word-bits 32 --key-words 4 --mode cbc, PKCS#7 padding, a random IV in front\n"
         "  the key has word-bits * key-words / 8 characters, the IV word-bits / 4\n",
         runSpeck,

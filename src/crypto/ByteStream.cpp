@@ -69,7 +69,19 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
     m_file = openFile(path, mode);
     if (!m_file)
         fail(mode == Mode::Read ? "Cannot open file" : "Cannot create file");
+    setUp();
+}
+
+FileStream::FileStream(std::FILE* adopted, const std::filesystem::path& path)
+    : m_path(path), m_file(adopted), m_buffer(BufferSize)
+{
+    setUp();
+}
+
+void FileStream::setUp()
+{
     std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
+    m_seekable = tellFile(m_file) != static_cast<std::uint64_t>(-1);
 }
 
 FileStream::~FileStream()
@@ -91,6 +103,8 @@ void FileStream::close()
 
 std::uint64_t FileStream::size() const
 {
+    if (!m_seekable)
+        return m_passed;
     std::fflush(m_file);
     const std::uint64_t here = tellFile(m_file);
     seekFile(m_file, 0, SEEK_END);
@@ -101,11 +115,18 @@ std::uint64_t FileStream::size() const
 
 std::uint64_t FileStream::position() const
 {
-    return tellFile(m_file);
+    return m_seekable ? tellFile(m_file) : m_passed;
 }
 
 void FileStream::seek(std::uint64_t position)
 {
+    if (!m_seekable) {
+        if (position != m_passed) {
+            errno = ESPIPE;
+            fail("Cannot seek in file");
+        }
+        return;
+    }
     if (seekFile(m_file, position, SEEK_SET) != 0)
         fail("Cannot seek in file");
 }
@@ -115,6 +136,7 @@ std::size_t FileStream::read(std::uint8_t* buffer, std::size_t count)
     const std::size_t got = std::fread(buffer, 1, count, m_file);
     if (got < count && std::ferror(m_file))
         fail("Cannot read file");
+    m_passed += got;
     return got;
 }
 
@@ -122,6 +144,7 @@ void FileStream::write(const std::uint8_t* buffer, std::size_t count)
 {
     if (std::fwrite(buffer, 1, count, m_file) != count)
         fail("Cannot write file");
+    m_passed += count;
 }
 
 void FileStream::flush()

@@ -64,6 +64,8 @@ public:
     static constexpr std::size_t BufferSize = 1 << 20;
 
     FileStream(const std::filesystem::path& path, Mode mode);
+    // Takes over an open file (closed with the stream); path names it in messages.
+    FileStream(std::FILE* adopted, const std::filesystem::path& path);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -78,13 +80,20 @@ public:
     void close();
 
     const std::filesystem::path& path() const { return m_path; }
+    // The open file, for the file system calls the file form makes on it.
+    std::FILE* file() const { return m_file; }
 
 private:
+    void setUp();
     [[noreturn]] void fail(const char* what) const;
 
     std::filesystem::path m_path;
     std::FILE* m_file = nullptr;
     std::vector<char> m_buffer;
+    // A pipe or a terminal has no position of its own: the stream counts the
+    // bytes that went through and allows seeking only to where it stands.
+    bool m_seekable = true;
+    std::uint64_t m_passed = 0;
 };
 
 } // namespace cryvault

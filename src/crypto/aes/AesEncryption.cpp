@@ -2,8 +2,10 @@
 
 #include "AesModes.h"
 
+#include "crypto/AtomicOutputFile.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/RandomSource.h"
 
 #include <cstring>
@@ -61,13 +63,6 @@ void requireWholeBlocks(std::size_t n)
 using ChunkBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 } // namespace
-
-void checkDistinctFiles(const std::filesystem::path& input, const std::filesystem::path& output)
-{
-    std::error_code error;
-    if (std::filesystem::equivalent(input, output, error))
-        throw EFileError("Cannot create file \"" + output.string() + "\". It is the input file.");
-}
 
 TAESEncryption::TAESEncryption(TAESKeyLength keyLength, std::u16string_view key, TAESType mode,
                                TPaddingMode padding, TConvertType outputFormat, TUnicode uni)
@@ -296,20 +291,21 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
 
 void TAESEncryption::EncryptFileW(const std::filesystem::path& s, const std::filesystem::path& o)
 {
-    FileStream input(s, FileStream::Mode::Read);
-    checkDistinctFiles(s, o);
-    FileStream output(o, FileStream::Mode::Create);
-    EncryptStream(input, output);
-    output.close();
+    const auto input = openInputFile(s);
+    checkDistinctFiles({{"input", s}, {"output", o}});
+    AtomicOutputFile output(o);
+    EncryptStream(*input, output.stream());
+    output.commit();
 }
 
 int TAESEncryption::DecryptFileW(const std::filesystem::path& s, const std::filesystem::path& o)
 {
-    FileStream input(s, FileStream::Mode::Read);
-    checkDistinctFiles(s, o);
-    FileStream output(o, FileStream::Mode::Create);
-    const int result = DecryptStream(input, output);
-    output.close();
+    const auto input = openInputFile(s);
+    checkDistinctFiles({{"input", s}, {"output", o}});
+    AtomicOutputFile output(o);
+    const int result = DecryptStream(*input, output.stream());
+    if (result == 0)
+        output.commit(); // a plain text that failed its padding check is not kept
     return result;
 }
 

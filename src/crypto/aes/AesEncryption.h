@@ -82,8 +82,4 @@ private:
     TUnicode m_unicode = TUnicode::yesUni;
 };
 
-// Both files of a file operation, refusing an output that is the input
-// (creating the output would destroy the input before it is read).
-void checkDistinctFiles(const std::filesystem::path& input, const std::filesystem::path& output);
-
 } // namespace cryvault

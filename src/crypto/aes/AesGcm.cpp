@@ -3,9 +3,11 @@
 #include "AesEncryption.h"
 #include "GcmCore.h"
 
+#include "crypto/AtomicOutputFile.h"
 #include "crypto/ConstantTime.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/RandomSource.h"
 
 #include <cstring>
@@ -31,32 +33,19 @@ void absorbAad(aes::GcmCore& gcm, ByteStream* aad, ChunkBuffer& chunk)
     }
 }
 
-// Paths that name the same file, whether or not it exists yet.
-bool samePath(const std::filesystem::path& a, const std::filesystem::path& b)
-{
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error))
-        return true;
-    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
-}
-
 void checkFileRoles(const std::filesystem::path& input, const std::filesystem::path& output,
                     const std::filesystem::path& aad, const std::filesystem::path& tag)
 {
-    checkDistinctFiles(input, output);
-    checkDistinctFiles(input, tag);
-    if (samePath(output, tag))
-        throw EFileError("Cannot create file \"" + tag.string() + "\". It is also the output file.");
-    if (!aad.empty() && (samePath(aad, output) || samePath(aad, tag)))
-        throw EFileError("Cannot create file \"" + aad.string() + "\". It holds the additional data.");
+    checkDistinctFiles({{"input", input}, {"output", output}, {"tag", tag}, {"additional data", aad}});
 }
 
-std::unique_ptr<FileStream> openAad(const std::filesystem::path& path)
+// An AAD path that names no file means no additional data.
+std::unique_ptr<ByteStream> openAad(const std::filesystem::path& path)
 {
     std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+    if (path.empty() || !std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error))
         return nullptr;
-    return std::make_unique<FileStream>(path, FileStream::Mode::Read);
+    return openInputFile(path);
 }
 
 } // namespace
@@ -295,14 +284,14 @@ void TAESGCM::EncryptAndGenerateFromFile(const std::filesystem::path& inputPath,
                                          const std::filesystem::path& addDataPath,
                                          const std::filesystem::path& tagPath)
 {
-    FileStream input(inputPath, FileStream::Mode::Read);
+    const auto input = openInputFile(inputPath);
     checkFileRoles(inputPath, outputPath, addDataPath, tagPath);
     const auto aad = openAad(addDataPath);
-    FileStream output(outputPath, FileStream::Mode::Create);
-    FileStream tag(tagPath, FileStream::Mode::Create);
-    EncryptAndGenerateFromStream(input, output, aad.get(), tag);
-    output.close();
-    tag.close();
+    AtomicOutputFile output(outputPath);
+    AtomicOutputFile tag(tagPath);
+    EncryptAndGenerateFromStream(*input, output.stream(), aad.get(), tag.stream());
+    // A new cipher text never sits beside an old tag.
+    AtomicOutputFile::commitTogether({&output, &tag});
 }
 
 int TAESGCM::DecryptAndVerifyFromFile(const std::filesystem::path& inputPath,
@@ -310,13 +299,14 @@ int TAESGCM::DecryptAndVerifyFromFile(const std::filesystem::path& inputPath,
                                       const std::filesystem::path& addDataPath,
                                       const std::filesystem::path& tagPath)
 {
-    FileStream input(inputPath, FileStream::Mode::Read);
-    FileStream tag(tagPath, FileStream::Mode::Read);
+    const auto input = openInputFile(inputPath);
+    const auto tag = openInputFile(tagPath);
     checkFileRoles(inputPath, outputPath, addDataPath, tagPath);
     const auto aad = openAad(addDataPath);
-    FileStream output(outputPath, FileStream::Mode::Create);
-    const int result = DecryptAndVerifyFromStream(input, output, aad.get(), tag);
-    output.close();
+    AtomicOutputFile output(outputPath);
+    const int result = DecryptAndVerifyFromStream(*input, output.stream(), aad.get(), *tag);
+    if (result == 0)
+        output.commit(); // an unauthenticated plain text never appears
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/SecureWipe.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ std::u16string TSHA3Hash::Hash(std::u16string_view s)
 
 std::u16string TSHA3Hash::HashFile(const std::filesystem::path& s)
 {
-    FileStream file(s, FileStream::Mode::Read);
-    return HashStream(file);
+    const auto file = openInputFile(s);
+    return HashStream(*file);
 }
 
 std::u16string TSHA3Hash::HashStream(ByteStream& s)

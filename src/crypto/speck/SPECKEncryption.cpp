@@ -2,9 +2,11 @@
 
 #include "SpeckCipher.h"
 
+#include "crypto/AtomicOutputFile.h"
 #include "crypto/Charset.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/RandomSource.h"
 #include "crypto/SecureWipe.h"
 
@@ -300,18 +302,20 @@ void TSPECKEncryption::DecryptStream(ByteStream& s, ByteStream& o)
 
 void TSPECKEncryption::EncryptFileW(const std::filesystem::path& s, const std::filesystem::path& o)
 {
-    FileStream in(s, FileStream::Mode::Read);
-    FileStream out(o, FileStream::Mode::Create);
-    EncryptStream(in, out);
-    out.close();
+    const auto in = openInputFile(s);
+    checkDistinctFiles({{"input", s}, {"output", o}});
+    AtomicOutputFile out(o);
+    EncryptStream(*in, out.stream());
+    out.commit();
 }
 
 void TSPECKEncryption::DecryptFileW(const std::filesystem::path& s, const std::filesystem::path& o)
 {
-    FileStream in(s, FileStream::Mode::Read);
-    FileStream out(o, FileStream::Mode::Create);
-    DecryptStream(in, out);
-    out.close();
+    const auto in = openInputFile(s);
+    checkDistinctFiles({{"input", s}, {"output", o}});
+    AtomicOutputFile out(o);
+    DecryptStream(*in, out.stream());
+    out.commit();
 }
 
 } // namespace cryvault

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ByteStream.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+
+namespace cryvault {
+
+// An output file that appears whole or not at all. The bytes go to a file
+// without a name in the target's folder (Linux O_TMPFILE) or, where the
+// system has none, to a temporary name beside the target; commit() puts it
+// in place of the target in one step, and an output that is destroyed
+// uncommitted leaves nothing behind and the target untouched.
+//
+// A target that is a symlink has the file it points to replaced; a target
+// that exists and is not a regular file (a FIFO, a device) is written in
+// place. A replaced file keeps its permission bits.
+class AtomicOutputFile {
+public:
+    enum class Temporary {
+        Unnamed, // unnamed where the file system allows it, named otherwise
+        Named,   // always a temporary name beside the target
+    };
+
+    explicit AtomicOutputFile(const std::filesystem::path& target, Temporary temporary = defaultTemporary());
+    ~AtomicOutputFile();
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    // The process's standard output, written in place.
+    static std::unique_ptr<AtomicOutputFile> standardOutput();
+
+    ByteStream& stream() { return *m_stream; }
+    // The file that is written or replaced (symlinks followed).
+    const std::filesystem::path& target() const { return m_target; }
+    bool writesInPlace() const { return m_inPlace; }
+
+    // Puts the output in place; throws EFileError and leaves the target as it
+    // was when the bytes cannot be written or moved.
+    void commit() { commitTogether({this}); }
+    // Makes the output readable by its owner only before anything is
+    // written to it (key files); an output written in place keeps its bits.
+    void restrictToOwner();
+
+    // Throws the output away (as the destructor does without a commit).
+    void discard() noexcept;
+
+    // Puts several outputs of one operation in place so that either all of
+    // them replace their targets or, on a failure, every target is as before
+    // (where the file system can hold a second link to an existing target).
+    static void commitTogether(std::initializer_list<AtomicOutputFile*> outputs);
+
+    // Where outputs go by default; the command line's tests choose Named to
+    // exercise the path of systems without unnamed files.
+    static Temporary defaultTemporary();
+    static void setDefaultTemporary(Temporary temporary);
+
+    // Makes SIGINT, SIGTERM and SIGHUP remove the named temporaries in use
+    // before the process ends (for programs without an event loop of their own).
+    static void removeTemporariesOnSignals();
+
+private:
+    AtomicOutputFile(std::FILE* inPlace, const std::filesystem::path& name);
+    void finish();
+
+    std::filesystem::path m_target;
+    std::unique_ptr<FileStream> m_stream;
+    bool m_inPlace = false;
+    bool m_unnamed = false;
+    bool m_done = false;
+    // A name the bytes carry before they replace the target.
+    std::filesystem::path m_staged;
+};
+
+} // namespace cryvault

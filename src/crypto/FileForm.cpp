@@ -1,0 +1,82 @@
+#include "FileForm.h"
+
+#include <array>
+#include <system_error>
+
+namespace cryvault {
+namespace {
+
+// Symlink loops end in an error rather than hanging; 40 is the POSIX limit.
+constexpr int MaxLinkHops = 40;
+
+std::filesystem::path spelling(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(followLinks(path), error);
+    if (error)
+        absolute = path;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+} // namespace
+
+std::filesystem::path followLinks(const std::filesystem::path& path)
+{
+    std::filesystem::path here = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(here, error))
+            return here;
+        const std::filesystem::path link = std::filesystem::read_symlink(here, error);
+        if (error)
+            return here;
+        here = link.is_absolute() ? link : here.parent_path() / link;
+    }
+    throw EFileError("Cannot open file \"" + path.string() + "\". Too many levels of symbolic links.");
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    // Both exist: one device and one inode (links of every kind followed).
+    if (std::filesystem::equivalent(a, b, error))
+        return true;
+    const bool aExists = std::filesystem::exists(a, error);
+    const bool bExists = std::filesystem::exists(b, error);
+    if (aExists && bExists)
+        return false;
+    return spelling(a) == spelling(b);
+}
+
+void checkDistinctFiles(std::initializer_list<FileRole> roles)
+{
+    for (auto first = roles.begin(); first != roles.end(); ++first) {
+        if (first->path.empty())
+            continue;
+        for (auto second = first + 1; second != roles.end(); ++second) {
+            if (!second->path.empty() && sameFile(first->path, second->path))
+                throw EFileError("Cannot use \"" + second->path.string() + "\" as the " + second->name +
+                                 " file: it is also the " + first->name + " file.");
+        }
+    }
+}
+
+std::unique_ptr<ByteStream> openInputFile(const std::filesystem::path& path)
+{
+    auto file = std::make_unique<FileStream>(path, FileStream::Mode::Read);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) > 0 && !error)
+        return file;
+
+    auto memory = std::make_unique<MemoryStream>();
+    std::array<std::uint8_t, 1 << 16> chunk{};
+    while (const std::size_t got = file->read(chunk.data(), chunk.size()))
+        memory->write(chunk.data(), got);
+    secureWipe(chunk.data(), chunk.size());
+    memory->seek(0);
+    return memory;
+}
+
+} // namespace cryvault

@@ -1,0 +1,148 @@
+#include "FileSystemCalls.h"
+
+#include "ByteStream.h"
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+#include <set>
+#include <string>
+
+// Windows has no unnamed files that can later be linked into place: every
+// output is a named temporary beside its target, removed on failure and,
+// for Ctrl+C and termination, by the signal handler below.
+namespace cryvault::fscalls {
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, const std::error_code& error)
+{
+    throw EFileError(std::string(what) + " \"" + path.string() + "\". " + error.message());
+}
+
+std::mutex g_lock;
+std::set<std::filesystem::path>& temporaries()
+{
+    static std::set<std::filesystem::path> paths;
+    return paths;
+}
+
+extern "C" void removeTemporariesAndDie(int signal)
+{
+    for (const auto& path : temporaries())
+        ::_wunlink(path.c_str());
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+OpenedOutput openOutput(const std::filesystem::path& target, bool)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    const bool exists = std::filesystem::exists(status);
+    if (std::filesystem::is_directory(status))
+        fail("Cannot create file", target, std::make_error_code(std::errc::is_a_directory));
+    if (exists && !std::filesystem::is_regular_file(status)) {
+        std::FILE* file = ::_wfopen(target.c_str(), L"wb");
+        if (!file)
+            fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
+        return {OpenedOutput::Kind::InPlace, file, {}};
+    }
+    // Replacing goes through the folder; a read-only file is refused all the
+    // same, as writing it in place would be.
+    if (exists && (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+        fail("Cannot create file", target, std::make_error_code(std::errc::permission_denied));
+    OpenedOutput output;
+    output.kind = OpenedOutput::Kind::Named;
+    for (int attempt = 0; attempt < 16 && !output.file; ++attempt) {
+        output.temporary = temporaryNameBeside(target);
+        output.file = ::_wfopen(output.temporary.c_str(), L"w+bx");
+        if (!output.file && errno != EEXIST)
+            break;
+    }
+    if (!output.file)
+        fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
+    trackTemporary(output.temporary);
+    if (exists) {
+        std::filesystem::permissions(output.temporary, status.permissions(), error);
+        if (error) {
+            std::fclose(output.file);
+            removeQuietly(output.temporary);
+            fail("Cannot create file", target, error);
+        }
+    }
+    return output;
+}
+
+std::FILE* openStandardOutput()
+{
+    const int fd = ::_dup(::_fileno(stdout));
+    if (fd < 0)
+        fail("Cannot write file", "-", std::error_code(errno, std::generic_category()));
+    ::_setmode(fd, _O_BINARY);
+    std::FILE* file = ::_fdopen(fd, "wb");
+    if (!file) {
+        ::_close(fd);
+        fail("Cannot write file", "-", std::error_code(errno, std::generic_category()));
+    }
+    return file;
+}
+
+std::filesystem::path nameUnnamed(std::FILE*, const std::filesystem::path& target)
+{
+    fail("Cannot write file", target, std::make_error_code(std::errc::operation_not_supported));
+}
+
+std::filesystem::path linkBeside(const std::filesystem::path& existing)
+{
+    const std::filesystem::path name = temporaryNameBeside(existing);
+    std::error_code error;
+    trackTemporary(name);
+    std::filesystem::create_hard_link(existing, name, error);
+    if (!error)
+        return name;
+    untrackTemporary(name);
+    return {};
+}
+
+std::error_code replace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
+}
+
+void trackTemporary(const std::filesystem::path& path)
+{
+    const std::lock_guard lock(g_lock);
+    temporaries().insert(path);
+}
+
+void untrackTemporary(const std::filesystem::path& path)
+{
+    const std::lock_guard lock(g_lock);
+    temporaries().erase(path);
+}
+
+void restrictToOwner(std::FILE*, const std::filesystem::path&)
+{
+    // Access on Windows follows the folder's ACL; the user's profile is private.
+}
+
+void removeQuietly(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    untrackTemporary(path);
+}
+
+void removeTemporariesOnSignals()
+{
+    std::signal(SIGINT, removeTemporariesAndDie);
+    std::signal(SIGTERM, removeTemporariesAndDie);
+}
+
+} // namespace cryvault::fscalls
