@@ -44,7 +44,13 @@ struct Fixture {
     WorkingState state = WorkingState::forStartFolder(root.path());
     EngineSet engines;
     QStringList statusLines;
-    WorkbenchContext workbench{engines, state, [this](const QString& line) { statusLines << line; }};
+    QString statusShown;
+    PanelStatus panelStatus{[this](const QString& line) {
+                                statusLines << line;
+                                statusShown = line;
+                            },
+                            [this] { return statusShown; }};
+    WorkbenchContext workbench{engines, state, panelStatus};
     EncryptTab encryptTab{workbench};
     HistoryStore store{root.path(), HistoryStore::fileKeySources(root.path())};
     QStringList selectedFiles;
