@@ -27,6 +27,7 @@ QString pageObjectName(Algorithm algorithm)
 
 EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     : QWidget(parent)
+    , m_packages(new PackageToolbar(context, *this, this))
     , m_selectedFiles(new SelectedFilesList(
           context, [this] { return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())}; },
           this))
@@ -38,7 +39,6 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_rsa(new RsaPanel(context, m_tabs))
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
-    , m_packages(new PackageToolbar(context, *this, this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
@@ -54,7 +54,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     // pixel of height goes to the list and the memos.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_packages);
+    // The toolbar shares the list's caption row, so the memos keep their room.
+    m_selectedFiles->setLeadingToolbar(m_packages);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);

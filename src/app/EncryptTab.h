@@ -45,6 +45,7 @@ private:
 
     void addPanel(Algorithm algorithm, QWidget* panel);
 
+    PackageToolbar* m_packages; // first: it leads the reading and focus order
     SelectedFilesList* m_selectedFiles;
     QTabWidget* m_tabs;
     AesPanel* m_aes;
@@ -54,5 +55,4 @@ private:
     RsaPanel* m_rsa;
     Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
-    PackageToolbar* m_packages;
 };

@@ -128,7 +128,8 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
 
     // The caption and the buttons share one row, so the list has the full
     // width for long paths. Reading order is the keyboard order.
-    auto* header = new QHBoxLayout;
+    m_header = new QHBoxLayout;
+    QHBoxLayout* header = m_header;
     header->addWidget(caption);
     header->addStretch(1);
     header->addWidget(m_select);
@@ -168,6 +169,12 @@ void SelectedFilesList::AddItemtoListBox1(const QString& WrkPath)
     if (WrkPath.trimmed().isEmpty())
         return;
     m_list->addItem(WrkPath);
+}
+
+void SelectedFilesList::setLeadingToolbar(QWidget* toolbar)
+{
+    m_header->insertWidget(0, toolbar);
+    m_header->insertSpacing(1, fontMetrics().averageCharWidth() * 2);
 }
 
 QStringList SelectedFilesList::entries() const

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QPushButton;
 
 // The list view behind ListBox1: takes files dropped from a file manager and
@@ -50,6 +51,9 @@ public:
     void AddItemtoListBox1(const QString& WrkPath);
     QStringList entries() const;
 
+    // Places a toolbar of the tab at the start of the list's caption row.
+    void setLeadingToolbar(QWidget* toolbar);
+
     // Tests replace the dialog; an empty chooser restores it.
     static void setFileChooser(FileChooser chooser);
 
@@ -68,4 +72,5 @@ private:
     SelectedFilesView* m_list;
     QPushButton* m_select;
     QPushButton* m_view;
+    QHBoxLayout* m_header;
 };

@@ -20,7 +20,7 @@ PackageToolbar::PackageToolbar(WorkbenchContext& context, EncryptTab& tab, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_zip);
     layout->addWidget(m_unzip);
-    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     PanelControls::onClick(m_zip, [this] { m_actions->TEZipBtnClick(); });
     PanelControls::onClick(m_unzip, [this] { m_actions->TEUnZipBtnClick(); });
     connect(m_actions, &PackageActions::busyChanged, this, [this](bool busy) {

@@ -431,19 +431,19 @@ void OptionsTabTest::damagedOptionsFileIsKeptAsideAndReported()
 void OptionsTabTest::closingStoresTheGeometry()
 {
     m_window->move(33, 44);
-    m_window->resize(640, 480);
+    m_window->resize(640, 560);
     const QPoint at = m_window->pos();
     m_window->close();
     const QSqlRecord record = storedRecord(m_root->path());
     QCOMPARE(record.value("WinLeft").toInt(), at.x());
     QCOMPARE(record.value("WinTop").toInt(), at.y());
     QCOMPARE(record.value("WinWidth").toInt(), 640);
-    QCOMPARE(record.value("WinHeight").toInt(), 480);
+    QCOMPARE(record.value("WinHeight").toInt(), 560);
     QVERIFY(record.isNull("LocalUser") && record.isNull("LastUpdated"));
 
     m_window.reset();
     start();
-    QCOMPARE(m_window->size(), QSize(640, 480));
+    QCOMPARE(m_window->size(), QSize(640, 560));
     QCOMPARE(m_window->state().WINLEFT, at.x());
 }
 
