@@ -95,12 +95,17 @@ for mode in cbc ctr; do
   [[ $back == "$plain" ]] || fail "aes $mode round trip gave '$back'"
   [[ $cipher != "$plain" && $cipher =~ ^[0-9A-F]+$ ]] || fail "aes $mode cipher text '$cipher'"
 done
-if "$cli" aes decrypt --key wrongwrongwrong! --text "$cipher" >/dev/null 2>&1; then
+# A wrong key must fail for certain: an AES-CBC text only sometimes ends in
+# bad padding under a wrong key, a GCM tag never matches.
+sealed=$("$cli" gcm encrypt --keylen 128 --key "$key" --text "$plain")
+back=$("$cli" gcm decrypt --keylen 128 --key "$key" --text "$sealed")
+[[ $back == "$plain" ]] || fail "gcm round trip gave '$back'"
+if "$cli" gcm decrypt --keylen 128 --key wrongwrongwrong! --text "$sealed" >/dev/null 2>&1; then
   status=0
 else
   status=$?
 fi
-[[ $status == 1 ]] || fail "a wrong key exits $status, not 1"
+[[ $status == 3 ]] || fail "a wrong GCM key exits $status, not 3"
 ok "cryvault-cli runs from the unpacked tree"
 
 commands=$("$cli" --help | awk '/^commands:/ {on = 1; next} on && NF {print $1} /^$/ && on {on = 0}')
