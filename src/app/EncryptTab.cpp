@@ -12,9 +12,11 @@
 #include "workbench/SalsaPanel.h"
 #include "workbench/Sha3Panel.h"
 #include "workbench/SpeckPanel.h"
+#include "workbench/TaskStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +41,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
     , m_packages(new PackageToolbar(context, *this, this))
+    , m_taskStrip(new TaskStrip(this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
@@ -58,6 +61,16 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_encryptAll);
+    layout->addWidget(m_taskStrip);
+
+    m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };
+    m_fileActions.listEntries = [this] { return m_selectedFiles->entries(); };
+    m_fileActions.clearList = [this] {
+        if (auto* list = m_selectedFiles->findChild<QListWidget*>(QStringLiteral("ListBox1")))
+            list->clear();
+    };
+    m_fileActions.strip = m_taskStrip;
+    context.files = &m_fileActions;
 
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl2Change(index); }); });

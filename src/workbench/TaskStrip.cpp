@@ -1,0 +1,66 @@
+#include "TaskStrip.h"
+
+#include "core/Task.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+
+TaskStrip::TaskStrip(QWidget* parent)
+    : QWidget(parent)
+    , m_bar(new QProgressBar(this))
+    , m_cancel(new QPushButton(tr("Cancel"), this))
+{
+    m_bar->setObjectName(QStringLiteral("TaskProgress"));
+    m_bar->setAccessibleName(tr("Progress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(true);
+    m_cancel->setObjectName(QStringLiteral("TaskCancelBtn"));
+    m_cancel->setAccessibleName(tr("Cancel"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bar, 1);
+    layout->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_task)
+            m_task->cancel();
+    });
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(false);
+    setSizePolicy(policy);
+    hide();
+}
+
+void TaskStrip::follow(Task* task, const QString& fileName, int k, int n)
+{
+    m_task = task;
+    m_fileName = fileName;
+    m_k = k;
+    m_n = n;
+    connect(task, &Task::progressChanged, this, [this, task](int percent, const QString&) {
+        if (task == m_task)
+            show(percent);
+    });
+    connect(task, &QObject::destroyed, this, [this, task] {
+        if (task == m_task)
+            m_task = nullptr;
+    });
+    show(0);
+    m_cancel->setEnabled(true);
+    setVisible(true);
+}
+
+void TaskStrip::finish()
+{
+    m_task = nullptr;
+    setVisible(false);
+}
+
+void TaskStrip::show(int percent)
+{
+    m_bar->setValue(percent);
+    QString text = tr("%1 — %2%").arg(m_fileName).arg(percent);
+    if (m_n > 1)
+        text += tr(" — file %1 of %2").arg(m_k).arg(m_n);
+    m_bar->setFormat(text);
+}
