@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -60,8 +61,16 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     layout->addWidget(m_packages);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
-    layout->addWidget(m_encryptAll);
-    layout->addWidget(m_taskStrip);
+    // The progress strip takes the batch box's row while it runs (the box
+    // means nothing during an operation): no height goes from the list and
+    // the memos, and a narrow window keeps room for the file name.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_encryptAll);
+    bottom->addWidget(m_taskStrip, 1);
+    layout->addLayout(bottom);
+    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
+        m_encryptAll->setVisible(!running);
+    });
 
     m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };
     m_fileActions.listEntries = [this] { return m_selectedFiles->entries(); };
@@ -69,6 +78,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
         if (auto* list = m_selectedFiles->findChild<QListWidget*>(QStringLiteral("ListBox1")))
             list->clear();
     };
+    m_fileActions.chooseFiles = [this] { return m_selectedFiles->selectFiles(); };
     m_fileActions.strip = m_taskStrip;
     context.files = &m_fileActions;
 

@@ -24,5 +24,9 @@ struct FileActionHost {
     std::function<void()> clearList;
     std::function<void(const QString& source, const QString& destination, const FileRecordSettings&)> writeRecord;
     std::function<void()> refreshHistory;
+    // The Encrypt tab's file selection; the chosen files, none when cancelled.
+    std::function<QStringList()> chooseFiles;
+    // The first file of the selection's last use, shared by every field.
+    QString lastChosenFile;
     TaskStrip* strip = nullptr;
 };

@@ -82,6 +82,8 @@ protected:
     // The field-enter handlers: the field's own flag set, the other cleared.
     virtual void setFileFlags(bool plainField, bool encryptedField) = 0;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     WorkbenchContext& m_context;
     QComboBox* m_mode;
     QLabel* m_modeCaption;
@@ -104,6 +106,7 @@ private:
     struct FileRun;
     void wireFileControls();
     void encryptFileClick();
+    void fileFieldDoubleClick(QLineEdit* field);
     void decryptFileClick();
     bool fileChecked(const FileChecks& checks, QLineEdit* field);
     FileNaming::Fields fileFields() const;

@@ -9,6 +9,7 @@
 #include "core/ErrorReport.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,31 @@ void SymmetricPanel::wireFileControls()
     };
     enter(m_plainFile, true);
     enter(m_encryptedFile, false);
+    m_plainFile->installEventFilter(this);
+    m_encryptedFile->installEventFilter(this);
+}
+
+bool SymmetricPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == m_plainFile || watched == m_encryptedFile)) {
+        auto* field = static_cast<QLineEdit*>(watched);
+        ErrorReport::run([&] { fileFieldDoubleClick(field); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// After a cancelled selection the field gets the name the selection chose
+// last time, as the dialog remembers it.
+void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
+{
+    FileActionHost* host = m_context.files;
+    if (!host || !host->chooseFiles)
+        return;
+    const QStringList chosen = host->chooseFiles();
+    if (!chosen.isEmpty())
+        host->lastChosenFile = chosen.front();
+    field->setText(host->lastChosenFile);
 }
 
 FileRecordSettings SymmetricPanel::recordSettings() const

@@ -2,9 +2,16 @@
 
 #include "core/Task.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+constexpr int TextMargin = 16;
+}
 
 TaskStrip::TaskStrip(QWidget* parent)
     : QWidget(parent)
@@ -48,19 +55,33 @@ void TaskStrip::follow(Task* task, const QString& fileName, int k, int n)
     show(0);
     m_cancel->setEnabled(true);
     setVisible(true);
+    emit runningChanged(true);
 }
 
 void TaskStrip::finish()
 {
     m_task = nullptr;
     setVisible(false);
+    emit runningChanged(false);
 }
 
 void TaskStrip::show(int percent)
 {
     m_bar->setValue(percent);
-    QString text = tr("%1 — %2%").arg(m_fileName).arg(percent);
+    QString rest = tr(" — %1%").arg(percent);
     if (m_n > 1)
-        text += tr(" — file %1 of %2").arg(m_k).arg(m_n);
-    m_bar->setFormat(text);
+        rest += tr(" — file %1 of %2").arg(m_k).arg(m_n);
+    // A long name gives way in its middle, so the figures stay in view on
+    // a narrow window.
+    const QFontMetrics metrics(m_bar->font());
+    const int room = m_bar->width() - metrics.horizontalAdvance(rest) - TextMargin;
+    m_bar->setFormat(metrics.elidedText(m_fileName, Qt::ElideMiddle, std::max(room, 0)) + rest);
+    m_bar->setToolTip(m_fileName + rest);
+}
+
+void TaskStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_task)
+        show(m_bar->value());
 }

@@ -22,6 +22,12 @@ public:
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+signals:
+    void runningChanged(bool running);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void show(int percent);
 

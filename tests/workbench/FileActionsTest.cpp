@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -175,6 +176,7 @@ private slots:
     void sameFileRequestsAreRefused_data();
     void sameFileRequestsAreRefused();
     void missingInputsAreReported();
+    void fileFieldsTakeTheirFiles();
     void cancelLeavesNoOutput();
     void windowAnswersWhileALargeFileIsEncrypted();
     void cancelledBatchKeepsTheFilesBeforeIt();
@@ -491,6 +493,37 @@ void FileActionsTest::missingInputsAreReported()
     QCOMPARE(w.records(), 0);
 }
 
+// Entering a field marks it as the one the list fills; a double click runs
+// the file selection and keeps its previous name after a cancel.
+void FileActionsTest::fileFieldsTakeTheirFiles()
+{
+    Window w;
+    w.window.show();
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    child<QTabWidget>(w.window, "TabControl1")->setCurrentWidget(w.window.encryptTab());
+    w.show(Algorithm::SPECK);
+    QLineEdit* encrypted = w.field("SPKEdit2");
+    encrypted->clear();
+    w.window.state().SPKEDIT1_FLG = true;
+    encrypted->setFocus();
+    QTRY_VERIFY(encrypted->hasFocus());
+    QCOMPARE(w.status(), QString("Double Click to Locate File."));
+    QVERIFY(w.window.state().SPKEDIT2_FLG && !w.window.state().SPKEDIT1_FLG);
+
+    QStringList answer{w.path("chosen.txt"), w.path("other.txt")};
+    SelectedFilesList::setFileChooser([&answer](QWidget*) { return answer; });
+    QTest::mouseDClick(encrypted, Qt::LeftButton);
+    QCOMPARE(encrypted->text(), w.path("chosen.txt"));
+    QCOMPARE(w.window.encryptTab()->selectedFiles()->entries(), answer);
+    answer.clear(); // the user cancels
+    QLineEdit* plain = w.field("SPKEdit1");
+    plain->setText("typed");
+    QTest::mouseDClick(plain, Qt::LeftButton);
+    QCOMPARE(plain->text(), w.path("chosen.txt"));
+    SelectedFilesList::setFileChooser({});
+}
+
 void FileActionsTest::cancelLeavesNoOutput()
 {
     Window w;
@@ -543,14 +576,15 @@ void FileActionsTest::windowAnswersWhileALargeFileIsEncrypted()
     auto* bar = child<QProgressBar>(w.window, "TaskProgress");
     QCOMPARE(bar->accessibleName(), QString("Progress"));
     QVERIFY(w.window.encryptTab()->taskStrip()->isVisible());
+    QVERIFY(!child<QCheckBox>(w.window, "CHKENALL")->isVisible()); // the strip has its row
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, TaskTimeoutMs);
     QVERIFY2(bar->text().startsWith("large.bin — "), qPrintable(bar->text()));
     QVERIFY(bar->text().endsWith('%'));
 
     // A click on another control is processed while the engine works.
-    auto* batchBox = child<QCheckBox>(w.window, "CHKENALL");
-    QTest::mouseClick(batchBox, Qt::LeftButton, {}, QPoint(5, batchBox->height() / 2));
-    QVERIFY(batchBox->isChecked());
+    QTabBar* algorithms = child<QTabWidget>(w.window, "TabControl2")->tabBar();
+    QTest::mouseClick(algorithms, Qt::LeftButton, {}, algorithms->tabRect(int(Algorithm::Salsa)).center());
+    QCOMPARE(w.window.encryptTab()->currentAlgorithm(), Algorithm::Salsa);
     QVERIFY(panel->fileTaskRunning());
     const int ticksWhileRunning = ticks;
     QVERIFY2(ticksWhileRunning >= 2, qPrintable(QString::number(ticksWhileRunning)));
@@ -559,11 +593,16 @@ void FileActionsTest::windowAnswersWhileALargeFileIsEncrypted()
     QCOMPARE(w.errors, QStringList());
     QCOMPARE(QFileInfo(w.path("large.bin.enc")).size() >= QFileInfo(source).size(), true);
     QCOMPARE(w.records(), 1);
+    QVERIFY(child<QCheckBox>(w.window, "CHKENALL")->isVisible());
+    QVERIFY(!w.window.encryptTab()->taskStrip()->isVisible());
 }
 
 void FileActionsTest::cancelledBatchKeepsTheFilesBeforeIt()
 {
     Window w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    child<QTabWidget>(w.window, "TabControl1")->setCurrentWidget(w.window.encryptTab());
     SymmetricPanel* panel = w.show(Algorithm::AESGCM);
     writeFile(w.path("1.txt"), "first");
     writeLargeFile(w.path("2.bin"), 64);
