@@ -67,7 +67,6 @@ void TaskStrip::finish()
 
 void TaskStrip::show(int percent)
 {
-    m_bar->setValue(percent);
     QString rest = tr(" — %1%").arg(percent);
     if (m_n > 1)
         rest += tr(" — file %1 of %2").arg(m_k).arg(m_n);
@@ -77,6 +76,7 @@ void TaskStrip::show(int percent)
     const int room = m_bar->width() - metrics.horizontalAdvance(rest) - TextMargin;
     m_bar->setFormat(metrics.elidedText(m_fileName, Qt::ElideMiddle, std::max(room, 0)) + rest);
     m_bar->setToolTip(m_fileName + rest);
+    m_bar->setValue(percent);
 }
 
 void TaskStrip::resizeEvent(QResizeEvent* event)

@@ -143,6 +143,24 @@ struct Window {
     }
 };
 
+// Presses Cancel as soon as the bar first shows progress on a file whose
+// name holds fileName (the tool tip holds the whole name however narrow the
+// bar): in the same turn of the event loop, so a fast engine
+// cannot finish the file in between. Returns the bar text seen then.
+QString* cancelOnFirstProgress(MainWindow& window, const QString& fileName)
+{
+    auto* seen = new QString;
+    auto* bar = child<QProgressBar>(window, "TaskProgress");
+    auto* cancel = child<QPushButton>(window, "TaskCancelBtn");
+    QObject::connect(bar, &QProgressBar::valueChanged, cancel, [bar, cancel, fileName, seen](int value) {
+        if (seen->isEmpty() && value > 0 && bar->toolTip().contains(fileName)) {
+            *seen = bar->toolTip();
+            cancel->click();
+        }
+    });
+    return seen;
+}
+
 QString cliPath()
 {
     return QStringLiteral(CRYVAULT_CLI_PATH);
@@ -529,17 +547,16 @@ void FileActionsTest::cancelLeavesNoOutput()
     Window w;
     SymmetricPanel* panel = w.show(Algorithm::AES);
     const QString source = w.path("large.bin");
-    writeLargeFile(source, 64);
+    writeLargeFile(source, 256);
     const QByteArray sourceHash = hashOf(source);
     writeFile(w.path("large.bin.enc"), "older output");
     w.window.state().USEENCEXT_FLG = true;
     w.field("AEEdit1")->setText(source);
 
+    std::unique_ptr<QString> seen(cancelOnFirstProgress(w.window, "large.bin"));
     child<QPushButton>(w.window, "AEEncFBtn")->click();
-    auto* bar = child<QProgressBar>(w.window, "TaskProgress");
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, TaskTimeoutMs);
     QVERIFY(panel->fileTaskRunning());
-    QTest::mouseClick(child<QPushButton>(w.window, "TaskCancelBtn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->isEmpty(), TaskTimeoutMs);
     QElapsedTimer stopping;
     stopping.start();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTaskRunning(), TaskTimeoutMs);
@@ -605,19 +622,17 @@ void FileActionsTest::cancelledBatchKeepsTheFilesBeforeIt()
     child<QTabWidget>(w.window, "TabControl1")->setCurrentWidget(w.window.encryptTab());
     SymmetricPanel* panel = w.show(Algorithm::AESGCM);
     writeFile(w.path("1.txt"), "first");
-    writeLargeFile(w.path("2.bin"), 64);
+    writeLargeFile(w.path("2.bin"), 256);
     writeFile(w.path("3.txt"), "third");
     for (const char* name : {"1.txt", "2.bin", "3.txt"})
         w.window.encryptTab()->selectedFiles()->AddItemtoListBox1(w.path(name));
     child<QCheckBox>(w.window, "CHKENALL")->setChecked(true);
     w.field("AEGEdit1")->setText(w.path("1.txt"));
 
+    std::unique_ptr<QString> seen(cancelOnFirstProgress(w.window, "2.bin"));
     child<QPushButton>(w.window, "AEGEncFBtn")->click();
-    auto* bar = child<QProgressBar>(w.window, "TaskProgress");
-    QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains("2.bin") && bar->value() > 0, TaskTimeoutMs);
-    QVERIFY2(bar->text().endsWith("file 2 of 3"), qPrintable(bar->text()));
-    child<QPushButton>(w.window, "TaskCancelBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTaskRunning(), TaskTimeoutMs);
+    QVERIFY2(seen->endsWith("file 2 of 3"), qPrintable(*seen));
 
     QCOMPARE(QDir(w.work.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{"1.txt", "1.txt.enc", "1.txt.tag", "2.bin", "3.txt"}));
