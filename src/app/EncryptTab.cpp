@@ -12,9 +12,12 @@
 #include "workbench/SalsaPanel.h"
 #include "workbench/Sha3Panel.h"
 #include "workbench/SpeckPanel.h"
+#include "workbench/TaskStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +42,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_rsa(new RsaPanel(context, m_tabs))
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
+    , m_taskStrip(new TaskStrip(this))
 {
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
@@ -58,7 +62,26 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     m_selectedFiles->setLeadingToolbar(m_packages);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
-    layout->addWidget(m_encryptAll);
+    // The progress strip takes the batch box's row while it runs (the box
+    // means nothing during an operation): no height goes from the list and
+    // the memos, and a narrow window keeps room for the file name.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_encryptAll);
+    bottom->addWidget(m_taskStrip, 1);
+    layout->addLayout(bottom);
+    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
+        m_encryptAll->setVisible(!running);
+    });
+
+    m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };
+    m_fileActions.listEntries = [this] { return m_selectedFiles->entries(); };
+    m_fileActions.clearList = [this] {
+        if (auto* list = m_selectedFiles->findChild<QListWidget*>(QStringLiteral("ListBox1")))
+            list->clear();
+    };
+    m_fileActions.chooseFiles = [this] { return m_selectedFiles->selectFiles(); };
+    m_fileActions.strip = m_taskStrip;
+    context.files = &m_fileActions;
 
     connect(m_tabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl2Change(index); }); });

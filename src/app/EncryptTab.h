@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbench/Algorithm.h"
+#include "workbench/FileActionHost.h"
 #include "workbench/WorkbenchContext.h"
 
 #include <QWidget>
@@ -15,6 +16,7 @@ class SalsaPanel;
 class SelectedFilesList;
 class Sha3Panel;
 class SpeckPanel;
+class TaskStrip;
 
 // The Encrypt tab: the list of selected files above one panel per algorithm
 // in its sub-tab, and the batch check box "Encrypt all Files in above List",
@@ -36,6 +38,9 @@ public:
     Sha3Panel* sha3Panel() const { return m_sha3; }
     SelectedFilesList* selectedFiles() const { return m_selectedFiles; }
     PackageToolbar* packageToolbar() const { return m_packages; }
+    TaskStrip* taskStrip() const { return m_taskStrip; }
+    // The file buttons' way out of their panels; the main window adds the history.
+    FileActionHost& fileActions() { return m_fileActions; }
 
     // The AES and AES GCM panels open on OFB, hexa and 192 bits.
     void presetSymmetricPanels();
@@ -55,4 +60,6 @@ private:
     RsaPanel* m_rsa;
     Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
+    TaskStrip* m_taskStrip;
+    FileActionHost m_fileActions;
 };

@@ -79,6 +79,11 @@ void MainWindow::buildTabs()
         m_mainTabs->addTab(widget, tr(page.caption));
     }
     setCentralWidget(m_mainTabs);
+    FileActionHost& files = m_encryptTab->fileActions();
+    files.writeRecord = [this](const QString& source, const QString& destination, const FileRecordSettings& record) {
+        m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key);
+    };
+    files.refreshHistory = [this] { m_historyTab->RefreshHistoryList(); };
     connect(m_encryptTab->selectedFiles(), &SelectedFilesList::viewRequested, this,
             [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); });
     connect(m_mainTabs, &QTabWidget::currentChanged, this,

@@ -187,8 +187,17 @@ QStringList SelectedFilesList::entries() const
 
 void SelectedFilesList::TEOpnBtnClick()
 {
-    for (const QString& path : chooseFiles(this))
-        AddItemtoListBox1(QDir::toNativeSeparators(path));
+    selectFiles();
+}
+
+QStringList SelectedFilesList::selectFiles()
+{
+    QStringList chosen;
+    for (const QString& path : chooseFiles(this)) {
+        chosen << QDir::toNativeSeparators(path);
+        AddItemtoListBox1(chosen.back());
+    }
+    return chosen;
 }
 
 void SelectedFilesList::ListBox1ItemClick(QListWidgetItem* item)

@@ -58,6 +58,8 @@ public:
     static void setFileChooser(FileChooser chooser);
 
     void TEOpnBtnClick();
+    // The file selection: the chosen files join the list and are returned.
+    QStringList selectFiles();
     void ListBox1ItemClick(QListWidgetItem* item);
     void ListBox1KeyDown(int key);
     void TEViewBtnClick();

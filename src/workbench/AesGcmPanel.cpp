@@ -85,3 +85,34 @@ void AesGcmPanel::clearOwnFileFlags()
     m_context.state.AEGEDIT1_FLG = false;
     m_context.state.AEGEDIT2_FLG = false;
 }
+
+Task::Work AesGcmPanel::fileWork(const FileNaming::Step& step, bool encrypt)
+{
+    if (encrypt) {
+        SetAESGCMEngine();
+    } else {
+        // Decryption always takes the panel's key and the full 128-bit tag.
+        SetAESGCMEngine();
+        EngineSetup::SetAESGCMEngineForDecryption(settings(), m_context.engines.AESGCM1);
+        m_context.engines.AESGCM1.setTagSizeBits(128);
+    }
+    auto engine = std::make_shared<cryvault::TAESGCM>(m_context.engines.AESGCM1);
+    const auto input = FileNaming::toPath(step.input);
+    const auto output = FileNaming::toPath(step.output);
+    const auto tag = FileNaming::toPath(step.tag);
+    const QString label = step.input;
+    return [engine, input, output, tag, encrypt, label](TaskControl& control) {
+        control.attach(*engine, label);
+        if (encrypt) {
+            engine->EncryptAndGenerateFromFile(input, output, {}, tag);
+            return QVariant(0);
+        }
+        return QVariant(engine->DecryptAndVerifyFromFile(input, output, {}, tag));
+    };
+}
+
+void AesGcmPanel::setFileFlags(bool plainField, bool encryptedField)
+{
+    m_context.state.AEGEDIT1_FLG = plainField;
+    m_context.state.AEGEDIT2_FLG = encryptedField;
+}

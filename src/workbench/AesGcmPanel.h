@@ -19,4 +19,8 @@ private:
     void AEGDecBtnClick();
     void AEGGenKeyBtnClick();
     void clearOwnFileFlags();
+
+protected:
+    Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
+    void setFileFlags(bool plainField, bool encryptedField) override;
 };

@@ -63,3 +63,26 @@ void AesPanel::AEGenKeyBtnClick()
     m_key->setText(KeyGenerator::generateKey(KeyGenerator::aesKeyCharacters(m_keyLength->currentIndex())));
     m_plain->setFocus();
 }
+
+Task::Work AesPanel::fileWork(const FileNaming::Step& step, bool encrypt)
+{
+    SetAESEngine();
+    auto engine = std::make_shared<cryvault::TAESEncryption>(m_context.engines.AESEncryption1);
+    const auto input = FileNaming::toPath(step.input);
+    const auto output = FileNaming::toPath(step.output);
+    const QString label = step.input;
+    return [engine, input, output, encrypt, label](TaskControl& control) {
+        control.attach(*engine, label);
+        if (encrypt) {
+            engine->EncryptFileW(input, output);
+            return QVariant(0);
+        }
+        return QVariant(engine->DecryptFileW(input, output));
+    };
+}
+
+void AesPanel::setFileFlags(bool plainField, bool encryptedField)
+{
+    m_context.state.AEEDIT1_FLG = plainField;
+    m_context.state.AEEDIT2_FLG = encryptedField;
+}

@@ -18,4 +18,8 @@ public:
 private:
     void AEEncBtnClick();
     void AEDecBtnClick();
+
+protected:
+    Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
+    void setFileFlags(bool plainField, bool encryptedField) override;
 };

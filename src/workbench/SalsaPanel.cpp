@@ -72,3 +72,34 @@ void SalsaPanel::SALGenKeyBtnClick()
 {
     m_key->setText(KeyGenerator::generateKey(KeyGenerator::salsaKeyCharacters(m_keyLength->currentIndex())));
 }
+
+// The window's engine cannot be copied; the task gets a fresh one with the
+// same settings.
+Task::Work SalsaPanel::fileWork(const FileNaming::Step& step, bool encrypt)
+{
+    SetSalsaEngine();
+    const cryvault::TSalsaEncryption& configured = m_context.engines.SalsaEncryption1;
+    auto engine = std::make_shared<cryvault::TSalsaEncryption>();
+    engine->setKeyLength(configured.keyLength());
+    engine->setKey(configured.key());
+    engine->setOutputFormat(configured.outputFormat());
+    engine->setUnicode(configured.Unicode());
+    engine->setLegacyCounters(configured.legacyCounters());
+    const auto input = FileNaming::toPath(step.input);
+    const auto output = FileNaming::toPath(step.output);
+    const QString label = step.input;
+    return [engine, input, output, encrypt, label](TaskControl& control) {
+        control.attach(*engine, label);
+        if (encrypt)
+            engine->EncryptFile(input, output);
+        else
+            engine->DecryptFile(input, output);
+        return QVariant(0);
+    };
+}
+
+void SalsaPanel::setFileFlags(bool plainField, bool encryptedField)
+{
+    m_context.state.SALEDIT1_FLG = plainField;
+    m_context.state.SALEDIT2_FLG = encryptedField;
+}

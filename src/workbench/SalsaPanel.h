@@ -17,4 +17,10 @@ private:
     void SALEncBtnClick();
     void SALDecBtnClick();
     void SALGenKeyBtnClick();
+
+protected:
+    Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
+    void setFileFlags(bool plainField, bool encryptedField) override;
+    FileChecks encryptionChecks() const override { return {true, false}; }
+    FileChecks decryptionChecks() const override { return {true, false}; }
 };

@@ -66,3 +66,47 @@ void SpeckPanel::SPKGenKeyBtnClick()
 {
     m_key->setText(KeyGenerator::generateKey(KeyGenerator::speckKeyCharacters(m_keyLength->currentIndex())));
 }
+
+// The window's engine cannot be copied; the task gets a fresh one with the
+// same settings, set in the order the engine checks them.
+Task::Work SpeckPanel::fileWork(const FileNaming::Step& step, bool encrypt)
+{
+    SetSPECKEngine();
+    const cryvault::TSPECKEncryption& configured = m_context.engines.SPECKEncryption1;
+    auto engine = std::make_shared<cryvault::TSPECKEncryption>();
+    engine->setWordSizeBits(configured.wordSizeBits());
+    engine->setKeySizeWords(configured.keySizeWords());
+    engine->setKey(configured.key());
+    engine->setAType(configured.AType());
+    engine->setOutputFormat(configured.OutputFormat());
+    engine->setIVMode(configured.IVMode());
+    if (!configured.IV().empty())
+        engine->setIV(configured.IV());
+    engine->setPaddingMode(configured.paddingMode());
+    engine->setUnicode(configured.Unicode());
+    const auto input = FileNaming::toPath(step.input);
+    const auto output = FileNaming::toPath(step.output);
+    const QString label = step.input;
+    return [engine, input, output, encrypt, label](TaskControl& control) {
+        control.attach(*engine, label);
+        if (encrypt)
+            engine->EncryptFileW(input, output);
+        else
+            engine->DecryptFileW(input, output);
+        return QVariant(0);
+    };
+}
+
+void SpeckPanel::setFileFlags(bool plainField, bool encryptedField)
+{
+    m_context.state.SPKEDIT1_FLG = plainField;
+    m_context.state.SPKEDIT2_FLG = encryptedField;
+}
+
+// The key length is recorded as the selector's position.
+FileRecordSettings SpeckPanel::recordSettings() const
+{
+    FileRecordSettings settings = SymmetricPanel::recordSettings();
+    settings.keyLength = QString::number(m_keyLength->currentIndex());
+    return settings;
+}

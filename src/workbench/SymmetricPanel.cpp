@@ -24,6 +24,7 @@ SymmetricPanel::SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& n
                                QWidget* parent)
     : QWidget(parent)
     , m_context(context)
+    , m_algorithm(algorithm)
 {
     // Created in reading order, which is the keyboard order.
     QWidget* settings = buildSettingsRow(algorithm, names);
@@ -42,10 +43,8 @@ SymmetricPanel::SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& n
     m_decryptFile = button(this, names.decryptFile, tr("Decrypt"), tr("Decrypt file"));
     if (names.tagFile)
         m_tagFile = field(this, names.tagFile, tr("Tag file"));
-    for (QPushButton* fileButton : {m_encryptFile, m_decryptFile})
-        markNotYetAvailable(fileButton);
-
     buildLayout(settings, keyRow);
+    wireFileControls();
 }
 
 QWidget* SymmetricPanel::buildSettingsRow(Algorithm algorithm, const SymmetricPanelNames& names)

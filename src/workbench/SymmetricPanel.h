@@ -1,9 +1,15 @@
 #pragma once
 
 #include "Algorithm.h"
+#include "FileActionHost.h"
+#include "FileNaming.h"
 #include "WorkbenchContext.h"
 
+#include "core/Task.h"
+
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QGridLayout;
@@ -43,6 +49,11 @@ public:
     QComboBox* formatSelector() const { return m_format; }
     QComboBox* keyLengthSelector() const { return m_keyLength; }
     QLineEdit* keyField() const { return m_key; }
+    QLineEdit* plainFileField() const { return m_plainFile; }
+    QLineEdit* encryptedFileField() const { return m_encryptedFile; }
+    QLineEdit* tagFileField() const { return m_tagFile; }
+    // A file operation of this panel is running.
+    bool fileTaskRunning() const { return m_fileRun != nullptr; }
 
 protected:
     SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context,
@@ -55,6 +66,23 @@ protected:
     // blocking the window.
     void redrawAfterDecryption(QPlainTextEdit* memo);
     void clearAesFileFlags();
+
+    // The file buttons. Which checks a button makes differs per panel.
+    struct FileChecks {
+        bool key;
+        bool field;
+    };
+    virtual FileChecks encryptionChecks() const { return {true, true}; }
+    virtual FileChecks decryptionChecks() const { return {true, true}; }
+    // Copies the panel's settings into the window's engine (raising its
+    // errors here, on the window's thread) and returns the work that runs a
+    // copy of that engine, so the window's engine is never used off-thread.
+    virtual Task::Work fileWork(const FileNaming::Step& step, bool encrypt) = 0;
+    virtual FileRecordSettings recordSettings() const;
+    // The field-enter handlers: the field's own flag set, the other cleared.
+    virtual void setFileFlags(bool plainField, bool encryptedField) = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     WorkbenchContext& m_context;
     QComboBox* m_mode;
@@ -75,6 +103,22 @@ protected:
     QLineEdit* m_tagFile = nullptr;
 
 private:
+    struct FileRun;
+    void wireFileControls();
+    void encryptFileClick();
+    void fileFieldDoubleClick(QLineEdit* field);
+    void decryptFileClick();
+    bool fileChecked(const FileChecks& checks, QLineEdit* field);
+    FileNaming::Fields fileFields() const;
+    void showFileFields(const FileNaming::Fields& fields);
+    void runNextFile();
+    void startFileTask(const FileNaming::Step& step);
+    void endFileRun(const QString& message);
+    void setActionsEnabled(bool enabled);
+
+    Algorithm m_algorithm;
+    std::shared_ptr<FileRun> m_fileRun;
+
     QWidget* buildSettingsRow(Algorithm algorithm, const SymmetricPanelNames& names);
     QLayout* buildKeyRow(const SymmetricPanelNames& names);
     void buildLayout(QWidget* settings, QLayout* keyRow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineSet.h"
+#include "FileActionHost.h"
 #include "PanelStatus.h"
 
 #include "core/WorkingState.h"
@@ -13,6 +14,8 @@ struct WorkbenchContext {
     EngineSet& engines;
     WorkingState& state;
     PanelStatus& status;
+    // Set by the Encrypt tab; the file buttons do nothing outside one.
+    FileActionHost* files = nullptr;
 
     void setStatus(const QString& message) { status.report(message); }
 };

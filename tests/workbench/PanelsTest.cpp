@@ -538,12 +538,12 @@ void PanelsTest::keyboardReachesThePanelInReadingOrder()
 {
     const std::pair<Algorithm, QStringList> orders[] = {
         {Algorithm::AES, {"AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEGenKeyBtn", "AEMemo1", "AEEncBtn",
-                          "AEMemo2", "AEDecBtn", "AEEdit1", "AEEdit2"}},
+                          "AEMemo2", "AEDecBtn", "AEEdit1", "AEEncFBtn", "AEEdit2", "AEDenFBtn"}},
         {Algorithm::AESGCM, {"AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey", "AEGGenKeyBtn", "AEGMemo1",
-                             "AEGEncBtn", "AEGMemo2", "AEGDecBtn", "AEGTagMemo1", "AEGEdit1", "AEGEdit2",
-                             "AEGTagEdit2"}},
+                             "AEGEncBtn", "AEGMemo2", "AEGDecBtn", "AEGTagMemo1", "AEGEdit1", "AEGEncFBtn",
+                             "AEGEdit2", "AEGDenFBtn", "AEGTagEdit2"}},
         {Algorithm::Salsa, {"SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn", "SALMemo1", "SALEncBtn",
-                            "SALMemo2", "SALDecBtn", "SALEdit1", "SALEdit2"}},
+                            "SALMemo2", "SALDecBtn", "SALEdit1", "SALEncFBtn", "SALEdit2", "SALDenFBtn"}},
         {Algorithm::RSA, {"RSACMBKEYLEN", "RSACMBFormt", "RSACMBType", "RSAEditKey1", "RSAEditKey2", "RSAEditKey3",
                           "RSAMemo1", "RSAMemo2", "RSAMemo3", "RSAMemo4", "RSAEdit4"}},
         {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAMemo2", "SHAEdit1", "SHAMemo3"}},

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TaskStrip;
+
+// The file settings a history record keeps, as the panel's selectors show them.
+struct FileRecordSettings {
+    QString mode;
+    QString format;
+    QString keyLength;
+    QString key;
+};
+
+// What the file buttons reach outside their panel: the batch box and the
+// selected-files list of the Encrypt tab, the history, and the progress
+// strip that shows a running file operation.
+struct FileActionHost {
+    std::function<bool()> batchTicked;
+    std::function<QStringList()> listEntries;
+    std::function<void()> clearList;
+    std::function<void(const QString& source, const QString& destination, const FileRecordSettings&)> writeRecord;
+    std::function<void()> refreshHistory;
+    // The Encrypt tab's file selection; the chosen files, none when cancelled.
+    std::function<QStringList()> chooseFiles;
+    // The first file of the selection's last use, shared by every field.
+    QString lastChosenFile;
+    TaskStrip* strip = nullptr;
+};

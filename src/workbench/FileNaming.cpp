@@ -1,0 +1,140 @@
+#include "FileNaming.h"
+
+#include <QFileInfo>
+
+namespace FileNaming {
+
+bool fileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+namespace {
+
+Step aesEncryption(const Fields& fields, bool useEncExtension)
+{
+    Step step;
+    step.now = fields;
+    QString destination = fields.destination.trimmed().isEmpty() ? fields.source : fields.destination;
+    // Appended also to a name the user typed: the option says every
+    // encrypted file carries it.
+    if (useEncExtension)
+        destination += QStringLiteral(".enc");
+    step.now.destination = destination;
+    step.done = step.now;
+    step.input = fields.source;
+    step.output = destination;
+    step.skip = !fileExists(fields.source);
+    return step;
+}
+
+Step gcmEncryption(const Fields& fields, bool useEncExtension)
+{
+    const QString& source = fields.source;
+    const QString& destination = fields.destination;
+    if (!fileExists(source))
+        throw Refused(QStringLiteral("The file ") + source + QStringLiteral("does not exist!"));
+    Step step;
+    step.now = fields;
+    step.input = source;
+    if (!destination.isEmpty()) {
+        if (fileExists(destination) && source == destination)
+            throw Refused(QStringLiteral("The encrypted file must be different from the plain text file"));
+        step.output = destination;
+    } else {
+        step.output = source + (useEncExtension ? QStringLiteral(".enc") : QStringLiteral("@"));
+    }
+    if (fields.tag.isEmpty()) {
+        step.tag = source + QStringLiteral(".tag");
+        step.now.tag = step.tag;
+    } else {
+        step.tag = fields.tag;
+    }
+    step.done = step.now;
+    step.done.destination = step.output;
+    return step;
+}
+
+Step streamEncryption(const Fields& fields)
+{
+    const QString& source = fields.source;
+    const QString& destination = fields.destination;
+    if (!fileExists(source))
+        throw Refused(QStringLiteral("The file does not exist !"));
+    if (fileExists(destination) && source == destination)
+        throw Refused(QStringLiteral("Impossible to encrypt the file in the same file"));
+    Step step;
+    step.now = fields;
+    step.input = source;
+    // These ciphers always name their output ".enc", whatever the option says.
+    step.output = destination.isEmpty() ? source + QStringLiteral(".enc") : destination;
+    step.done = step.now;
+    step.done.destination = step.output;
+    return step;
+}
+
+// The decryptions other than AES: the plain field names the output, or the
+// encrypted file's name with ".dec" when it is empty.
+Step derivedDecryption(const Fields& fields, const QString& sameFileMessage)
+{
+    Step step;
+    step.now = fields;
+    step.input = fields.destination;
+    if (fileExists(fields.source) && fields.source == fields.destination)
+        throw Refused(sameFileMessage);
+    step.output = fields.source.isEmpty() ? fields.destination + QStringLiteral(".dec") : fields.source;
+    step.tag = fields.tag;
+    step.done = step.now;
+    step.done.source = step.output;
+    return step;
+}
+
+} // namespace
+
+Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension)
+{
+    switch (cipher) {
+    case Cipher::AES:
+        return aesEncryption(fields, useEncExtension);
+    case Cipher::AESGCM:
+        return gcmEncryption(fields, useEncExtension);
+    case Cipher::SPECK:
+    case Cipher::Salsa:
+        return streamEncryption(fields);
+    }
+    return {};
+}
+
+Step decryptionStep(Cipher cipher, const Fields& fields)
+{
+    switch (cipher) {
+    case Cipher::AES: {
+        Step step;
+        step.now = step.done = fields;
+        step.input = fields.destination;
+        step.output = fields.source;
+        step.skip = !fileExists(fields.destination);
+        return step;
+    }
+    case Cipher::AESGCM:
+        if (!fileExists(fields.destination))
+            throw Refused(QStringLiteral("The file ") + fields.destination + QStringLiteral(" does not exist!"));
+        if (!fileExists(fields.tag))
+            throw Refused(QStringLiteral("The file ") + fields.tag + QStringLiteral(" does not exist!"));
+        return derivedDecryption(fields, QStringLiteral("The decrypted file must be different from the encrypted file"));
+    case Cipher::SPECK:
+        if (!fileExists(fields.destination))
+            throw Refused(QStringLiteral("The file does not exist !"));
+        return derivedDecryption(fields, QStringLiteral("Impossible to decrypt the file in the same file"));
+    case Cipher::Salsa:
+        if (!fileExists(fields.destination))
+            throw Refused(QStringLiteral("The file does not exist !"));
+        return derivedDecryption(fields, QStringLiteral("Impossible to encrypt the file in the same file"));
+    }
+    return {};
+}
+
+} // namespace FileNaming

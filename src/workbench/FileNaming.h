@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// How the file buttons of the symmetric panels turn their file fields into
+// the paths of one engine call, and what the fields show before and after it.
+// Plain rules without a screen; the panels run the engine calls.
+namespace FileNaming {
+
+enum class Cipher { AES, AESGCM, SPECK, Salsa };
+
+// The panel's file fields as typed: plain file, encrypted file, tag file.
+struct Fields {
+    QString source;
+    QString destination;
+    QString tag;
+};
+
+// One engine call. skip: nothing to do for this file, silently.
+struct Step {
+    bool skip = false;
+    QString input;
+    QString output;
+    QString tag;
+    Fields now;  // the fields once the call is prepared
+    Fields done; // the fields once the call succeeded
+};
+
+// A refusal the user reads as it is.
+class Refused : public std::runtime_error {
+public:
+    explicit Refused(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A regular file (or anything but a folder) exists under this path.
+bool fileExists(const QString& path);
+
+// Throw Refused with the panel's words when the request cannot be run.
+Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension);
+Step decryptionStep(Cipher cipher, const Fields& fields);
+
+} // namespace FileNaming
+
+#include <filesystem>
+
+namespace FileNaming {
+// A field's text as the engines take a path.
+inline std::filesystem::path toPath(const QString& text)
+{
+    return std::filesystem::path(text.toStdU16String());
+}
+} // namespace FileNaming

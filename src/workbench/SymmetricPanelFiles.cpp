@@ -1,0 +1,264 @@
+// The file side of the symmetric panels: the file fields' handlers, the two
+// file buttons, the batch over the selected-files list, and the running of
+// every engine call as a task off the window's thread.
+#include "SymmetricPanel.h"
+
+#include "PanelControls.h"
+#include "TaskStrip.h"
+
+#include "core/ErrorReport.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace PanelControls;
+
+namespace {
+
+FileNaming::Cipher cipherOf(Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Algorithm::AESGCM:
+        return FileNaming::Cipher::AESGCM;
+    case Algorithm::SPECK:
+        return FileNaming::Cipher::SPECK;
+    case Algorithm::Salsa:
+        return FileNaming::Cipher::Salsa;
+    default:
+        return FileNaming::Cipher::AES;
+    }
+}
+
+} // namespace
+
+// One press of a file button: the files still to do and what to give back
+// when it ends.
+struct SymmetricPanel::FileRun {
+    bool encrypt = true;
+    bool batch = false;
+    QStringList sources; // the batch's list entries
+    int index = 0;
+    int count = 1;
+    bool savedUseEncExtension = false;
+    bool recorded = false;
+    FileRecordSettings record;
+    Task* task = nullptr;
+};
+
+void SymmetricPanel::wireFileControls()
+{
+    onClick(m_encryptFile, m_context.status, [this] { encryptFileClick(); });
+    onClick(m_decryptFile, m_context.status, [this] { decryptFileClick(); });
+    const auto enter = [this](QLineEdit* field, bool plain) {
+        onEnter(field, [this, field, plain] {
+            if (field->text().isEmpty())
+                m_context.setStatus(tr("Double Click to Locate File."));
+            setFileFlags(plain, !plain);
+        });
+    };
+    enter(m_plainFile, true);
+    enter(m_encryptedFile, false);
+    m_plainFile->installEventFilter(this);
+    m_encryptedFile->installEventFilter(this);
+}
+
+bool SymmetricPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == m_plainFile || watched == m_encryptedFile)) {
+        auto* field = static_cast<QLineEdit*>(watched);
+        ErrorReport::run([&] { fileFieldDoubleClick(field); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// After a cancelled selection the field gets the name the selection chose
+// last time, as the dialog remembers it.
+void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
+{
+    FileActionHost* host = m_context.files;
+    if (!host || !host->chooseFiles)
+        return;
+    const QStringList chosen = host->chooseFiles();
+    if (!chosen.isEmpty())
+        host->lastChosenFile = chosen.front();
+    field->setText(host->lastChosenFile);
+}
+
+FileRecordSettings SymmetricPanel::recordSettings() const
+{
+    return {m_mode->currentText(), m_format->currentText(), m_keyLength->currentText(), m_key->text()};
+}
+
+bool SymmetricPanel::fileChecked(const FileChecks& checks, QLineEdit* field)
+{
+    if (checks.key && !keyChecked())
+        return false;
+    if (checks.field && field->text().isEmpty()) {
+        m_context.setStatus(tr("You must select a File to Encrypt. Select from List above or Double Click here."));
+        field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+FileNaming::Fields SymmetricPanel::fileFields() const
+{
+    return {m_plainFile->text(), m_encryptedFile->text(), m_tagFile ? m_tagFile->text() : QString()};
+}
+
+void SymmetricPanel::showFileFields(const FileNaming::Fields& fields)
+{
+    m_plainFile->setText(fields.source);
+    m_encryptedFile->setText(fields.destination);
+    if (m_tagFile)
+        m_tagFile->setText(fields.tag);
+}
+
+void SymmetricPanel::encryptFileClick()
+{
+    if (m_fileRun || !fileChecked(encryptionChecks(), m_plainFile))
+        return;
+    // The history record names the selectors' entries: a selector left
+    // without one is refused before any file is written.
+    for (QComboBox* selector : {m_mode, m_format, m_keyLength}) {
+        if (selector->currentIndex() < 0) {
+            m_context.setStatus(tr("Choose the mode, the format and the key length before encrypting."));
+            selector->setFocus();
+            return;
+        }
+    }
+    FileActionHost* host = m_context.files;
+    auto run = std::make_shared<FileRun>();
+    run->encrypt = true;
+    run->batch = host && host->batchTicked && host->batchTicked();
+    run->savedUseEncExtension = m_context.state.USEENCEXT_FLG;
+    run->record = recordSettings();
+    if (run->batch) {
+        run->sources = host->listEntries ? host->listEntries() : QStringList();
+        run->count = static_cast<int>(run->sources.size());
+        m_context.state.USEENCEXT_FLG = true;
+    }
+    m_fileRun = run;
+    setActionsEnabled(false);
+    runNextFile();
+}
+
+void SymmetricPanel::decryptFileClick()
+{
+    if (m_fileRun || !fileChecked(decryptionChecks(), m_encryptedFile))
+        return;
+    auto run = std::make_shared<FileRun>();
+    run->encrypt = false;
+    run->savedUseEncExtension = m_context.state.USEENCEXT_FLG;
+    m_fileRun = run;
+    setActionsEnabled(false);
+    runNextFile();
+}
+
+void SymmetricPanel::runNextFile()
+{
+    const std::shared_ptr<FileRun> run = m_fileRun;
+    const FileNaming::Cipher cipher = cipherOf(m_algorithm);
+    FileActionHost* host = m_context.files;
+    while (run->index < run->count) {
+        if (run->batch) {
+            m_plainFile->setText(run->sources.at(run->index));
+            m_encryptedFile->clear();
+            if (m_tagFile)
+                m_tagFile->clear();
+        }
+        FileNaming::Step step;
+        try {
+            step = run->encrypt ? FileNaming::encryptionStep(cipher, fileFields(), m_context.state.USEENCEXT_FLG)
+                                : FileNaming::decryptionStep(cipher, fileFields());
+            showFileFields(step.now);
+            if (step.skip) {
+                ++run->index;
+                continue;
+            }
+            startFileTask(step);
+        } catch (const std::exception& error) {
+            endFileRun(QString());
+            ErrorReport::show(ErrorReport::textOf(error));
+        }
+        return;
+    }
+    if (run->encrypt) {
+        if (host && host->refreshHistory)
+            host->refreshHistory();
+        if (run->batch && host && host->clearList)
+            host->clearList();
+    }
+    endFileRun(QString());
+}
+
+void SymmetricPanel::startFileTask(const FileNaming::Step& step)
+{
+    const std::shared_ptr<FileRun> run = m_fileRun;
+    auto* task = new Task(fileWork(step, run->encrypt), this);
+    run->task = task;
+    FileActionHost* host = m_context.files;
+    if (host && host->strip)
+        host->strip->follow(task, QFileInfo(step.input).fileName(), run->index + 1, run->count);
+
+    connect(task, &Task::finished, this, [this, run, step, task](const QVariant& result) {
+        task->deleteLater();
+        if (m_fileRun != run)
+            return;
+        if (result.toInt() != 0) {
+            endFileRun(m_algorithm == Algorithm::AESGCM
+                           ? tr("Authentication failed: the file, the tag or the key is wrong.")
+                           : tr("The file cannot be decrypted: the file or the key is wrong."));
+            return;
+        }
+        showFileFields(step.done);
+        if (run->encrypt) {
+            FileActionHost* files = m_context.files;
+            if (files && files->writeRecord) {
+                ErrorReport::run([&] { files->writeRecord(step.input, m_encryptedFile->text(), run->record); });
+                run->recorded = true;
+            }
+        }
+        ++run->index;
+        runNextFile();
+    });
+    connect(task, &Task::failed, this, [this, run, task](const QString& message) {
+        task->deleteLater();
+        if (m_fileRun == run)
+            endFileRun(message);
+    });
+    connect(task, &Task::cancelled, this, [this, run, task] {
+        task->deleteLater();
+        if (m_fileRun == run)
+            endFileRun(tr("Cancelled."));
+    });
+    task->start();
+}
+
+void SymmetricPanel::endFileRun(const QString& message)
+{
+    const std::shared_ptr<FileRun> run = m_fileRun;
+    m_fileRun.reset();
+    if (!run)
+        return;
+    m_context.state.USEENCEXT_FLG = run->savedUseEncExtension;
+    FileActionHost* host = m_context.files;
+    // Records written before a failure or a cancel show in the list at once.
+    if (run->recorded && run->index < run->count && host && host->refreshHistory)
+        ErrorReport::run([&] { host->refreshHistory(); });
+    if (host && host->strip)
+        host->strip->finish();
+    setActionsEnabled(true);
+    if (!message.isEmpty())
+        m_context.setStatus(message);
+}
+
+void SymmetricPanel::setActionsEnabled(bool enabled)
+{
+    for (QPushButton* action : {m_encrypt, m_decrypt, m_generate, m_encryptFile, m_decryptFile})
+        action->setEnabled(enabled);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QProgressBar;
+class QPushButton;
+class Task;
+
+// The strip that shows the running file operation: a progress bar with the
+// file's name and percentage (and "file k of n" in a batch) and a Cancel
+// button. Hidden while nothing runs.
+class TaskStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit TaskStrip(QWidget* parent = nullptr);
+
+    // Follows task until it ends; k and n count the files of a batch (n = 1
+    // for a single file).
+    void follow(Task* task, const QString& fileName, int k, int n);
+    void finish();
+
+    QProgressBar* bar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+signals:
+    void runningChanged(bool running);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void show(int percent);
+
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    Task* m_task = nullptr;
+    QString m_fileName;
+    int m_k = 1;
+    int m_n = 1;
+};
