@@ -88,27 +88,19 @@ void AesGcmPanel::clearOwnFileFlags()
 
 Task::Work AesGcmPanel::fileWork(const FileNaming::Step& step, bool encrypt)
 {
-    if (encrypt) {
-        SetAESGCMEngine();
-    } else {
+    SetAESGCMEngine();
+    if (!encrypt) {
         // Decryption always takes the panel's key and the full 128-bit tag.
-        SetAESGCMEngine();
         EngineSetup::SetAESGCMEngineForDecryption(settings(), m_context.engines.AESGCM1);
         m_context.engines.AESGCM1.setTagSizeBits(128);
     }
-    auto engine = std::make_shared<cryvault::TAESGCM>(m_context.engines.AESGCM1);
-    const auto input = FileNaming::toPath(step.input);
-    const auto output = FileNaming::toPath(step.output);
-    const auto tag = FileNaming::toPath(step.tag);
-    const QString label = step.input;
-    return [engine, input, output, tag, encrypt, label](TaskControl& control) {
-        control.attach(*engine, label);
-        if (encrypt) {
-            engine->EncryptAndGenerateFromFile(input, output, {}, tag);
-            return QVariant(0);
-        }
-        return QVariant(engine->DecryptAndVerifyFromFile(input, output, {}, tag));
-    };
+    return engineWork(std::make_shared<cryvault::TAESGCM>(m_context.engines.AESGCM1), step,
+                      [encrypt](cryvault::TAESGCM& engine, const auto& input, const auto& output, const auto& tag) {
+                          if (!encrypt)
+                              return engine.DecryptAndVerifyFromFile(input, output, {}, tag);
+                          engine.EncryptAndGenerateFromFile(input, output, {}, tag);
+                          return 0;
+                      });
 }
 
 void AesGcmPanel::setFileFlags(bool plainField, bool encryptedField)

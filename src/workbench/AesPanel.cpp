@@ -67,18 +67,13 @@ void AesPanel::AEGenKeyBtnClick()
 Task::Work AesPanel::fileWork(const FileNaming::Step& step, bool encrypt)
 {
     SetAESEngine();
-    auto engine = std::make_shared<cryvault::TAESEncryption>(m_context.engines.AESEncryption1);
-    const auto input = FileNaming::toPath(step.input);
-    const auto output = FileNaming::toPath(step.output);
-    const QString label = step.input;
-    return [engine, input, output, encrypt, label](TaskControl& control) {
-        control.attach(*engine, label);
-        if (encrypt) {
-            engine->EncryptFileW(input, output);
-            return QVariant(0);
-        }
-        return QVariant(engine->DecryptFileW(input, output));
-    };
+    return engineWork(std::make_shared<cryvault::TAESEncryption>(m_context.engines.AESEncryption1), step,
+                      [encrypt](cryvault::TAESEncryption& engine, const auto& input, const auto& output, const auto&) {
+                          if (!encrypt)
+                              return engine.DecryptFileW(input, output);
+                          engine.EncryptFileW(input, output);
+                          return 0;
+                      });
 }
 
 void AesPanel::setFileFlags(bool plainField, bool encryptedField)

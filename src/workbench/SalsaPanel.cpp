@@ -85,17 +85,14 @@ Task::Work SalsaPanel::fileWork(const FileNaming::Step& step, bool encrypt)
     engine->setOutputFormat(configured.outputFormat());
     engine->setUnicode(configured.Unicode());
     engine->setLegacyCounters(configured.legacyCounters());
-    const auto input = FileNaming::toPath(step.input);
-    const auto output = FileNaming::toPath(step.output);
-    const QString label = step.input;
-    return [engine, input, output, encrypt, label](TaskControl& control) {
-        control.attach(*engine, label);
-        if (encrypt)
-            engine->EncryptFile(input, output);
-        else
-            engine->DecryptFile(input, output);
-        return QVariant(0);
-    };
+    return engineWork(engine, step,
+                      [encrypt](cryvault::TSalsaEncryption& e, const auto& input, const auto& output, const auto&) {
+                          if (encrypt)
+                              e.EncryptFile(input, output);
+                          else
+                              e.DecryptFile(input, output);
+                          return 0;
+                      });
 }
 
 void SalsaPanel::setFileFlags(bool plainField, bool encryptedField)

@@ -84,17 +84,14 @@ Task::Work SpeckPanel::fileWork(const FileNaming::Step& step, bool encrypt)
         engine->setIV(configured.IV());
     engine->setPaddingMode(configured.paddingMode());
     engine->setUnicode(configured.Unicode());
-    const auto input = FileNaming::toPath(step.input);
-    const auto output = FileNaming::toPath(step.output);
-    const QString label = step.input;
-    return [engine, input, output, encrypt, label](TaskControl& control) {
-        control.attach(*engine, label);
-        if (encrypt)
-            engine->EncryptFileW(input, output);
-        else
-            engine->DecryptFileW(input, output);
-        return QVariant(0);
-    };
+    return engineWork(engine, step,
+                      [encrypt](cryvault::TSPECKEncryption& e, const auto& input, const auto& output, const auto&) {
+                          if (encrypt)
+                              e.EncryptFileW(input, output);
+                          else
+                              e.DecryptFileW(input, output);
+                          return 0;
+                      });
 }
 
 void SpeckPanel::setFileFlags(bool plainField, bool encryptedField)

@@ -78,6 +78,18 @@ protected:
     // errors here, on the window's thread) and returns the work that runs a
     // copy of that engine, so the window's engine is never used off-thread.
     virtual Task::Work fileWork(const FileNaming::Step& step, bool encrypt) = 0;
+    // The work of one file step: `operation(engine, input, output, tag)` on the
+    // task's own engine, its progress and cancel flag tied to the task; the
+    // operation's code is the task's result.
+    template <typename Engine, typename Operation>
+    static Task::Work engineWork(std::shared_ptr<Engine> engine, const FileNaming::Step& step, Operation operation)
+    {
+        return [engine, operation, input = FileNaming::toPath(step.input), output = FileNaming::toPath(step.output),
+                tag = FileNaming::toPath(step.tag), label = step.input](TaskControl& control) {
+            control.attach(*engine, label);
+            return QVariant(operation(*engine, input, output, tag));
+        };
+    }
     virtual FileRecordSettings recordSettings() const;
     // The field-enter handlers: the field's own flag set, the other cleared.
     virtual void setFileFlags(bool plainField, bool encryptedField) = 0;
