@@ -3,6 +3,7 @@
 #include "ClockText.h"
 #include "EncryptTab.h"
 #include "OptionsTab.h"
+#include "ShareTab.h"
 #include "StatusLine.h"
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
@@ -73,6 +74,8 @@ void MainWindow::buildTabs()
             widget = m_optionsTab = new OptionsTab(m_state, m_options, m_mainTabs);
         else if (page.tab == MainTab::History)
             widget = m_historyTab = buildHistoryTab();
+        else if (page.tab == MainTab::Share)
+            widget = m_shareTab = new ShareTab(m_mainTabs);
         else
             widget = new QWidget(m_mainTabs);
         widget->setObjectName(QLatin1String(page.objectName));

@@ -18,6 +18,7 @@
 
 class EncryptTab;
 class OptionsTab;
+class ShareTab;
 class HistoryStore;
 class HistoryTab;
 class QLabel;
@@ -47,6 +48,7 @@ public:
     void showTab(MainTab tab);
     EncryptTab* encryptTab() const { return m_encryptTab; }
     OptionsTab* optionsTab() const { return m_optionsTab; }
+    ShareTab* shareTab() const { return m_shareTab; }
     OptionsStore& optionsStore() { return m_options; }
     HistoryTab* historyTab() const { return m_historyTab; }
     EngineSet& engines() { return m_engines; }
@@ -112,6 +114,7 @@ private:
     QTabWidget* m_mainTabs = nullptr;
     EncryptTab* m_encryptTab = nullptr;
     OptionsTab* m_optionsTab = nullptr;
+    ShareTab* m_shareTab = nullptr;
     StatusLine* m_statusLine = nullptr;
     std::unique_ptr<HistoryStore> m_history;
     HistoryTab* m_historyTab = nullptr;

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
+#include "support/WidgetLookup.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,14 +15,7 @@
 #include <QtTest>
 
 namespace {
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 void clickTab(QTabWidget* tabs, int index)
 {

@@ -5,6 +5,7 @@
 #include "browser/SelectedFilesRules.h"
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/WidgetLookup.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -19,14 +20,7 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 const char* const FileFields[] = {"AEEdit1", "AEEdit2", "AEGEdit1", "AEGEdit2",
                                   "SPKEdit1", "SPKEdit2", "SALEdit1", "SALEdit2"};

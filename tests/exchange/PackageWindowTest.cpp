@@ -4,6 +4,7 @@
 #include "exchange/PackageToolbar.h"
 #include "exchange/ProtectionDialog.h"
 #include "workbench/SpeckPanel.h"
+#include "support/WidgetLookup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,14 +18,7 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 QByteArray readAll(const QString& path)
 {

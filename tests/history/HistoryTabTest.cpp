@@ -9,6 +9,7 @@
 #include "workbench/WorkbenchContext.h"
 
 #include "crypto/rsa/RSAEncSign.h"
+#include "support/WidgetLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,14 +29,7 @@ using namespace cryvault;
 
 namespace {
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 // A History tab over a store in a temporary folder, beside a real Encrypt tab,
 // with the calls it makes outside itself recorded.

@@ -2,6 +2,7 @@
 #include "viewers/PhotoView.h"
 #include "viewers/TextFileContent.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/WidgetLookup.h"
 
 #include <QAudioDevice>
 #include <QLabel>
@@ -21,14 +22,7 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include "history/HistoryTab.h"
 #include "workbench/SymmetricPanel.h"
 #include "workbench/TaskStrip.h"
+#include "support/WidgetLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,14 +63,7 @@ PanelNames namesOf(Algorithm algorithm)
     }
 }
 
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no control named %s", name);
-    return found;
-}
+using cryvault::testsupport::child;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
