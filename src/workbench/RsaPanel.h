@@ -1,17 +1,28 @@
 #pragma once
 
 #include "PanelSettings.h"
+#include "RsaKeyWork.h"
 #include "WorkbenchContext.h"
 
+#include "core/Task.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TaskStrip;
 
 // The "RSA" panel: key size, encoding and padding type, the three key
-// numbers, texts to encrypt and to sign, and the file to save to.
+// numbers, texts to encrypt and to sign, and the file to save to; key files
+// are imported and exported in the standard PEM and DER forms.
+//
+// Key generation and the key file work run as tasks off the window's thread
+// in the Encrypt tab's progress strip; their Cancel frees the panel at once.
 class RsaPanel : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +31,38 @@ public:
     RsaPanelSettings settings() const;
     void SetRSAEngine();
 
+    // Key generation or key file work is running.
+    bool keyTaskRunning() const { return m_keyTask != nullptr; }
+
 private:
+    void RSAGenKeyBtnClick();
+    void RSAEncBtnClick();
+    void RSADecBtnClick();
+    void RSASgnBtnClick();
+    void RSAVerfBtnClick();
+    void RSASavFleBtnClick();
+    void RSAEdit4DblClick();
+    void RSACMBFormtChange(int position);
+    void RSACMBTypeChange(int position);
+    void RSAEditKey1Change();
+    void importKeyClick();
+    void exportKeyClick();
+
+    bool keyChecked();
+    RsaKeyWork::KeyTexts fieldKeys() const;
+    void showKeys(const RsaKeyWork::KeyTexts& keys);
+    void setMemoFlags(bool encryptedMemo, bool signatureMemo);
+
+    // Runs work as the panel's key task: progress strip with Cancel, the
+    // actions disabled meanwhile. done or failed runs on the window's thread
+    // unless the task was cancelled.
+    bool startKeyTask(const QString& label, Task::Work work, std::function<void(const QVariant&)> done,
+                      std::function<void(const QString&)> failed);
+    void abandonKeyTask();
+    void endKeyTask();
+    void setActionsEnabled(bool enabled);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void buildLayout();
 
     WorkbenchContext& m_context;
@@ -31,6 +73,8 @@ private:
     QLineEdit* m_privateExponent;
     QLineEdit* m_publicExponent;
     QPushButton* m_generateKeys;
+    QPushButton* m_importKey;
+    QPushButton* m_exportKey;
     QPlainTextEdit* m_plain;
     QPushButton* m_encrypt;
     QPlainTextEdit* m_encrypted;
@@ -41,4 +85,8 @@ private:
     QPushButton* m_verify;
     QLineEdit* m_saveFile;
     QPushButton* m_save;
+
+    Task* m_keyTask = nullptr;
+    QPointer<TaskStrip> m_strip;
+    QMetaObject::Connection m_cancelConnection;
 };

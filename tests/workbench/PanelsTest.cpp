@@ -522,7 +522,8 @@ void PanelsTest::everyControlIsNamedForAssistiveTools()
         {"AEGTagMemo1", "Tag"}, {"AEGTagEdit2", "Tag file"},
         {"SPKEditKey", "Key"}, {"SALCMBKeyLen", "Key length"},
         {"RSAEditKey1", "Public Key (mod)"}, {"RSAEditKey2", "Private Key"}, {"RSAEditKey3", "Public Key (exp)"},
-        {"RSAGenKeyBtn", "Generate Keys"}, {"SHAMemo1", "Text to hash"},
+        {"RSAGenKeyBtn", "Generate Keys"}, {"RSAImportKeyBtn", "Import key"}, {"RSAExportKeyBtn", "Export key"},
+        {"SHAMemo1", "Text to hash"},
     };
     for (const auto& [name, accessible] : names)
         QCOMPARE(control<QWidget>(name)->accessibleName(), QString(accessible));
@@ -545,7 +546,9 @@ void PanelsTest::keyboardReachesThePanelInReadingOrder()
         {Algorithm::Salsa, {"SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn", "SALMemo1", "SALEncBtn",
                             "SALMemo2", "SALDecBtn", "SALEdit1", "SALEncFBtn", "SALEdit2", "SALDenFBtn"}},
         {Algorithm::RSA, {"RSACMBKEYLEN", "RSACMBFormt", "RSACMBType", "RSAEditKey1", "RSAEditKey2", "RSAEditKey3",
-                          "RSAMemo1", "RSAMemo2", "RSAMemo3", "RSAMemo4", "RSAEdit4"}},
+                          "RSAGenKeyBtn", "RSAImportKeyBtn", "RSAExportKeyBtn", "RSAMemo1", "RSAEncBtn", "RSAMemo2",
+                          "RSADecBtn", "RSAMemo3", "RSASgnBtn", "RSAMemo4", "RSAVerfBtn", "RSAEdit4",
+                          "RSASavFleBtn"}},
         {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAMemo2", "SHAEdit1", "SHAMemo3"}},
     };
     for (const auto& [algorithm, expected] : orders) {

@@ -7,6 +7,7 @@
 #include "crypto/Charset.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
+#include "crypto/FileForm.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/bignum/Montgomery.h"
 #include "crypto/hash/Sha1.h"
@@ -499,11 +500,13 @@ std::int32_t TRSAEncSign::Verify(std::u16string_view text, std::u16string_view s
 namespace {
 std::vector<std::uint8_t> fileDigest(const HashFunction& hash, const std::filesystem::path& filePath)
 {
-    FileStream file(filePath, FileStream::Mode::Read);
+    // Read to the end, not to the size the file reports: a /proc file or a
+    // pipe reports none, yet its bytes are what gets signed.
+    const std::unique_ptr<ByteStream> file = openInputFile(filePath);
     const auto h = hash.clone();
     h->reset();
     std::vector<std::uint8_t> chunk(1 << 16);
-    for (std::size_t got; (got = file.read(chunk.data(), chunk.size())) > 0;)
+    for (std::size_t got; (got = file->read(chunk.data(), chunk.size())) > 0;)
         h->update({chunk.data(), got});
     return h->final();
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QRadioButton;
+
+// What the RSA panel's key file buttons ask: which key to export and its
+// optional passphrase, the passphrase of an encrypted key file being
+// imported, and the key file's name. Tests answer through the hooks instead
+// of modal dialogs.
+class RsaKeyDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Purpose { Export, Import };
+
+    struct Answer {
+        bool privateKey = false;
+        QString passphrase; // empty: the private key is written unencrypted
+    };
+    using Hook = std::function<std::optional<Answer>(Purpose)>;
+
+    enum class FileMode { Open, Save };
+    using FileHook = std::function<QString(FileMode)>;
+
+    // privateAvailable: the panel holds a private exponent to export.
+    RsaKeyDialog(Purpose purpose, bool privateAvailable, QWidget* parent = nullptr);
+
+    // Shows the dialog (or asks the hook); nothing when cancelled.
+    static std::optional<Answer> ask(Purpose purpose, bool privateAvailable, QWidget* parent);
+    static void setHookForTesting(Hook hook);
+
+    // The key file's name from a file dialog (or the hook); empty when cancelled.
+    static QString chooseFile(FileMode mode, QWidget* parent);
+    static void setFileHookForTesting(FileHook hook);
+
+    Answer answer() const;
+
+private:
+    void updateState();
+    void accept() override;
+
+    Purpose m_purpose;
+    QRadioButton* m_public = nullptr;
+    QRadioButton* m_private = nullptr;
+    QLineEdit* m_passphrase;
+    QLineEdit* m_confirm = nullptr;
+};
