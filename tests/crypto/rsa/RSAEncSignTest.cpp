@@ -12,6 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace cryvault;
 using namespace rsatest;
@@ -457,6 +462,32 @@ TEST_F(RSAEncSignTest, FileSignatures)
     rsa->setHashFunction(TRSAhashfunction::sha256);
     EXPECT_THROW(rsa->SignFile(path), EFileError);
 }
+
+#ifndef _WIN32
+// A pipe reports no size: its bytes are signed all the same, to their end.
+TEST_F(RSAEncSignTest, FileSignatureReadsAPipeToItsEnd)
+{
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / "cryvault-rsa-sign-fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Bytes content(300000);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i * 13 + (i >> 11));
+    std::thread writer([&] {
+        if (FILE* f = std::fopen(fifo.c_str(), "wb")) {
+            std::fwrite(content.data(), 1, content.size(), f);
+            std::fclose(f);
+        }
+    });
+    auto rsa = engine(TUnicode::noUni);
+    rsa->setSignType(TRSASignType::spkcs1_5);
+    std::u16string signature;
+    EXPECT_NO_THROW(signature = rsa->SignFile(fifo));
+    writer.join();
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(signature, rsa->Sign(unitsOf(content)));
+}
+#endif
 
 // Random ciphertexts and signatures of every length and form are refused
 // with the engine's own codes, never read past (the sanitized run checks).
