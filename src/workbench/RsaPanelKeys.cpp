@@ -185,6 +185,9 @@ void RsaPanel::showKeys(const RsaKeyWork::KeyTexts& keys)
     m_modulus->setText(QString::fromStdU16String(keys.modulus));
     m_privateExponent->setText(QString::fromStdU16String(keys.privateExponent));
     m_publicExponent->setText(QString::fromStdU16String(keys.publicExponent));
+    // The numbers are read from their start.
+    for (QLineEdit* key : {m_modulus, m_privateExponent, m_publicExponent})
+        key->setCursorPosition(0);
 }
 
 bool RsaPanel::startKeyTask(const QString& label, Task::Work work, std::function<void(const QVariant&)> done,

@@ -12,6 +12,7 @@
 #include "support/WidgetLookup.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,7 @@ private slots:
     void generatesAKeyPairOffTheWindowThread();
     void windowAnswersDuringA4096BitGeneration();
     void cancelFreesThePanelAtOnce();
+    void cancelledExportLeavesTheOlderFile();
     void formatChangeRewritesTheKeyFields();
     void formatChangeStopsAtAnInvalidField();
     void textOperationsInEachFormat_data();
@@ -259,6 +261,28 @@ void RsaPanelTest::cancelFreesThePanelAtOnce()
     QCOMPARE(w.keys(), QStringList({"aa", "bb", "cc"}));
     QCOMPARE(w.status(), QStringLiteral("Cancelled."));
     QCOMPARE(w.errors, QStringList());
+}
+
+void RsaPanelTest::cancelledExportLeavesTheOlderFile()
+{
+    Window w;
+    w.setKeys(sharedKey());
+    const QString target = w.path("key.pem");
+    writeFile(target, "older file");
+    w.nextFile = target;
+    w.nextAnswer = RsaKeyDialog::Answer{true, QStringLiteral("slow to derive")};
+    w.click("RSAExportKeyBtn");
+    QVERIFY(w.panel()->keyTaskRunning());
+    child<QPushButton>(w.window, "TaskCancelBtn")->click();
+    QVERIFY(!w.panel()->keyTaskRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(w.panel()->findChildren<Task*>().isEmpty(), TaskTimeoutMs);
+    QCOMPARE(readFile(target), QByteArray("older file"));
+    QCOMPARE(QDir(w.work.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"key.pem"}));
+    QCOMPARE(w.status(), QStringLiteral("Cancelled."));
+
+    // Without a cancel the same export replaces it.
+    w.press("RSAExportKeyBtn");
+    QVERIFY(readFile(target).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
 }
 
 void RsaPanelTest::formatChangeRewritesTheKeyFields()
@@ -365,6 +389,8 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     Window w;
     w.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.window.showTab(MainWindow::MainTab::Encrypt); // the first show opens another tab
+    w.window.encryptTab()->showAlgorithm(Algorithm::RSA);
     w.setKeys(sharedKey());
     w.setText("RSAMemo3", "signed words");
     w.click("RSASgnBtn");
@@ -380,6 +406,15 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     QCOMPARE(w.status(), QStringLiteral("File: %1 Saved.").arg(target));
     QCOMPARE(readFile(target), w.text("RSAMemo4").toLatin1() + "\r\n");
     QCOMPARE(w.records(), before + 1);
+    const HistoryStore& store = w.window.historyTab()->store();
+    const auto record = store.record(store.ids().front());
+    QVERIFY(record);
+    QCOMPARE(record->EncrpType.value_or(QString()), QStringLiteral("RSA"));
+    QCOMPARE(record->OrgFileName.value_or(QString()), QStringLiteral("signature.txt"));
+    QCOMPARE(record->DstFileName.value_or(QString()), QStringLiteral("signature.txt"));
+    QCOMPARE(record->Mode.value_or(QString()), QStringLiteral("OAEP/PSS"));
+    QCOMPARE(record->Format.value_or(QString()), QStringLiteral("hexa"));
+    QCOMPARE(record->KeyLength.value_or(0), 2048);
 
     // Saving again never replaces the file and adds no record.
     w.setText("RSAMemo4", "other");
