@@ -60,6 +60,7 @@ private:
                       std::function<void(const QString&)> failed);
     void abandonKeyTask();
     void endKeyTask();
+    void releaseStrip();
     void setActionsEnabled(bool enabled);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,4 +90,5 @@ private:
     Task* m_keyTask = nullptr;
     QPointer<TaskStrip> m_strip;
     QMetaObject::Connection m_cancelConnection;
+    QMetaObject::Connection m_takenConnection;
 };

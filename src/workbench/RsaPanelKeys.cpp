@@ -10,6 +10,7 @@
 #include "crypto/AtomicOutputFile.h"
 #include "crypto/CryptEngine.h"
 #include "crypto/CryptoError.h"
+#include "crypto/SecureWipe.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -78,13 +79,15 @@ void RsaPanel::importKeyClick()
         m_context.setStatus(tr("The key file cannot be read: %1").arg(file.errorString()));
         return;
     }
-    const QByteArray bytes = file.read(MaxKeyFileBytes + 1);
+    QByteArray bytes = file.read(MaxKeyFileBytes + 1);
     if (bytes.size() > MaxKeyFileBytes) {
         m_context.setStatus(tr("The file is too large to be a key."));
         return;
     }
-    std::vector<std::uint8_t> keyBytes(bytes.begin(), bytes.end());
-    auto contents = std::make_shared<std::vector<std::uint8_t>>(std::move(keyBytes));
+    // A private key's bytes: overwritten when they go.
+    auto contents = std::make_shared<std::vector<std::uint8_t, cryvault::WipingAllocator<std::uint8_t>>>(
+        bytes.begin(), bytes.end());
+    bytes.fill('\0');
     std::shared_ptr<Passphrase> passphrase;
     try {
         if (RsaKeyWork::isEncryptedPrivateKey(*contents)) {
@@ -108,7 +111,6 @@ void RsaPanel::importKeyClick()
             if (passphrase)
                 typed = passphrase->text;
             RsaKeyWork::SharedKeyTexts keys = RsaKeyWork::import(*contents, typed, format);
-            cryvault::secureWipe(contents->data(), contents->size());
             control.throwIfCancelled();
             return QVariant::fromValue(keys);
         },
@@ -211,6 +213,12 @@ bool RsaPanel::startKeyTask(const QString& label, Task::Work work, std::function
         // No progress to show: the bar only says that work goes on.
         strip->bar()->setRange(0, 0);
         m_cancelConnection = connect(strip->cancelButton(), &QPushButton::clicked, this, [this] { abandonKeyTask(); });
+        // Another panel's file operation may take the strip over; from then
+        // on its Cancel is that operation's, and this task runs on unseen.
+        m_takenConnection = connect(strip, &TaskStrip::runningChanged, this, [this](bool running) {
+            if (running)
+                releaseStrip();
+        });
     }
     // A task that was abandoned still ends some time; it then only goes.
     connect(task, &Task::finished, this, [this, task, done = std::move(done)](const QVariant& result) {
@@ -252,14 +260,21 @@ void RsaPanel::abandonKeyTask()
 void RsaPanel::endKeyTask()
 {
     m_keyTask = nullptr;
-    disconnect(m_cancelConnection);
-    if (m_strip) {
-        m_strip->bar()->setRange(0, 100);
-        m_strip->finish();
-    }
-    m_strip = nullptr;
+    TaskStrip* strip = m_strip;
+    releaseStrip();
+    if (strip)
+        strip->finish();
     unsetCursor();
     setActionsEnabled(true);
+}
+
+void RsaPanel::releaseStrip()
+{
+    disconnect(m_cancelConnection);
+    disconnect(m_takenConnection);
+    if (m_strip)
+        m_strip->bar()->setRange(0, 100);
+    m_strip = nullptr;
 }
 
 void RsaPanel::setActionsEnabled(bool enabled)

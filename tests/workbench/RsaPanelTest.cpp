@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -178,6 +179,7 @@ private slots:
     void windowAnswersDuringA4096BitGeneration();
     void cancelFreesThePanelAtOnce();
     void cancelledExportLeavesTheOlderFile();
+    void anotherOperationTakesTheStripOver();
     void formatChangeRewritesTheKeyFields();
     void formatChangeStopsAtAnInvalidField();
     void textOperationsInEachFormat_data();
@@ -283,6 +285,35 @@ void RsaPanelTest::cancelledExportLeavesTheOlderFile()
     // Without a cancel the same export replaces it.
     w.press("RSAExportKeyBtn");
     QVERIFY(readFile(target).startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
+}
+
+// A file operation of another panel that starts meanwhile owns the strip:
+// its Cancel does not stop the key generation, and the generation's end does
+// not hide the strip under it.
+void RsaPanelTest::anotherOperationTakesTheStripOver()
+{
+    Window w;
+    TaskStrip* strip = w.window.encryptTab()->taskStrip();
+    w.click("RSAGenKeyBtn");
+    QVERIFY(w.panel()->keyTaskRunning());
+    Task other([](TaskControl& control) {
+        while (!control.isCancelled())
+            QThread::msleep(5);
+        control.throwIfCancelled();
+        return QVariant();
+    });
+    strip->follow(&other, QStringLiteral("other file"), 1, 1);
+    QCOMPARE(strip->bar()->maximum(), 100); // shows the other operation's percentage
+    other.start();
+    child<QPushButton>(w.window, "TaskCancelBtn")->click();
+    QVERIFY(w.panel()->keyTaskRunning());
+    QSignalSpy cancelled(&other, &Task::cancelled);
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.size(), 1, TaskTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.panel()->keyTaskRunning(), TaskTimeoutMs);
+    QVERIFY(!strip->isHidden()); // still the other operation's until it says so
+    strip->finish();
+    QCOMPARE(w.status(), QStringLiteral("Generating Keys Finished."));
+    QCOMPARE(w.keys().at(0).size(), 512);
 }
 
 void RsaPanelTest::formatChangeRewritesTheKeyFields()
