@@ -1,5 +1,6 @@
 #include "app/EncryptTab.h"
 #include "app/MainWindow.h"
+#include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "crypto/TextForm.h"
 #include "history/HistoryStore.h"
@@ -430,7 +431,11 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     QVERIFY(!w.window.state().RSAMEMO2_FLG);
 
     const QString target = w.path("signature.txt");
-    w.field("RSAEdit4")->setText(target);
+    // The save field takes its name from the file selection on a double click.
+    SelectedFilesList::setFileChooser([target](QWidget*) { return QStringList{target}; });
+    QTest::mouseDClick(w.field("RSAEdit4"), Qt::LeftButton);
+    SelectedFilesList::setFileChooser({});
+    QCOMPARE(w.field("RSAEdit4")->text(), target);
     const int before = w.records();
     w.click("RSASavFleBtn");
     QCOMPARE(w.errors, QStringList());
