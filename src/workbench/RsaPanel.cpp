@@ -211,7 +211,7 @@ void RsaPanel::RSAVerfBtnClick()
     const std::int32_t result = RsaKeyWork::verify(engine, fieldKeys(), memoText(m_toSign).toStdU16String(),
                                                    memoText(m_signature).toStdU16String());
     m_context.setStatus(result == 0 ? tr("Verification Complete")
-                                    : tr("Verification failed: the signature does not match the text or the key."));
+                                    : tr("Verification failed: the signature does not match."));
 }
 
 void RsaPanel::RSASavFleBtnClick()

@@ -391,7 +391,7 @@ void RsaPanelTest::textOperationsInEachFormat()
     QCOMPARE(w.status(), Verified);
     w.setText("RSAMemo3", plain + QLatin1Char('.'));
     w.click("RSAVerfBtn");
-    QCOMPARE(w.status(), QStringLiteral("Verification failed: the signature does not match the text or the key."));
+    QCOMPARE(w.status(), QStringLiteral("Verification failed: the signature does not match."));
     QCOMPARE(w.errors, QStringList());
 
     // The window's engine never held the private exponent.
