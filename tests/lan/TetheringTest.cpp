@@ -189,7 +189,9 @@ private slots:
     void aWrongPasswordNeitherPairsNorDelivers();
     void repeatedFailuresMakeTheAddressWait();
     void hostilePeersLeaveTheListenerServing();
-    void aListenerCannotPushResourcesAtThePairingSide();
+    void thePairedSideSendsBackWithoutPairingItself();
+    void pairingFromBothSidesAtOnceKeepsOnePeerEach();
+    void aListenerCannotPushAtAProfileThePairingSideDoesNotHave();
     void aPeerThatShutsDownLeavesTheProfileList();
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
@@ -273,12 +275,18 @@ void TetheringTest::aWrongPasswordNeitherPairsNorDelivers()
     int asked = 0;
     connect(ann.manager.get(), &TetheringManager::requestManagerPassword, this, [&] { ++asked; });
     QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
+    QSignalSpy refused(dee.manager.get(), &TetheringManager::pairingRefused);
     QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
     QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
     ann.manager->PairManager(addressOf(dee));
     QVERIFY(failed.wait(WaitMs));
     QCOMPARE(asked, 1);
     QCOMPARE(profiles.size(), 0);
+    // Both sides say what went wrong, naming the other.
+    QCOMPARE(failed.first().at(1).toString(), QString("The pairing password does not match on 127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, WaitMs);
+    QCOMPARE(refused.first().at(0).toString(), QString("127.0.0.1"));
+    QCOMPARE(refused.first().at(1).toString(), QString("The pairing password does not match on 127.0.0.1"));
     QVERIFY(ann.manager->PairedManagers().isEmpty());
     QVERIFY(ann.manager->RemoteProfiles().isEmpty());
 
@@ -414,15 +422,95 @@ void TetheringTest::hostilePeersLeaveTheListenerServing()
     QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
 }
 
-void TetheringTest::aListenerCannotPushResourcesAtThePairingSide()
+void TetheringTest::thePairedSideSendsBackWithoutPairingItself()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+
+    QSignalSpy deeProfiles(dee.manager.get(), &TetheringManager::endProfilesDiscovery);
+    const auto deeAsAnnSees = pair(ann, dee);
+    QVERIFY(deeAsAnnSees);
+    // Dee learns of Ann from the pairing alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!dee.manager->RemoteProfiles().isEmpty(), WaitMs);
+    QVERIFY(deeProfiles.size() >= 1);
+    const QList<RemoteProfile> annAsDeeSees = dee.manager->RemoteProfiles();
+    QCOMPARE(annAsDeeSees.size(), 1);
+    QCOMPARE(annAsDeeSees.first().text, QString("CryvaultApp1:Ann 17"));
+    QCOMPARE(annAsDeeSees.first().managerIdentifier, ann.manager->identifier());
+    QCOMPARE(dee.manager->PairedManagers().size(), 1);
+    QVERIFY(dee.profile->Connect(annAsDeeSees.first()));
+
+    QSignalSpy annReceived(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy deeReceived(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy progress(dee.profile, &TetheringAppProfile::sendProgress);
+    QSignalSpy sent(dee.profile, &TetheringAppProfile::streamSent);
+    const QByteArray picture(2 * BlockBytes + 7, 'p');
+    const quint32 transfer = dee.profile->SendStream(annAsDeeSees.first(), "PictureCryvaultApp1:Ann 17|/p/cat.jpg", picture);
+    QVERIFY(transfer != 0);
+    QVERIFY(annReceived.wait(WaitMs));
+    const auto resource = annReceived.first().at(0).value<ReceivedResource>();
+    QCOMPARE(resource.description, QString("PictureCryvaultApp1:Ann 17|/p/cat.jpg"));
+    QCOMPARE(resource.senderIdentifier, dee.manager->identifier());
+    QCOMPARE(resource.stream->readAll(), picture);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, WaitMs);
+    // Progress rises to the whole size of that transfer.
+    QVERIFY(progress.size() >= 2);
+    qint64 last = -1;
+    for (const QList<QVariant>& step : std::as_const(progress)) {
+        QCOMPARE(step.at(0).value<quint32>(), transfer);
+        QCOMPARE(step.at(2).value<qint64>(), picture.size());
+        QVERIFY(step.at(1).value<qint64>() > last);
+        last = step.at(1).value<qint64>();
+    }
+    QCOMPARE(last, qint64(picture.size()));
+
+    // And the first direction still works over the same connection.
+    QVERIFY(ann.profile->SendStream(*deeAsAnnSees, "Textx|y", QByteArray("hello")) != 0);
+    QVERIFY(deeReceived.wait(WaitMs));
+    QCOMPARE(deeReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("hello"));
+
+    // Ann leaving takes her off Dee's list.
+    QSignalSpy shutdown(dee.manager.get(), &TetheringManager::remoteManagerShutdown);
+    ann.manager->setEnabled(false);
+    QVERIFY(shutdown.wait(WaitMs));
+    QVERIFY(dee.manager->RemoteProfiles().isEmpty());
+}
+
+void TetheringTest::pairingFromBothSidesAtOnceKeepsOnePeerEach()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    ann.manager->PairManager(addressOf(dee));
+    dee.manager->PairManager(addressOf(ann));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.manager->RemoteProfiles().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dee.manager->RemoteProfiles().size(), 1, WaitMs);
+    QTest::qWait(300); // both pairings have settled
+    QCOMPARE(ann.manager->RemoteProfiles().size(), 1);
+    QCOMPARE(dee.manager->RemoteProfiles().size(), 1);
+
+    QSignalSpy annReceived(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy deeReceived(dee.profile, &TetheringAppProfile::resourceReceived);
+    QVERIFY(ann.profile->SendStream(ann.manager->RemoteProfiles().first(), "Texta|b", QByteArray("to dee")) != 0);
+    QVERIFY(dee.profile->SendStream(dee.manager->RemoteProfiles().first(), "Textc|d", QByteArray("to ann")) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(annReceived.size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deeReceived.size(), 1, WaitMs);
+    QCOMPARE(annReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("to ann"));
+    QCOMPARE(deeReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("to dee"));
+}
+
+void TetheringTest::aListenerCannotPushAtAProfileThePairingSideDoesNotHave()
 {
     const QString receiveFolder = m_folder->filePath("received");
     QVERIFY(QDir().mkpath(receiveFolder));
     Peer ann("CryvaultApp1:Ann 17", loopbackSettings(receiveFolder));
     QVERIFY(ann.manager->setEnabled(true));
     PushingListener pusher;
-    pusher.push = beginFrame(ann.profile->text(), "FEncrjunk.bin - Eve", 100) + frame(FrameType::ResourceData, QByteArray(100, 'j'))
-        + frame(FrameType::Ping);
+    pusher.push = beginFrame("CryvaultApp1:Nobody", "FEncrjunk.bin - Eve", 100)
+        + frame(FrameType::ResourceData, QByteArray(100, 'j')) + frame(FrameType::Ping);
     QVERIFY(pusher.listen(QHostAddress::LocalHost));
 
     QSignalSpy received(ann.profile, &TetheringAppProfile::resourceReceived);
