@@ -120,6 +120,7 @@ private slots:
     void twoCopiesExchangeEveryKindBothWays();
     void aDifferentPasswordIsNamedOnBothSides();
     void findingNobodySaysSo();
+    void aPeersNameIsShownAsPlainText();
 
 private:
     QStringList m_questions;
@@ -317,6 +318,24 @@ void LanShareWindowTest::findingNobodySaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("No other Cryvault found on the network"), WaitMs);
     QVERIFY(!child<QPushButton>(ann.w(), "SendBtn")->isEnabled());
     QVERIFY(!child<QPushButton>(ann.w(), "TESendBtn")->isEnabled());
+}
+
+void LanShareWindowTest::aPeersNameIsShownAsPlainText()
+{
+    // A bell and a right-to-left override in the name another copy shows.
+    Copy dee(QString("Dee") + QChar(0x07) + QChar(0x202E) + "eeD");
+    dee.show();
+    announcePorts() = {dee.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.peers()->count(), 1, WaitMs);
+    const QString shown = ann.peers()->itemText(0);
+    QVERIFY2(shown.startsWith(QString("CryvaultApp1:Dee") + QChar::ReplacementCharacter + QChar::ReplacementCharacter
+                              + "eeD "),
+             qPrintable(shown));
+    // What is sent still names the peer exactly as it calls itself.
+    QCOMPARE(ann.w().lanShare()->peers().value(0), dee.profile());
 }
 
 QTEST_MAIN(LanShareWindowTest)

@@ -195,6 +195,7 @@ private slots:
     void aPeerThatShutsDownLeavesTheProfileList();
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
+    void aResourceThatCannotBeStoredIsReportedOnBothSides();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -610,6 +611,36 @@ void TetheringTest::sendRefusesWhatItCannotDeliver()
     QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", std::move(buffer)) != 0);
     QVERIFY(received.wait(WaitMs));
     QCOMPARE(received.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("written just now"));
+}
+
+void TetheringTest::aResourceThatCannotBeStoredIsReportedOnBothSides()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->filePath("no such folder")));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee);
+    QVERIFY(deeProfile);
+
+    QSignalSpy refused(dee.profile, &TetheringAppProfile::resourceRefused);
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy failed(ann.profile, &TetheringAppProfile::sendFailed);
+    QVERIFY(ann.profile->SendStream(*deeProfile, "FEncra.enc - Ann", QByteArray(1000, 'a')) != 0);
+    QVERIFY(failed.wait(WaitMs));
+    // A folder that is not there has no free space to offer.
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, WaitMs);
+    QCOMPARE(refused.first().at(0).toString(), QString("FEncra.enc - Ann"));
+    QCOMPARE(refused.first().at(1).toString(), QString("not enough free space"));
+    QCOMPARE(failed.first().at(1).toString(), QString("the peer refused the resource: not enough free space"));
+    QCOMPARE(received.size(), 0);
+
+    // A refusal ends that resource only: the pairing stands.
+    QVERIFY(ann.profile->Connect(*deeProfile));
+    QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", QByteArray("x")) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, WaitMs);
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(failed.last().at(1).toString(), QString("the peer refused the resource: not enough free space"));
+    QVERIFY(ann.profile->Connect(*deeProfile));
 }
 
 QTEST_GUILESS_MAIN(TetheringTest)
