@@ -1,5 +1,6 @@
 // Managers and profiles talking over loopback: discovery, pairing, transfers,
 // hostile peers and shutdown. Every wait is bounded.
+#include "lan/LanShare.h"
 #include "lan/PairingKey.h"
 #include "lan/TetheringAppProfile.h"
 #include "lan/TetheringManager.h"
@@ -196,6 +197,7 @@ private slots:
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
     void aResourceThatCannotBeStoredIsReportedOnBothSides();
+    void findListsTheFamilyByTheProfilePrefix();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -641,6 +643,64 @@ void TetheringTest::aResourceThatCannotBeStoredIsReportedOnBothSides()
     QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.last().at(1).toString(), QString("the peer refused the resource: not enough free space"));
     QVERIFY(ann.profile->Connect(*deeProfile));
+}
+
+void TetheringTest::findListsTheFamilyByTheProfilePrefix()
+{
+    // Dee shares with the encryption app only, Sid with the photo apps; Zed's
+    // manager is not of the family.
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    Peer sid("SlidoraApp1:Sid 7", loopbackSettings(m_folder->path()));
+    Peer zed("CryvaultApp1:Zed 1", loopbackSettings(m_folder->path()), "NotSlidora");
+    for (Peer* peer : {&dee, &sid, &zed})
+        QVERIFY(peer->manager->setEnabled(true));
+
+    auto shareFor = [&](const QString& profile, const QString& prefix, QList<quint16> ports) {
+        auto share = std::make_unique<LanShare>();
+        LanShare::Setup setup;
+        setup.profileText = profile;
+        setup.profilePrefix = prefix;
+        setup.settings = loopbackSettings(m_folder->path());
+        setup.settings.discoveryTimeoutMs = 500;
+        for (const quint16 port : ports)
+            setup.settings.announceTargets.append({QHostAddress::LocalHost, port});
+        return share->enable(setup) ? std::move(share) : nullptr;
+    };
+    const QList<quint16> everyone{dee.manager->announcePort(), sid.manager->announcePort(), zed.manager->announcePort()};
+    auto ann = shareFor("CryvaultApp1:Ann 17", "CryvaultApp1", everyone);
+    QVERIFY(ann);
+    QSignalSpy ended(ann.get(), &LanShare::searchEnded);
+    ann->find();
+    QVERIFY(!ann->sendEnabled());
+    QVERIFY(ended.wait(WaitMs));
+    QCOMPARE(ended.first().at(0).toInt(), 2); // Dee and Sid, not Zed
+    QTRY_COMPARE_WITH_TIMEOUT(ann->peers(), QStringList{"CryvaultApp1:Dee 42"}, WaitMs);
+    QCOMPARE(ann->selectedPeer(), 0);
+    QVERIFY(ann->sendEnabled());
+    QVERIFY(ann->connected());
+    QCOMPARE(ann->senderName(), QString("Ann 17"));
+
+    auto bea = shareFor("SlidoraApp1:Bea 3", "SlidoraApp1", everyone);
+    QVERIFY(bea);
+    bea->find();
+    QTRY_COMPARE_WITH_TIMEOUT(bea->peers(), QStringList{"SlidoraApp1:Sid 7"}, WaitMs);
+
+    // A manager outside the family alone: the buttons come on when it
+    // answers, and nothing is listed.
+    auto cid = shareFor("CryvaultApp1:Cid 5", "CryvaultApp1", {zed.manager->announcePort()});
+    QVERIFY(cid);
+    QSignalSpy cidEnded(cid.get(), &LanShare::searchEnded);
+    cid->find();
+    QVERIFY(cidEnded.wait(WaitMs));
+    QCOMPARE(cidEnded.first().at(0).toInt(), 0);
+    QVERIFY(cid->sendEnabled());
+    QVERIFY(cid->peers().isEmpty());
+    QCOMPARE(cid->send("Textx|y", std::make_unique<QBuffer>(), "x"), 0u);
+
+    // The only listed peer closes its app: the list empties, Send goes off.
+    dee.manager->setEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(ann->peers().isEmpty(), WaitMs);
+    QVERIFY(!ann->sendEnabled());
 }
 
 QTEST_GUILESS_MAIN(TetheringTest)
