@@ -198,6 +198,7 @@ private slots:
     void sendRefusesWhatItCannotDeliver();
     void aResourceThatCannotBeStoredIsReportedOnBothSides();
     void findListsTheFamilyByTheProfilePrefix();
+    void parallelGuessesGetNoMoreThanTheFreeAttempts();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -701,6 +702,33 @@ void TetheringTest::findListsTheFamilyByTheProfilePrefix()
     dee.manager->setEnabled(false);
     QTRY_VERIFY_WITH_TIMEOUT(ann->peers().isEmpty(), WaitMs);
     QVERIFY(!ann->sendEnabled());
+}
+
+void TetheringTest::parallelGuessesGetNoMoreThanTheFreeAttempts()
+{
+    LanSettings deeSettings = loopbackSettings(m_folder->path());
+    deeSettings.freeFailedAttempts = 2;
+    deeSettings.firstPenaltyMs = 60000;
+    Peer dee("CryvaultApp1:Dee 42", deeSettings);
+    QVERIFY(dee.manager->setEnabled(true));
+    LanSettings wrong = loopbackSettings(m_folder->path());
+    wrong.password = "0000";
+    Peer eve("CryvaultApp1:Eve", wrong);
+    QVERIFY(eve.manager->setEnabled(true));
+
+    QSignalSpy tried(dee.manager.get(), &TetheringManager::pairingRefused);
+    QSignalSpy failed(eve.manager.get(), &TetheringManager::pairingFailed);
+    constexpr int Guesses = 16;
+    for (int i = 0; i < Guesses; ++i)
+        eve.manager->PairManager(addressOf(dee));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), Guesses, WaitMs);
+    QTest::qWait(200);
+    // Only the free attempts got as far as testing the password.
+    QCOMPARE(tried.size(), 2);
+    int namedThePassword = 0;
+    for (const QList<QVariant>& failure : std::as_const(failed))
+        namedThePassword += failure.at(1).toString().startsWith("The pairing password does not match") ? 1 : 0;
+    QCOMPARE(namedThePassword, 2);
 }
 
 QTEST_GUILESS_MAIN(TetheringTest)
