@@ -15,13 +15,20 @@
 
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
+#include "exchange/LanSharePanel.h"
 #include "exchange/PackageToolbar.h"
+#include "exchange/PanelInfo.h"
+
+#include "lan/LanSettings.h"
+#include "lan/LanShare.h"
 
 #include "workbench/Sha3Panel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,6 +38,12 @@ namespace {
 constexpr int ClockIntervalMs = 1000;
 constexpr int ClockFontPointSize = 14;
 constexpr int HistoryListMargin = 200;
+
+std::function<void(lan::LanSettings&)>& lanSettingsHook()
+{
+    static std::function<void(lan::LanSettings&)> hook;
+    return hook;
+}
 
 struct MainTabPage {
     MainWindow::MainTab tab;
@@ -82,6 +95,7 @@ void MainWindow::buildTabs()
         m_mainTabs->addTab(widget, tr(page.caption));
     }
     setCentralWidget(m_mainTabs);
+    buildLanSharing();
     FileActionHost& files = m_encryptTab->fileActions();
     files.writeRecord = [this](const QString& source, const QString& destination, const FileRecordSettings& record) {
         m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key);
@@ -91,6 +105,70 @@ void MainWindow::buildTabs()
             [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); });
     connect(m_mainTabs, &QTabWidget::currentChanged, this,
             [this](int index) { ErrorReport::run([&] { TabControl1Change(index); }); });
+}
+
+void MainWindow::setLanSettingsForTesting(std::function<void(lan::LanSettings&)> adjust)
+{
+    lanSettingsHook() = std::move(adjust);
+}
+
+void MainWindow::buildLanSharing()
+{
+    m_lanShare = new lan::LanShare(this);
+    LanShareHost host;
+    host.setStatus = [this](const QString& message) { setStatus(message); };
+    host.viewFile = [this](const QString& path) {
+        m_state.CURRFILE_PATH = path;
+        viewFile(path);
+    };
+    host.readInformation = [this](const QStringList& lines, QString& message) {
+        const auto algorithm = algorithmNamed(lines.value(0));
+        if (!algorithm)
+            return false;
+        message = PanelInfo::readInfo(m_encryptTab->page(*algorithm), *algorithm, lines, m_state.SENDFILE_PATH);
+        m_encryptTab->showAlgorithm(*algorithm);
+        showTab(MainTab::Encrypt);
+        return true;
+    };
+    host.fileSavedAs = [this](const QString& intended, const QString& saved) {
+        for (QLineEdit* field : m_encryptTab->findChildren<QLineEdit*>()) {
+            if (field->text() == intended)
+                field->setText(saved);
+        }
+    };
+    host.saveFolder = [this] { return m_state.SENDFILE_PATH; };
+    m_lanPanel = new LanSharePanel(*m_lanShare, m_fileTypes, std::move(host), m_shareTab->lanArea());
+    m_shareTab->lanArea()->layout()->addWidget(m_lanPanel);
+    PackageToolbar* toolbar = m_encryptTab->packageToolbar();
+    connect(m_lanPanel, &LanSharePanel::sendEnabledChanged, toolbar, &PackageToolbar::setSendEnabled);
+    connect(toolbar, &PackageToolbar::sendClicked, this, [this] { ErrorReport::run([this] { TESendBtnClick(); }); });
+}
+
+void MainWindow::enableLanSharing(const QString& profileText)
+{
+    lan::LanShare::Setup setup;
+    setup.profileText = profileText;
+    setup.profilePrefix = m_state.TETHAPPOROF_TXT;
+    setup.userName = m_state.LOCAL_USER;
+    setup.settings.password =
+        m_state.PAIRING_PASSWORD.isEmpty() ? lan::DefaultPairingPassword : m_state.PAIRING_PASSWORD;
+    // Streams arrive beside where they are saved, and the free space
+    // checked is the save folder's.
+    if (QDir(m_state.SENDFILE_PATH).exists())
+        setup.settings.receiveFolder = m_state.SENDFILE_PATH;
+    if (lanSettingsHook())
+        lanSettingsHook()(setup.settings);
+    if (!m_lanShare->enable(setup))
+        setStatus(tr("Sharing on the local network is off: %1").arg(m_lanShare->errorString()));
+}
+
+void MainWindow::TESendBtnClick()
+{
+    m_state.FRZIPBTN_FLG = false;
+    const Algorithm algorithm = m_encryptTab->currentAlgorithm();
+    QWidget* page = m_encryptTab->page(algorithm);
+    m_lanPanel->sendInformation(PanelInfo::infoText(page, algorithm), PanelInfo::resultFiles(page, algorithm),
+                                algorithm == Algorithm::AESGCM);
 }
 
 MainWindow::~MainWindow()

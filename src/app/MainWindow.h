@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class EncryptTab;
+class LanSharePanel;
 class OptionsTab;
 class ShareTab;
 class HistoryStore;
@@ -26,6 +28,11 @@ class StatusLine;
 class QTabWidget;
 class QTimer;
 class ViewFilesWindow;
+
+namespace lan {
+class LanShare;
+struct LanSettings;
+}
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).
@@ -61,6 +68,14 @@ public:
     void viewFile(const QString& path);
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
 
+    lan::LanShare* lanShare() const { return m_lanShare; }
+    LanSharePanel* lanPanel() const { return m_lanPanel; }
+    // The Encrypt tab's "Send": the active panel's information, then its files.
+    void TESendBtnClick();
+    // Tests run several windows on one machine: they adjust the network
+    // settings (addresses, ports) each window's sharing starts with.
+    static void setLanSettingsForTesting(std::function<void(lan::LanSettings&)> adjust);
+
 signals:
     void closed();
 
@@ -90,7 +105,8 @@ private:
     void setUpScrambler();
     void setUpCloudClients() {}
     void setUpFolderTreeColumns() {}
-    void enableLanSharing(const QString& /*profileText*/) {}
+    void buildLanSharing();
+    void enableLanSharing(const QString& profileText);
     void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
     void presetSymmetricPanels();
     void fillColourList();
@@ -115,6 +131,8 @@ private:
     EncryptTab* m_encryptTab = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     ShareTab* m_shareTab = nullptr;
+    lan::LanShare* m_lanShare = nullptr;
+    LanSharePanel* m_lanPanel = nullptr;
     StatusLine* m_statusLine = nullptr;
     std::unique_ptr<HistoryStore> m_history;
     HistoryTab* m_historyTab = nullptr;

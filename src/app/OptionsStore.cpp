@@ -58,11 +58,13 @@ const Field Fields[] = {
 };
 
 // After LastUpdated: the package-key scrambler's table pair, a deployment's
-// own choice (empty: the built-in pair). No control shows them; "Save" keeps
-// what was loaded.
+// own choice (empty: the built-in pair; no control shows them, "Save" keeps
+// what was loaded), then the LAN pairing password. Fields are only ever
+// added at the end: a store without the later ones gains them on opening.
 const Field DeploymentFields[] = {
     {"ScramblerPlain", "TEXT", &WorkingState::SCRAMBLER_PLAIN},
     {"ScramblerSubstitute", "TEXT", &WorkingState::SCRAMBLER_SUBSTITUTE},
+    {"PairingPassword", "TEXT", &WorkingState::PAIRING_PASSWORD},
 };
 
 const char* const LastUpdated = "LastUpdated";
@@ -220,6 +222,16 @@ OptionsStore::OpenResult OptionsStore::checkShape(QString& detail)
     expected << QLatin1String(LastUpdated) + QLatin1Char(' ') + QLatin1String(LastUpdatedType);
     for (const Field& field : DeploymentFields)
         expected << QLatin1String(field.name) + QLatin1Char(' ') + QLatin1String(field.type);
+    // A store written before the last fields were added: they are added
+    // empty, so their defaults stay in force.
+    const qsizetype required = expected.size() - qsizetype(std::size(DeploymentFields)) + 2;
+    if (columns.size() >= required && columns.size() < expected.size() && expected.mid(0, columns.size()) == columns) {
+        for (qsizetype i = columns.size(); i < expected.size(); ++i) {
+            if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(Table, expected.at(i))))
+                return failed();
+        }
+        return OpenResult::Ready;
+    }
     if (columns != expected) {
         detail = tr("its table has other fields");
         return OpenResult::Damaged;

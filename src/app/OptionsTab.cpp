@@ -131,6 +131,14 @@ void OptionsTab::buildControls()
     m_user->setToolTip(tr("Enter the name you want to show on other computers on the LAN"));
     m_userCaption = captionFor(this, tr("Enter User Name to appear to other Computers and Devices"), m_user);
 
+    m_pairing = new QLineEdit(this);
+    m_pairing->setObjectName(QStringLiteral("EditPairPassword"));
+    m_pairing->setAccessibleName(tr("Pairing Password"));
+    m_pairing->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    m_pairing->setToolTip(tr("Copies on the network pair only when they use the same password. "
+                             "Saved with the options; it takes effect at the next start."));
+    m_pairingCaption = captionFor(this, tr("Pairing Password:"), m_pairing);
+
     m_categories = new QListWidget(this);
     m_categories->setObjectName(QStringLiteral("ListBox3"));
     m_categories->setAccessibleName(tr("Colour category"));
@@ -186,6 +194,8 @@ void OptionsTab::buildLayout()
     column->addWidget(m_folder);
     column->addWidget(m_userCaption);
     column->addWidget(m_user);
+    column->addWidget(m_pairingCaption);
+    column->addWidget(m_pairing);
     column->addSpacing(6);
     column->addWidget(m_categoryCaption);
 
@@ -238,7 +248,7 @@ void OptionsTab::buildLayout()
 
     // The toolbar first, then the page in reading order.
     QWidget::setTabOrder(m_save, m_folder);
-    QWidget* order[] = {m_folder, m_user, m_categories, m_colourBox, m_sample, m_externalViewer,
+    QWidget* order[] = {m_folder, m_user, m_pairing, m_categories, m_colourBox, m_sample, m_externalViewer,
                         m_encExtension, m_startupTips, m_allApps, m_encryptionAppOnly};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -284,6 +294,7 @@ void OptionsTab::showOptions()
 {
     m_folder->setText(m_state.SENDFILE_PATH);
     m_user->setText(m_state.LOCAL_USER);
+    m_pairing->setText(m_state.PAIRING_PASSWORD);
     m_startupTips->setChecked(m_state.STRTTIPS_FLG);
     m_externalViewer->setChecked(m_state.USEEXTVIEWR_FLG);
     m_encExtension->setChecked(m_state.USEENCEXT_FLG);
@@ -306,6 +317,11 @@ void OptionsTab::SaveOptions()
 {
     m_state.LOCAL_USER = m_user->text();
     m_state.SENDFILE_PATH = m_folder->text();
+    // Without a password nothing could pair: a blank field brings back the
+    // family's default.
+    if (m_pairing->text().isEmpty())
+        m_pairing->setText(WorkingState().PAIRING_PASSWORD);
+    m_state.PAIRING_PASSWORD = m_pairing->text();
     m_state.STRTTIPS_FLG = m_startupTips->isChecked();
     m_state.USEEXTVIEWR_FLG = m_externalViewer->isChecked();
     m_store.SaveOptions(m_state);

@@ -84,6 +84,8 @@ private:
     QLineEdit* m_folder = nullptr;
     QLabel* m_userCaption = nullptr;
     QLineEdit* m_user = nullptr;
+    QLabel* m_pairingCaption = nullptr;
+    QLineEdit* m_pairing = nullptr;
     QLabel* m_categoryCaption = nullptr;
     QListWidget* m_categories = nullptr;
     QLabel* m_colourCaption = nullptr;

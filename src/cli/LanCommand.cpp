@@ -2,6 +2,7 @@
 #include "CliErrors.h"
 #include "Command.h"
 
+#include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/TetheringAppProfile.h"
 #include "lan/TetheringManager.h"
@@ -11,9 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
-#include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -62,41 +63,38 @@ quint16 portOption(const Arguments& a, const std::string& name, quint16 fallback
 
 // ---- listen ---------------------------------------------------------------
 
-// Where a received resource goes: files under their own (plain) name, the
-// other kinds under their tag and a counter.
-QString savePathFor(const QDir& folder, const lan::ResourceDescription& description, int& counter)
+// What a received resource is saved as: files under their own name, the
+// other kinds under their tag and a counter. The saver keeps it inside the
+// folder and never replaces or writes through anything already there.
+QString saveNameFor(const lan::ResourceDescription& description, int& counter)
 {
     const QString& tag = description.tag();
     if (tag == "FEncr" || tag == "Media") {
-        const QString name = lan::ResourceDescription::plainFileName(description.fileName());
+        const QString name = lan::ReceivedFileSaver::savedName(description.fileName());
         if (!name.isEmpty())
-            return folder.filePath(name);
+            return name;
     }
     const QString stem = tag.isEmpty() ? QStringLiteral("Resource") : tag;
     const QString extension = tag == "Picture" ? QStringLiteral(".png")
         : (tag == "Text" || tag == "Encrp")    ? QStringLiteral(".txt")
                                                : QString();
-    QString path;
-    do {
-        path = folder.filePath(QStringLiteral("%1-%2%3").arg(stem).arg(++counter).arg(extension));
-    } while (QFile::exists(path));
-    return path;
+    return QStringLiteral("%1-%2%3").arg(stem).arg(++counter).arg(extension);
 }
 
-// Copies the stream in blocks; the file appears only once it is complete.
-QString saveStream(QIODevice& stream, const QString& path)
+// Texts from the network reach the terminal without their control
+// characters acting on it.
+QString escaped(const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    while (!stream.atEnd()) {
-        const QByteArray block = stream.read(lan::BlockBytes);
-        if (block.isEmpty() || file.write(block) != block.size()) {
-            file.cancelWriting();
-            return block.isEmpty() ? stream.errorString() : file.errorString();
-        }
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
     }
-    return file.commit() ? QString() : file.errorString();
+    return out;
 }
 
 int runListen(const std::vector<std::string>& args)
@@ -127,15 +125,22 @@ int runListen(const std::vector<std::string>& args)
     long long received = 0;
     int counter = 0;
     int status = ExitSuccess;
+    QObject::connect(&manager, &lan::TetheringManager::pairingRefused, [](const QString&, const QString& reason) {
+        printError(escaped(reason));
+    });
+    QObject::connect(&profile, &lan::TetheringAppProfile::resourceRefused,
+                     [](const QString& description, const QString& reason) {
+                         printError(QStringLiteral("refused %1: %2").arg(escaped(description), escaped(reason)));
+                     });
     QObject::connect(&profile, &lan::TetheringAppProfile::resourceReceived, [&](const lan::ReceivedResource& resource) {
         const lan::ResourceDescription description(resource.description);
-        const QString path = savePathFor(folder, description, counter);
-        const QString error = saveStream(*resource.stream, path);
-        if (error.isEmpty()) {
-            printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(), path,
+        const QString name = saveNameFor(description, counter);
+        const lan::ReceivedFileSaver::Result saved = lan::ReceivedFileSaver::save(*resource.stream, folder.path(), name);
+        if (saved.error.isEmpty()) {
+            printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(), escaped(saved.path),
                        QString::number(resource.size)});
         } else {
-            printError(QStringLiteral("cannot save %1: %2").arg(path, error));
+            printError(QStringLiteral("cannot save %1: %2").arg(escaped(name), escaped(saved.error)));
             status = ExitFailure;
         }
         if (count > 0 && ++received >= count)
@@ -188,12 +193,18 @@ int runSend(const std::vector<std::string>& args)
     if (!manager.setEnabled(true))
         throw std::runtime_error(manager.errorString().toStdString());
 
-    const auto fail = [](const QString& message) {
+    // The first outcome counts: a listener that has its count closes right
+    // after acknowledging, and that goodbye must not undo the success.
+    bool settled = false;
+    const auto fail = [&settled](const QString& message) {
+        if (settled)
+            return;
+        settled = true;
         printError(message);
         EventLoop::finish(ExitFailure);
     };
     QObject::connect(&manager, &lan::TetheringManager::pairingFailed, [&](const lan::RemoteManager&, const QString& reason) {
-        fail(QStringLiteral("pairing failed: %1").arg(reason));
+        fail(QStringLiteral("pairing failed: %1").arg(escaped(reason)));
     });
     QObject::connect(&manager, &lan::TetheringManager::remoteManagerShutdown,
                      [&] { fail(QStringLiteral("the peer closed the connection")); });
@@ -205,7 +216,12 @@ int runSend(const std::vector<std::string>& args)
         if (profile.SendStream(profiles.constFirst(), description, std::move(file)) == 0)
             fail(profile.errorString());
     });
-    QObject::connect(&profile, &lan::TetheringAppProfile::streamSent, [] { EventLoop::finish(ExitSuccess); });
+    QObject::connect(&profile, &lan::TetheringAppProfile::streamSent, [&settled] {
+        if (settled)
+            return;
+        settled = true;
+        EventLoop::finish(ExitSuccess);
+    });
     QObject::connect(&profile, &lan::TetheringAppProfile::sendFailed,
                      [&](quint32, const QString& message) { fail(message); });
     manager.PairManager(target);
@@ -245,25 +261,38 @@ int runDiscover(const std::vector<std::string>& args)
         throw std::runtime_error(manager.errorString().toStdString());
 
     QList<lan::RemoteManager> found;
+    QStringList pairingFailures;
     int pending = 0;
     const auto printAll = [&] {
+        const bool anyFamily = std::any_of(found.cbegin(), found.cend(), [](const lan::RemoteManager& remote) {
+            return remote.text == lan::FamilyManagerText;
+        });
+        if (!anyFamily)
+            printError(QStringLiteral("No other Cryvault found on the network"));
         const QList<lan::RemoteProfile> profiles = manager.RemoteProfiles();
         for (const lan::RemoteManager& remote : std::as_const(found)) {
-            QStringList fields{remote.text, remote.address.toString(), QString::number(remote.port)};
+            QStringList fields{escaped(remote.text), remote.address.toString(), QString::number(remote.port)};
             for (const lan::RemoteProfile& p : profiles) {
                 if (p.managerIdentifier == remote.identifier)
-                    fields.append(p.text);
+                    fields.append(escaped(p.text));
             }
             printLine(fields);
         }
-        EventLoop::finish(ExitSuccess);
+        for (const QString& failure : std::as_const(pairingFailures))
+            printError(failure);
+        EventLoop::finish(pairingFailures.isEmpty() ? ExitSuccess : ExitFailure);
     };
     const auto onePairingDone = [&] {
         if (--pending == 0)
             printAll();
     };
     QObject::connect(&manager, &lan::TetheringManager::endProfilesDiscovery, onePairingDone);
-    QObject::connect(&manager, &lan::TetheringManager::pairingFailed, onePairingDone);
+    QObject::connect(&manager, &lan::TetheringManager::pairingFailed,
+                     [&](const lan::RemoteManager& remote, const QString& reason) {
+                         pairingFailures.append(QStringLiteral("pairing failed with %1: %2")
+                                                    .arg(remote.address.toString(), escaped(reason)));
+                         onePairingDone();
+                     });
     QObject::connect(&manager, &lan::TetheringManager::endManagersDiscovery, [&](const QList<lan::RemoteManager>& managers) {
         found = managers;
         for (const lan::RemoteManager& remote : managers) {
@@ -306,10 +335,12 @@ Command lanCommand()
         "       cryvault-cli lan discover [--announce-port N] [--timeout SECONDS] [--password P]\n"
         "                                 [--address A,B,...]\n"
         "  listen    receive resources from peers that know the pairing password; prints\n"
-        "            one line per resource: tag, saved path, byte count (tab separated)\n"
+        "            one line per resource: tag, saved path, byte count (tab separated);\n"
+        "            a name in use gets a number, nothing is replaced\n"
         "  send      pair with the listener at HOST:PORT and send FILE with description D\n"
         "  discover  ask for managers (on --address, else by broadcast) and print one line\n"
-        "            per manager: text, address, port, then its profile texts\n"
+        "            per manager: text, address, port, then its profile texts; exit 1\n"
+        "            when pairing failed (a different password)\n"
         "  --password P   the pairing password (default: the family's, 4826)\n"
         "  ports: 0 picks a free one; listen reports its ports on stderr\n",
         runLan,

@@ -25,6 +25,9 @@ struct WorkingState {
     QString WKDRIVE;         // root of the folder tree, without its separator
     QString ROOT_USER;       // the OS user's folder name in ROOTPATH, or empty
     QString LOCAL_USER;      // the user's name shown to peers and in the caption
+    // The password copies on the local network pair with; every copy starts
+    // with the same one so that they pair at once.
+    QString PAIRING_PASSWORD = QStringLiteral("4826");
     QString HLDCAPTION = QStringLiteral("Cryvault - User: ");
     QString TETHAPPOROF_TXT = QStringLiteral("CryvaultApp1");
     QString CURRFILE_PATH, CURRFILE_NAME;

@@ -9,7 +9,8 @@ class PackageActions;
 class QPushButton;
 class Scrambler;
 
-// The Encrypt tab's package buttons, "Zip" and "UnZip".
+// The Encrypt tab's package buttons, "Zip" and "UnZip", and "Send", which
+// hands the panel's information and files to the selected peer.
 class PackageToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -17,9 +18,15 @@ public:
 
     PackageActions& actions() const { return *m_actions; }
     void setScrambler(const Scrambler* scrambler);
+    // "Send" is usable only while a peer is there to send to.
+    void setSendEnabled(bool enabled);
+
+signals:
+    void sendClicked();
 
 private:
     PackageActions* m_actions;
     QPushButton* m_zip;
     QPushButton* m_unzip;
+    QPushButton* m_send;
 };

@@ -23,28 +23,72 @@ bool FailureThrottle::admits(const QHostAddress& address, qint64 nowMs) const
     const auto record = m_records.constFind(address.toString());
     if (record == m_records.cend())
         return true;
+    // Every running handshake may still fail: count it as a failure already.
+    if (record->failures + record->inProgress < m_freeFailures)
+        return true;
+    if (record->inProgress > 0)
+        return false;
     return nowMs - record->lastFailureMs >= penaltyAfter(record->failures);
 }
 
-void FailureThrottle::recordFailure(const QHostAddress& address, qint64 nowMs)
+FailureThrottle::Record& FailureThrottle::recordOf(const QHostAddress& address)
 {
     const QString key = address.toString();
     if (!m_records.contains(key) && m_records.size() >= MaxRecords)
         forgetOldest();
-    Record& record = m_records[key];
+    return m_records[key];
+}
+
+void FailureThrottle::recordStart(const QHostAddress& address)
+{
+    ++recordOf(address).inProgress;
+}
+
+void FailureThrottle::recordFailure(const QHostAddress& address, qint64 nowMs)
+{
+    Record& record = recordOf(address);
+    record.inProgress = std::max(0, record.inProgress - 1);
     ++record.failures;
     record.lastFailureMs = nowMs;
 }
 
 void FailureThrottle::recordSuccess(const QHostAddress& address)
 {
-    m_records.remove(address.toString());
+    const QString key = address.toString();
+    const auto record = m_records.find(key);
+    if (record == m_records.end())
+        return;
+    record->inProgress = std::max(0, record->inProgress - 1);
+    record->failures = 0;
+    dropIfIdle(key);
+}
+
+void FailureThrottle::recordAbandoned(const QHostAddress& address)
+{
+    const QString key = address.toString();
+    const auto record = m_records.find(key);
+    if (record == m_records.end())
+        return;
+    record->inProgress = std::max(0, record->inProgress - 1);
+    dropIfIdle(key);
+}
+
+void FailureThrottle::dropIfIdle(const QString& key)
+{
+    const auto record = m_records.constFind(key);
+    if (record != m_records.cend() && record->failures == 0 && record->inProgress == 0)
+        m_records.remove(key);
 }
 
 void FailureThrottle::forgetOldest()
 {
-    auto oldest = std::min_element(m_records.begin(), m_records.end(),
-                                   [](const Record& a, const Record& b) { return a.lastFailureMs < b.lastFailureMs; });
+    // Addresses with handshakes under way stay: forgetting them would hand
+    // out their allowance again.
+    auto oldest = m_records.end();
+    for (auto it = m_records.begin(); it != m_records.end(); ++it) {
+        if (it->inProgress == 0 && (oldest == m_records.end() || it->lastFailureMs < oldest->lastFailureMs))
+            oldest = it;
+    }
     if (oldest != m_records.end())
         m_records.erase(oldest);
 }

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QIODevice>
 
+#include <memory>
+
 namespace lan {
 
 LanEngine::LanEngine(QObject* parent) : QObject(parent)
@@ -63,6 +65,7 @@ void LanEngine::stop()
     qDeleteAll(m_accepted);
     m_pairings.clear();
     m_accepted.clear();
+    m_inbound.clear();
     delete m_listener;
     m_listener = nullptr;
     delete m_responder;
@@ -139,13 +142,32 @@ void LanEngine::pair(quint32 pairing, const RemoteManager& target, const QString
         forget(session);
         emit pairClosed(pairing, reason);
     });
-    connect(session, &PeerSession::transferFinished, this, &LanEngine::transferFinished);
+    connectTransfers(session);
     session->connectTo(target.address, target.port);
+}
+
+void LanEngine::connectTransfers(PeerSession* session)
+{
+    connect(session, &PeerSession::transferFinished, this, &LanEngine::transferFinished);
+    connect(session, &PeerSession::transferProgress, this, &LanEngine::transferProgress);
+    connect(session, &PeerSession::incomingRefused, this, &LanEngine::incomingRefused);
+    connect(session, &PeerSession::resourceArrived, this,
+            [this, session](const QString& profileText, const QString& description, const QString& path, qint64 size) {
+                emit resourceArrived(profileText, session->remoteHello().managerIdentifier,
+                                     session->remoteHello().managerText, description, path, size);
+            });
+}
+
+PeerSession* LanEngine::sessionOf(quint32 pairing) const
+{
+    if (PeerSession* session = m_pairings.value(pairing))
+        return session;
+    return m_inbound.value(pairing);
 }
 
 void LanEngine::unpair(quint32 pairing)
 {
-    PeerSession* session = m_pairings.value(pairing);
+    PeerSession* session = sessionOf(pairing);
     if (!session)
         return;
     session->close(false);
@@ -156,7 +178,7 @@ void LanEngine::send(quint32 transfer, quint32 pairing, const QString& profileTe
                      QIODevice* stream)
 {
     std::unique_ptr<QIODevice> owned(stream);
-    PeerSession* session = m_pairings.value(pairing);
+    PeerSession* session = sessionOf(pairing);
     if (!session || !session->isReady()) {
         emit transferFinished(transfer, false, tr("the peer is not connected"));
         return;
@@ -184,23 +206,41 @@ void LanEngine::acceptConnection(qintptr socketDescriptor)
         return;
     }
     m_accepted.append(session);
-    connect(session, &PeerSession::ready, this, [this, peer] { m_throttle->recordSuccess(peer); });
-    connect(session, &PeerSession::failed, this, [this, session, peer] {
+    m_throttle->recordStart(peer);
+    auto settled = std::make_shared<bool>(false);
+    connect(session, &PeerSession::ready, this, [this, session, peer, settled] {
+        *settled = true;
+        m_throttle->recordSuccess(peer);
+        const quint32 pairing = m_nextInbound++;
+        m_inbound.insert(pairing, session);
+        const Hello& hello = session->remoteHello();
+        emit inboundPaired(pairing, {hello.managerIdentifier, hello.managerText, peer, session->peerPort()},
+                           hello.profileTexts);
+    });
+    connect(session, &PeerSession::failed, this, [this, session, peer, settled](const QString& reason) {
+        *settled = true;
         m_throttle->recordFailure(peer, m_clock.elapsed());
+        emit inboundPairingFailed(session->peerName(), reason, session->failedOnPassword());
         forget(session);
     });
-    connect(session, &PeerSession::closed, this, [this, session] { forget(session); });
-    connect(session, &PeerSession::resourceArrived, this,
-            [this, session](const QString& profileText, const QString& description, const QString& path, qint64 size) {
-                emit resourceArrived(profileText, session->remoteHello().managerIdentifier,
-                                     session->remoteHello().managerText, description, path, size);
-            });
+    connect(session, &PeerSession::closed, this, [this, session](const QString& reason) {
+        const quint32 pairing = m_inbound.key(session, 0);
+        forget(session);
+        if (pairing != 0)
+            emit pairClosed(pairing, reason);
+    });
+    connect(session, &QObject::destroyed, this, [this, peer, settled] {
+        if (!*settled && m_throttle)
+            m_throttle->recordAbandoned(peer);
+    });
+    connectTransfers(session);
     session->startAccepting();
 }
 
 void LanEngine::forget(PeerSession* session)
 {
     m_accepted.removeOne(session);
+    m_inbound.remove(m_inbound.key(session, 0));
     for (auto it = m_pairings.begin(); it != m_pairings.end();) {
         if (it.value() == session)
             it = m_pairings.erase(it);

@@ -34,6 +34,9 @@ public:
         quint16 announcePort = 0;
     };
 
+    // Pairing numbers from here on are connections other managers opened.
+    static constexpr quint32 InboundPairingBase = 0x80000000u;
+
     explicit LanEngine(QObject* parent = nullptr);
     ~LanEngine() override;
 
@@ -53,6 +56,12 @@ signals:
     void pairSucceeded(quint32 pairing, const lan::RemoteManager& manager, const QStringList& profileTexts);
     void pairFailed(quint32 pairing, const QString& reason);
     void pairClosed(quint32 pairing, const QString& reason);
+    // A manager paired with this one: its connection serves both directions.
+    void inboundPaired(quint32 pairing, const lan::RemoteManager& manager, const QStringList& profileTexts);
+    // A manager tried to pair with this one and failed (wrong password...).
+    void inboundPairingFailed(const QString& peer, const QString& reason, bool wrongPassword);
+    void transferProgress(quint32 transfer, qint64 done, qint64 total);
+    void incomingRefused(const QString& description, const QString& reason);
     void resourceArrived(const QString& profileText, const QString& senderIdentifier, const QString& senderText,
                          const QString& description, const QString& path, qint64 size);
     void transferFinished(quint32 transfer, bool ok, const QString& message);
@@ -63,6 +72,8 @@ private:
     QByteArray listenerKey();
     QByteArray initiatorKey(const QString& password, const QByteArray& hint);
     void forget(PeerSession* session);
+    PeerSession* sessionOf(quint32 pairing) const;
+    void connectTransfers(PeerSession* session);
 
     LanSettings m_settings;
     Hello m_self;
@@ -74,6 +85,11 @@ private:
     QHash<QByteArray, std::shared_ptr<PairingKey>> m_initiatorKeys;
     QHash<quint32, PeerSession*> m_pairings;
     QList<PeerSession*> m_accepted;
+    // Accepted sessions that completed pairing, by their pairing number (in
+    // a range of their own, above the manager's numbers). They are owned
+    // through m_accepted.
+    QHash<quint32, PeerSession*> m_inbound;
+    quint32 m_nextInbound = InboundPairingBase;
     std::unique_ptr<FailureThrottle> m_throttle;
     QElapsedTimer m_clock;
 };

@@ -36,6 +36,13 @@ QSslConfiguration pskConfiguration()
     return configuration;
 }
 
+QString readableAddress(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
 } // namespace
 
 PeerSession::PeerSession(Role role, SessionSetup setup, QObject* parent)
@@ -66,6 +73,7 @@ void PeerSession::configureSocket()
                 if (m_role == Role::Initiator)
                     authenticator->setIdentity(PskIdentity);
                 authenticator->setPreSharedKey(m_setup.keyForHint(hint));
+                m_keysOffered = true;
             });
     connect(m_socket, &QSslSocket::encrypted, this, &PeerSession::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &PeerSession::onReadyRead);
@@ -76,13 +84,17 @@ void PeerSession::configureSocket()
 
 void PeerSession::connectTo(const QHostAddress& address, quint16 port)
 {
+    m_peerName = readableAddress(address);
     m_handshakeTimer.start();
     m_socket->connectToHostEncrypted(address.toString(), port);
 }
 
 bool PeerSession::adopt(qintptr socketDescriptor)
 {
-    return m_socket->setSocketDescriptor(socketDescriptor);
+    if (!m_socket->setSocketDescriptor(socketDescriptor))
+        return false;
+    m_peerName = readableAddress(m_socket->peerAddress());
+    return true;
 }
 
 void PeerSession::startAccepting()
@@ -164,6 +176,13 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
 bool PeerSession::handleHello(const QByteArray& payload)
 {
     std::optional<Hello> hello = Hello::decode(payload);
+    if (!hello && Hello::versionOf(payload) != ProtocolVersion) {
+        fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
+                 .arg(m_peerName)
+                 .arg(Hello::versionOf(payload))
+                 .arg(ProtocolVersion));
+        return false;
+    }
     if (!hello) {
         fail(tr("the peer sent a malformed greeting"));
         return false;
@@ -193,10 +212,7 @@ bool PeerSession::handleBegin(const QByteArray& payload)
     m_incoming = std::move(incoming);
 
     const QString folder = m_setup.receiveFolder.isEmpty() ? QDir::tempPath() : m_setup.receiveFolder;
-    if (m_role == Role::Initiator) {
-        // Resources travel from the pairing side to the listener only.
-        refuseIncoming(tr("this side does not take resources"));
-    } else if (!m_setup.localHello.profileTexts.contains(begin->profileText)) {
+    if (!m_setup.localHello.profileTexts.contains(begin->profileText)) {
         refuseIncoming(tr("no such profile"));
     } else if (QStorageInfo(folder).bytesAvailable() < m_incoming->size) {
         refuseIncoming(tr("not enough free space"));
@@ -244,6 +260,7 @@ void PeerSession::refuseIncoming(const QString& reason)
 {
     m_incoming->file.reset();
     sendRefusal(m_incoming->transfer, reason);
+    emit incomingRefused(m_incoming->description, reason);
 }
 
 void PeerSession::sendRefusal(quint32 transfer, const QString& reason)
@@ -320,7 +337,8 @@ void PeerSession::send(quint32 transfer, const QString& profileText, const QStri
     outgoing.transfer = transfer;
     outgoing.profileText = profileText;
     outgoing.description = description;
-    outgoing.remaining = stream->size();
+    outgoing.size = stream->size();
+    outgoing.remaining = outgoing.size;
     outgoing.stream = std::move(stream);
     m_queue.push_back(std::move(outgoing));
     pump();
@@ -337,6 +355,7 @@ void PeerSession::pump()
         }
         if (m_current->frameLeft > 0 && !sendDataPiece())
             return;
+        reportProgress();
         if (m_current->frameLeft == 0)
             flushDeferredFrames();
         if (m_current->remaining == 0) {
@@ -345,6 +364,15 @@ void PeerSession::pump()
             m_current.reset();
         }
     }
+}
+
+void PeerSession::reportProgress()
+{
+    const int percent = m_current->size > 0 ? int((m_current->size - m_current->remaining) * 100 / m_current->size) : 100;
+    if (percent == m_current->percent || m_current->refused)
+        return;
+    m_current->percent = percent;
+    emit transferProgress(m_current->transfer, m_current->size - m_current->remaining, m_current->size);
 }
 
 bool PeerSession::sendDataPiece()
@@ -410,7 +438,13 @@ void PeerSession::onSocketGone()
 {
     if (m_state == State::Finished)
         return;
-    const QString reason = m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
+    // A pre-shared key that differs breaks the handshake on both ends; the
+    // side that notices first may only see the other drop the connection.
+    m_passwordMismatch = m_state == State::Connecting && m_keysOffered
+        && (m_socket->error() == QAbstractSocket::SslHandshakeFailedError
+            || m_socket->error() == QAbstractSocket::RemoteHostClosedError);
+    const QString reason = m_passwordMismatch ? tr("The pairing password does not match on %1").arg(m_peerName)
+        : m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
         ? tr("the connection was closed by the peer")
         : m_socket->errorString();
     if (m_state == State::Ready)

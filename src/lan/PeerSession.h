@@ -53,6 +53,11 @@ public:
 
     Role role() const { return m_role; }
     bool isReady() const { return m_state == State::Ready; }
+    // After failed: whether the TLS handshake broke on the keys, which with
+    // a pre-shared key means the two sides hold different pairing passwords.
+    bool failedOnPassword() const { return m_passwordMismatch; }
+    // The peer's address as people read it (IPv4 without its IPv6 dress).
+    QString peerName() const { return m_peerName; }
     const Hello& remoteHello() const { return m_remoteHello; }
     QHostAddress peerAddress() const { return m_socket->peerAddress(); }
     quint16 peerPort() const { return m_socket->peerPort(); }
@@ -74,6 +79,10 @@ signals:
     void resourceArrived(const QString& profileText, const QString& description, const QString& path,
                          qint64 size);
     void transferFinished(quint32 transfer, bool ok, const QString& message);
+    // Bytes of an outgoing stream handed to the connection so far.
+    void transferProgress(quint32 transfer, qint64 done, qint64 total);
+    // An incoming resource this side turned down (no room, cannot store it).
+    void incomingRefused(const QString& description, const QString& reason);
 
 private:
     enum class State { Connecting, Greeting, Ready, Finished };
@@ -83,7 +92,9 @@ private:
         QString profileText;
         QString description;
         std::unique_ptr<QIODevice> stream;
+        qint64 size = 0;
         qint64 remaining = 0;
+        int percent = -1; // last reported
         qint64 frameLeft = 0; // of the data frame being written
         bool refused = false;
     };
@@ -119,7 +130,7 @@ private:
     void flushDeferredFrames();
     void writeRaw(QByteArrayView bytes);
     bool startNextOutgoing();
-    void finishOutgoing(quint32 transfer, bool ok, const QString& message);
+    void reportProgress();
     void writeFrame(FrameType type, QByteArrayView payload = {});
     void fail(const QString& reason);
     void finish(const QString& reason);
@@ -132,6 +143,9 @@ private:
     QTimer m_keepAliveTimer;
     QElapsedTimer m_sinceLastFrame;
     Hello m_remoteHello;
+    QString m_peerName;
+    bool m_keysOffered = false; // the handshake got as far as the keys
+    bool m_passwordMismatch = false;
 
     std::deque<Outgoing> m_queue;
     std::optional<Outgoing> m_current;

@@ -43,7 +43,7 @@ ResourceDescription::ResourceDescription(const QString& description)
         const qsizetype nameEnd = hyphen >= 0 ? hyphen : description.size();
         namePart = description.mid(ShortTagLength, std::max<qsizetype>(0, nameEnd - ShortTagLength));
     }
-    m_fileName = afterLastOf(namePart, QStringLiteral("\\:")).trimmed();
+    m_fileName = afterLastOf(namePart, QStringLiteral("\\/:")).trimmed();
 }
 
 QString ResourceDescription::plainFileName(const QString& name)
@@ -56,6 +56,45 @@ QString ResourceDescription::plainFileName(const QString& name)
             return {};
     }
     return plain;
+}
+
+QString ResourceDescription::picture(const QString& peerEntry, const QString& path)
+{
+    return QStringLiteral("Picture") + peerEntry + u'|' + path;
+}
+
+QString ResourceDescription::text(const QString& peerEntry, const QString& path)
+{
+    return QStringLiteral("Text") + peerEntry + u'|' + path;
+}
+
+QString ResourceDescription::media(const QString& path, const QString& sender)
+{
+    return QStringLiteral("Media") + fileNamePart(path) + QStringLiteral(" - ") + sender;
+}
+
+QString ResourceDescription::information(const QString& peerEntry, const QString& info)
+{
+    return QStringLiteral("Encrp") + peerEntry + u'|' + info;
+}
+
+QString ResourceDescription::encryptedFile(const QString& path, const QString& sender)
+{
+    return QStringLiteral("FEncr") + fileNamePart(path) + QStringLiteral(" - ") + sender;
+}
+
+QString ResourceDescription::senderName(const QString& userName, const QString& ownProfileText)
+{
+    if (!userName.trimmed().isEmpty())
+        return userName;
+    const qsizetype colon = ownProfileText.indexOf(u':');
+    return colon >= 0 ? ownProfileText.mid(colon + 1) : QString();
+}
+
+QString ResourceDescription::fileNamePart(const QString& path)
+{
+    // Native paths here, the peer's "\" paths in what was received.
+    return afterLastOf(path, QStringLiteral("\\/"));
 }
 
 } // namespace lan

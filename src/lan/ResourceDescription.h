@@ -16,14 +16,29 @@ public:
     const QString& tail() const { return m_tail; }
     // The sender: the part before the last "|" or, without one, the tail; trimmed.
     const QString& sender() const { return m_sender; }
-    // The file name as the sender gave it: the text after the last "\" or
-    // ":" of the name part, trimmed.
+    // The file name as the sender gave it: the text after the last "\", "/"
+    // or ":" of the name part, trimmed.
     const QString& fileName() const { return m_fileName; }
 
     // A name that stays inside the folder it is saved to: the last part of
     // name after any "\", "/" or ":", trimmed; empty when nothing usable is
     // left ("", ".", "..", control characters).
     static QString plainFileName(const QString& name);
+
+    // The descriptions senders write, one per kind. peerEntry is the
+    // receiving profile's text as listed, path the file chosen to send,
+    // info the information text with every line ended by CR LF, sender the
+    // sending user's name (senderName).
+    static QString picture(const QString& peerEntry, const QString& path);
+    static QString text(const QString& peerEntry, const QString& path);
+    static QString media(const QString& path, const QString& sender);
+    static QString information(const QString& peerEntry, const QString& info);
+    static QString encryptedFile(const QString& path, const QString& sender);
+    // The user name when it is not blank, else what follows the first ":"
+    // of this copy's own profile text.
+    static QString senderName(const QString& userName, const QString& ownProfileText);
+    // The file-name part of a path: the text after its last separator.
+    static QString fileNamePart(const QString& path);
 
 private:
     QString m_tag;

@@ -46,6 +46,11 @@ signals:
     // The peer has the whole stream.
     void streamSent(quint32 transfer);
     void sendFailed(quint32 transfer, const QString& message);
+    // How much of an outgoing stream has gone out, now and then on the way.
+    void sendProgress(quint32 transfer, qint64 done, qint64 total);
+    // A peer's resource this side could not take (no room in the receiving
+    // folder, cannot write it); the sender learns it as sendFailed.
+    void resourceRefused(const QString& description, const QString& reason);
 
 private:
     friend class TetheringManager;

@@ -27,6 +27,16 @@ TetheringManager::TetheringManager(QObject* parent) : QObject(parent)
     connect(m_engine, &LanEngine::pairClosed, this, &TetheringManager::onPairClosed);
     connect(m_engine, &LanEngine::resourceArrived, this, &TetheringManager::onResourceArrived);
     connect(m_engine, &LanEngine::transferFinished, this, &TetheringManager::onTransferFinished);
+    connect(m_engine, &LanEngine::inboundPaired, this, &TetheringManager::onInboundPaired);
+    connect(m_engine, &LanEngine::transferProgress, this, &TetheringManager::onTransferProgress);
+    connect(m_engine, &LanEngine::incomingRefused, this, &TetheringManager::onIncomingRefused);
+    connect(m_engine, &LanEngine::inboundPairingFailed, this,
+            [this](const QString& peer, const QString& reason, bool wrongPassword) {
+                // Connections that never got as far as the keys (scanners,
+                // throttled guesses) are no news for the user.
+                if (wrongPassword)
+                    emit pairingRefused(peer, reason);
+            });
     m_thread.setObjectName(QStringLiteral("LAN sharing"));
     m_thread.start();
 }
@@ -96,7 +106,7 @@ void TetheringManager::PairManager(const RemoteManager& manager)
     QString password = m_settings.password;
     emit requestManagerPassword(manager.identifier, password);
     const quint32 pairing = m_nextPairing++;
-    m_pairings.insert(pairing, {manager, {}, false});
+    m_pairings.insert(pairing, {manager, {}, false, false});
     QMetaObject::invokeMethod(m_engine, [engine = m_engine, pairing, manager, password] {
         engine->pair(pairing, manager, password);
     });
@@ -123,7 +133,7 @@ QList<RemoteManager> TetheringManager::PairedManagers() const
 {
     QList<RemoteManager> managers;
     for (const Pairing& pairing : m_pairings) {
-        if (pairing.ready)
+        if (pairing.ready && pairing.listed)
             managers.append(pairing.manager);
     }
     return managers;
@@ -133,7 +143,7 @@ QList<RemoteProfile> TetheringManager::RemoteProfiles() const
 {
     QList<RemoteProfile> profiles;
     for (const Pairing& pairing : m_pairings) {
-        if (!pairing.ready)
+        if (!pairing.ready || !pairing.listed)
             continue;
         for (const QString& text : pairing.profileTexts)
             profiles.append({pairing.manager.identifier, text});
@@ -150,7 +160,7 @@ bool TetheringManager::isReachable(const RemoteProfile& profile) const
 quint32 TetheringManager::pairingOf(const QString& managerIdentifier) const
 {
     for (auto it = m_pairings.cbegin(); it != m_pairings.cend(); ++it) {
-        if (it->ready && it->manager.identifier == managerIdentifier)
+        if (it->ready && it->listed && it->manager.identifier == managerIdentifier)
             return it.key();
     }
     return 0;
@@ -216,16 +226,17 @@ void TetheringManager::onPairSucceeded(quint32 pairing, const RemoteManager& man
     auto it = m_pairings.find(pairing);
     if (it == m_pairings.end())
         return; // unpaired meanwhile
-    if (manager.identifier == m_identifier || pairingOf(manager.identifier) != 0) {
-        // Itself, or a manager already paired under another address.
+    if (manager.identifier == m_identifier) {
         QMetaObject::invokeMethod(m_engine, [engine = m_engine, pairing] { engine->unpair(pairing); });
         m_pairings.erase(it);
         emit endProfilesDiscovery(RemoteProfiles());
         return;
     }
+    const bool known = pairingOf(manager.identifier) != 0;
     it->manager = manager;
     it->profileTexts = profileTexts;
     it->ready = true;
+    it->listed = !known;
     emit endProfilesDiscovery(RemoteProfiles());
 }
 
@@ -245,8 +256,43 @@ void TetheringManager::onPairClosed(quint32 pairing, const QString&)
     if (it == m_pairings.end())
         return;
     const QString identifier = it->manager.identifier;
+    const bool wasListed = it->listed;
     m_pairings.erase(it);
+    if (!wasListed)
+        return;
+    for (Pairing& other : m_pairings) {
+        if (other.ready && other.manager.identifier == identifier) {
+            // The other connection to the same manager takes over.
+            other.listed = true;
+            emit endProfilesDiscovery(RemoteProfiles());
+            return;
+        }
+    }
     emit remoteManagerShutdown(identifier);
+}
+
+void TetheringManager::onInboundPaired(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts)
+{
+    if (!m_enabled || manager.identifier == m_identifier)
+        return;
+    const bool known = pairingOf(manager.identifier) != 0;
+    m_pairings.insert(pairing, {manager, profileTexts, true, !known});
+    if (!known)
+        emit endProfilesDiscovery(RemoteProfiles());
+}
+
+void TetheringManager::onTransferProgress(quint32 transfer, qint64 done, qint64 total)
+{
+    if (const QPointer<TetheringAppProfile> profile = m_transfers.value(transfer))
+        emit profile->sendProgress(transfer, done, total);
+}
+
+void TetheringManager::onIncomingRefused(const QString& description, const QString& reason)
+{
+    for (TetheringAppProfile* profile : std::as_const(m_profiles)) {
+        if (profile->enabled())
+            emit profile->resourceRefused(description, reason);
+    }
 }
 
 void TetheringManager::onResourceArrived(const QString& profileText, const QString& senderIdentifier,

@@ -54,7 +54,9 @@ public:
     void DiscoverManagers(int timeoutMs = -1);
     // Pairs over TLS with the password requestManagerPassword answers;
     // success adds the manager to PairedManagers and ends with
-    // endProfilesDiscovery, failure with pairingFailed.
+    // endProfilesDiscovery, failure with pairingFailed. The other manager
+    // learns of the pairing too: this manager joins its PairedManagers, and
+    // either side may send to the other from then on.
     void PairManager(const RemoteManager& manager);
     void UnPairManager(const RemoteManager& manager);
     QList<RemoteManager> PairedManagers() const;
@@ -69,6 +71,9 @@ signals:
     // Asked before each pairing; the password starts as the settings' one.
     void requestManagerPassword(const QString& remoteIdentifier, QString& password);
     void pairingFailed(const lan::RemoteManager& manager, const QString& reason);
+    // Another manager tried to pair with this one under a different pairing
+    // password; peer is its address.
+    void pairingRefused(const QString& peer, const QString& reason);
 
 private:
     friend class TetheringAppProfile;
@@ -77,6 +82,10 @@ private:
         RemoteManager manager;
         QStringList profileTexts;
         bool ready = false;
+        // When two managers paired with each other at once, both
+        // connections stay up (closing one would race the other side doing
+        // the same) but only one is listed and used for sending.
+        bool listed = false;
     };
 
     void addProfile(TetheringAppProfile* profile);
@@ -90,6 +99,9 @@ private:
     void onPairSucceeded(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts);
     void onPairFailed(quint32 pairing, const QString& reason);
     void onPairClosed(quint32 pairing, const QString& reason);
+    void onInboundPaired(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts);
+    void onTransferProgress(quint32 transfer, qint64 done, qint64 total);
+    void onIncomingRefused(const QString& description, const QString& reason);
     void onResourceArrived(const QString& profileText, const QString& senderIdentifier, const QString& senderText,
                            const QString& description, const QString& path, qint64 size);
     void onTransferFinished(quint32 transfer, bool ok, const QString& message);

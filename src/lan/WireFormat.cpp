@@ -185,6 +185,11 @@ std::optional<Hello> Hello::decode(QByteArrayView payload)
     return hello;
 }
 
+quint8 Hello::versionOf(QByteArrayView payload)
+{
+    return payload.isEmpty() ? 0 : quint8(payload.front());
+}
+
 QByteArray ResourceBegin::encode() const
 {
     PayloadWriter writer;

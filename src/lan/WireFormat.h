@@ -22,7 +22,10 @@ enum class FrameType : quint8 {
     Bye = 7,             // the manager is shutting down
 };
 
-constexpr quint8 ProtocolVersion = 1;
+// Version 1: only the side that paired sent resources. Version 2: once
+// paired, both sides send over the same connection. Peers of different
+// versions do not pair; each side says which version the other speaks.
+constexpr quint8 ProtocolVersion = 2;
 constexpr int FrameHeaderBytes = 5;
 constexpr qint64 BlockBytes = 1 << 20;       // streams travel and are stored in 1 MiB blocks
 constexpr int MaxTextBytes = 1024;           // identifiers, manager and profile texts
@@ -92,6 +95,8 @@ struct Hello {
 
     QByteArray encode() const;
     static std::optional<Hello> decode(QByteArrayView payload);
+    // The version a greeting announces (its first byte); 0 when empty.
+    static quint8 versionOf(QByteArrayView payload);
 };
 
 struct ResourceBegin {

@@ -112,6 +112,7 @@ WorkingState changedOptions(const QTemporaryDir& dir)
     state.USEEXTVIEWR_FLG = true;
     state.USEENCEXT_FLG = false;
     state.TETHALLAPPS_FLG = true;
+    state.PAIRING_PASSWORD = QStringLiteral("correct horse \U0001F40E 9");
     state.WINLEFT = -12;
     state.WINTOP = 34;
     state.WINHEIGHT = 777;
@@ -136,6 +137,7 @@ void compareOptions(const WorkingState& actual, const WorkingState& expected)
     QCOMPARE(actual.USEEXTVIEWR_FLG, expected.USEEXTVIEWR_FLG);
     QCOMPARE(actual.USEENCEXT_FLG, expected.USEENCEXT_FLG);
     QCOMPARE(actual.TETHALLAPPS_FLG, expected.TETHALLAPPS_FLG);
+    QCOMPARE(actual.PAIRING_PASSWORD, expected.PAIRING_PASSWORD);
     QCOMPARE(actual.WINLEFT, expected.WINLEFT);
     QCOMPARE(actual.WINTOP, expected.WINTOP);
     QCOMPARE(actual.WINHEIGHT, expected.WINHEIGHT);
@@ -182,6 +184,7 @@ private slots:
     void lockedFileIsLeftAloneAndDefaultsApply();
     void killedDuringSavesLeavesOneWholeRecord();
     void aDeploymentsScramblerPairIsLoadedAndKeptBySave();
+    void aStoreWithoutThePairingPasswordGainsItAndKeepsItsOptions();
 };
 
 void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
@@ -203,7 +206,7 @@ void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
                                "PictureColor", "VideoColor", "MusicColor", "SoundColor", "TextColor",
                                "DatabaseColor", "StrtUpTIps", "UseExtViewr", "UseEncExt", "WinLeft",
                                "WinTop",     "WinHeight",  "WinWidth",   "FontColor",   "ShrAllFlg",
-                               "LastUpdated", "ScramblerPlain", "ScramblerSubstitute"};
+                               "LastUpdated", "ScramblerPlain", "ScramblerSubstitute", "PairingPassword"};
     QStringList names;
     for (int i = 0; i < columns.count(); ++i)
         names << columns.fieldName(i);
@@ -582,4 +585,37 @@ void OptionsStoreTest::aDeploymentsScramblerPairIsLoadedAndKeptBySave()
     Probe probe(store.filePath());
     QCOMPARE(probe.first().value("ScramblerPlain").toString(), plain);
     QCOMPARE(probe.first().value("ScramblerSubstitute").toString(), substitute);
+}
+
+void OptionsStoreTest::aStoreWithoutThePairingPasswordGainsItAndKeepsItsOptions()
+{
+    QTemporaryDir dir;
+    const WorkingState saved = changedOptions(dir);
+    {
+        WorkingState state = defaultsFor(dir);
+        OptionsStore store(dir.path());
+        store.LoadOptions(state);
+        store.SaveOptions(saved);
+    }
+    {
+        // The shape stores had before the pairing password was a setting.
+        Probe probe(QDir(dir.path()).filePath("Options.cds"));
+        QSqlQuery query(probe.db());
+        QVERIFY2(query.exec("ALTER TABLE Options DROP COLUMN PairingPassword"), qPrintable(query.lastError().text()));
+    }
+    WorkingState loaded = defaultsFor(dir);
+    OptionsStore store(dir.path());
+    store.LoadOptions(loaded);
+    QVERIFY2(store.loadProblem().isEmpty(), qPrintable(store.loadProblem()));
+    QCOMPARE(loaded.LOCAL_USER, saved.LOCAL_USER);
+    QCOMPARE(loaded.SENDFILE_PATH, saved.SENDFILE_PATH);
+    QCOMPARE(loaded.PAIRING_PASSWORD, QString("4826")); // the default stays
+    QCOMPARE(QDir(dir.path()).entryList({"Options.cds.damaged*"}, QDir::Files).size(), 0);
+
+    loaded.PAIRING_PASSWORD = QStringLiteral("7391");
+    store.SaveOptions(loaded);
+    WorkingState again = defaultsFor(dir);
+    OptionsStore reopened(dir.path());
+    reopened.LoadOptions(again);
+    QCOMPARE(again.PAIRING_PASSWORD, QString("7391"));
 }

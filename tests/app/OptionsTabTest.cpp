@@ -190,6 +190,8 @@ void OptionsTabTest::optionsChosenAndSavedSurviveARestart()
     control<QCheckBox>("CHKVIEWER")->click();
     control<QCheckBox>("CHKSTRTTIP")->click();
     control<QRadioButton>("RDALLAPPS")->click();
+    QCOMPARE(control<QLineEdit>("EditPairPassword")->text(), QString("4826"));
+    control<QLineEdit>("EditPairPassword")->setText("7391");
     QTest::mouseClick(control<QToolButton>("TOpnSavBtn"), Qt::LeftButton);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 
@@ -197,8 +199,11 @@ void OptionsTabTest::optionsChosenAndSavedSurviveARestart()
     QCOMPARE(record.value("MusicColor").toLongLong(), -16777088LL);
     QCOMPARE(record.value("SaveFileFldr").toString(), typedFolder);
     QCOMPARE(record.value("LocalUser").toString(), user);
+    QCOMPARE(record.value("PairingPassword").toString(), QString("7391"));
 
     restart();
+    QCOMPARE(control<QLineEdit>("EditPairPassword")->text(), QString("7391"));
+    QCOMPARE(m_window->state().PAIRING_PASSWORD, QString("7391"));
     QCOMPARE(control<QLineEdit>("Edit2")->text(), user);
     QCOMPARE(control<QLineEdit>("Edit1")->text(), typedFolder);
     QCOMPARE(m_window->state().SENDFILE_PATH, typedFolder);
@@ -452,6 +457,7 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
     const std::pair<const char*, const char*> named[] = {
         {"Edit1", "Save Files Folder"},
         {"Edit2", "User Name"},
+        {"EditPairPassword", "Pairing Password"},
         {"ListBox3", "Colour category"},
         {"CHKVIEWER", "Use External Media Viewer"},
         {"CHKENCEXT", "Use enc as Encrypted File Extension"},
@@ -478,7 +484,7 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
 
     // Keyboard order follows reading order: the tabbable controls met along
     // the focus chain, from the toolbar on.
-    const QStringList expected{"TOpnSavBtn", "Edit1",     "Edit2",     "ListBox3",   "ColorBox1", "Edit3",
+    const QStringList expected{"TOpnSavBtn", "Edit1",     "Edit2",     "EditPairPassword", "ListBox3",   "ColorBox1", "Edit3",
                                "CHKVIEWER",  "CHKENCEXT", "CHKSTRTTIP", "RDALLAPPS", "RDENCAPPS"};
     QWidget* tab = m_window->optionsTab();
     QStringList reached;

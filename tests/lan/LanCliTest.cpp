@@ -13,7 +13,7 @@ namespace {
 constexpr int WaitMs = 20000;
 
 // Runs the command line to its end and returns its exit status.
-int runCli(const QStringList& arguments, QByteArray* out = nullptr)
+int runCli(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr)
 {
     QProcess process;
     process.start(CRYVAULT_CLI_PATH, arguments);
@@ -24,8 +24,42 @@ int runCli(const QStringList& arguments, QByteArray* out = nullptr)
     }
     if (out)
         *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
+
+// A running `lan listen` with its ports.
+struct Listener {
+    QProcess process;
+    QString listenPort;
+    QString announcePort;
+
+    bool start(const QStringList& extra)
+    {
+        process.start(CRYVAULT_CLI_PATH, QStringList{"lan", "listen", "--port", "0", "--announce-port", "0"} + extra);
+        if (!process.waitForStarted(WaitMs))
+            return false;
+        QByteArray errors;
+        QElapsedTimer timer;
+        timer.start();
+        while (!errors.contains("discovery port") && timer.elapsed() < WaitMs) {
+            process.waitForReadyRead(200);
+            errors += process.readAllStandardError();
+        }
+        const auto ports = QRegularExpression("port (\\d+), discovery port (\\d+)").match(QString::fromUtf8(errors));
+        listenPort = ports.captured(1);
+        announcePort = ports.captured(2);
+        return ports.hasMatch();
+    }
+    ~Listener()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
 
 } // namespace
 
@@ -34,6 +68,8 @@ class LanCliTest : public QObject {
 private slots:
     void listenSendAndDiscover();
     void usageErrors();
+    void listenKeepsWhatTheFolderHolds();
+    void discoverSaysWhatWentWrong();
 };
 
 void LanCliTest::listenSendAndDiscover()
@@ -100,6 +136,76 @@ void LanCliTest::usageErrors()
     QTemporaryFile file;
     QVERIFY(file.open());
     QCOMPARE(runCli({"lan", "send", "--to", "127.0.0.1:1", "--description", "x", "--in", file.fileName()}), 1);
+}
+
+void LanCliTest::listenKeepsWhatTheFolderHolds()
+{
+    QTemporaryDir folder;
+    const QString saveDir = folder.filePath("save");
+    QVERIFY(QDir().mkpath(saveDir));
+    const QString outside = folder.filePath("outside.txt");
+    QFile planted(outside);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("precious");
+    planted.close();
+    QVERIFY(QFile::link(outside, QDir(saveDir).filePath("link.txt")));
+    QFile mine(QDir(saveDir).filePath("report.pdf.enc"));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    QFile input(folder.filePath("payload"));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("from the network");
+    input.close();
+
+    Listener listener;
+    QVERIFY(listener.start({"--save-dir", saveDir, "--count", "3"}));
+    const QString to = "127.0.0.1:" + listener.listenPort;
+    for (const QString& description : {QString("FEncrreport.pdf.enc - Ann"), QString("Medialink.txt - Ann"),
+                                       QString("FEncr.bashrc - Ann")})
+        QCOMPARE(runCli({"lan", "send", "--to", to, "--description", description, "--in", input.fileName()}), 0);
+    QVERIFY(listener.process.waitForFinished(WaitMs));
+    QCOMPARE(listener.process.exitCode(), 0);
+    const QDir save(saveDir);
+    const QByteArray expected = "FEncr\t" + save.filePath("report (1).pdf.enc").toUtf8() + "\t16\n" + "Media\t"
+        + save.filePath("link (1).txt").toUtf8() + "\t16\n" + "FEncr\t" + save.filePath("bashrc").toUtf8() + "\t16\n";
+    QCOMPARE(listener.process.readAllStandardOutput(), expected);
+    for (const QString& name : {QString("report (1).pdf.enc"), QString("link (1).txt"), QString("bashrc")}) {
+        QFile saved(save.filePath(name));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("from the network"));
+    }
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("mine"));
+    QVERIFY(planted.open(QIODevice::ReadOnly));
+    QCOMPARE(planted.readAll(), QByteArray("precious"));
+}
+
+void LanCliTest::discoverSaysWhatWentWrong()
+{
+    QTemporaryDir folder;
+    Listener listener;
+    QVERIFY(listener.start({"--save-dir", folder.path(), "--profile", QString("CryvaultApp1:Dee\u001b[2J 42")}));
+
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
+                     "--timeout", "1", "--password", "0000"}, &out, &err), 1);
+    QVERIFY2(err.contains("pairing failed"), err.constData());
+    QVERIFY2(err.contains("The pairing password does not match on 127.0.0.1"), err.constData());
+
+    // The peer's texts reach the terminal with their control characters escaped.
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
+                     "--timeout", "1"}, &out, &err), 0);
+    QCOMPARE(out, "Slidora\t127.0.0.1\t" + listener.listenPort.toUtf8() + "\tCryvaultApp1:Dee\\u001b[2J 42\n");
+    QVERIFY(!out.contains('\x1b'));
+
+    listener.process.kill();
+    listener.process.waitForFinished();
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
+                     "--timeout", "1"}, &out, &err), 0);
+    QVERIFY(out.isEmpty());
+    QCOMPARE(err, QByteArray("No other Cryvault found on the network\n"));
 }
 
 QTEST_GUILESS_MAIN(LanCliTest)

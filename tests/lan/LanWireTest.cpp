@@ -3,6 +3,7 @@
 #include "lan/FailureThrottle.h"
 #include "lan/LanSettings.h"
 #include "lan/PairingKey.h"
+#include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/WireFormat.h"
 
@@ -27,6 +28,14 @@ private slots:
     void plainFileNames_data();
     void plainFileNames();
     void throttleWaitsDoubleAfterTheFreeAttempts();
+    void throttleCountsHandshakesInProgress();
+    void sentDescriptions_data();
+    void sentDescriptions();
+    void senderNames();
+    void savedNames_data();
+    void savedNames();
+    void savingNeverReplacesOrFollowsALink();
+    void savingRefusesNamesWithNothingLeft();
 };
 
 // OpenSSL's PBKDF2 is the independent oracle for our derivation.
@@ -161,6 +170,8 @@ void LanWireTest::descriptionParts_data()
     QTest::newRow("information text")
         << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\nC:\\x\\a.enc\r\n" << "Encrp" << "a.enc"
         << "EncrpCryvaultApp1:Dee 42";
+    QTest::newRow("picture, native path") << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg" << "Picture"
+                                          << "cat.jpg" << "PictureCryvaultApp1:Dee 42";
     QTest::newRow("unknown tag") << "Hello - you" << "" << "" << "you";
 }
 
@@ -216,6 +227,197 @@ void LanWireTest::throttleWaitsDoubleAfterTheFreeAttempts()
     QVERIFY(throttle.admits(other, 3021));
     throttle.recordSuccess(guesser);
     QVERIFY(throttle.admits(guesser, 3022));
+}
+
+void LanWireTest::throttleCountsHandshakesInProgress()
+{
+    // Sixteen connections at once from one address: only the free attempts
+    // start; once they have failed, one at a time, one per penalty window.
+    FailureThrottle throttle(5, 1000, 60000);
+    const QHostAddress guesser("192.0.2.1");
+    int started = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (throttle.admits(guesser, 0)) {
+            throttle.recordStart(guesser);
+            ++started;
+        }
+    }
+    QCOMPARE(started, 5);
+    for (int i = 0; i < 5; ++i)
+        throttle.recordFailure(guesser, 100);
+    QVERIFY(throttle.admits(guesser, 100));
+    throttle.recordStart(guesser);
+    QVERIFY(!throttle.admits(guesser, 100)); // one guess in flight is all
+    throttle.recordFailure(guesser, 200);
+    QVERIFY(!throttle.admits(guesser, 1199));
+    QVERIFY(throttle.admits(guesser, 1200));
+    throttle.recordStart(guesser);
+    QVERIFY(!throttle.admits(guesser, 5000));
+    // A handshake that was dropped unfinished gives its place back.
+    throttle.recordAbandoned(guesser);
+    QVERIFY(throttle.admits(guesser, 5000));
+
+    // A peer with the password is not held up by its own parallel pairings.
+    FailureThrottle fresh(5, 1000, 60000);
+    const QHostAddress friendly("192.0.2.7");
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(fresh.admits(friendly, 0));
+        fresh.recordStart(friendly);
+    }
+    for (int i = 0; i < 3; ++i)
+        fresh.recordSuccess(friendly);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(fresh.admits(friendly, 0));
+        fresh.recordStart(friendly);
+    }
+}
+
+void LanWireTest::sentDescriptions_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("picture") << "picture" << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg";
+    QTest::newRow("text") << "text" << "TextCryvaultApp1:Dee 42|/home/ann/notes.txt";
+    QTest::newRow("media") << "media" << "Mediacat.jpg - Ann";
+    QTest::newRow("information") << "information" << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\n";
+    QTest::newRow("encrypted file") << "encrypted" << "FEncrcat.jpg - Ann";
+}
+
+void LanWireTest::sentDescriptions()
+{
+    QFETCH(QString, kind);
+    const QString peer = "CryvaultApp1:Dee 42";
+    const QString path = kind == "text" ? "/home/ann/notes.txt" : "/home/ann/cat.jpg";
+    QString made;
+    if (kind == "picture")
+        made = ResourceDescription::picture(peer, path);
+    else if (kind == "text")
+        made = ResourceDescription::text(peer, path);
+    else if (kind == "media")
+        made = ResourceDescription::media(path, "Ann");
+    else if (kind == "information")
+        made = ResourceDescription::information(peer, "AES\r\nCBC\r\n");
+    else
+        made = ResourceDescription::encryptedFile(path, "Ann");
+    QTEST(made, "description");
+    // What one side writes the other reads back.
+    const ResourceDescription read(made);
+    QCOMPARE(read.tag(), made.left(read.tag().size()));
+    QVERIFY(!read.tag().isEmpty());
+    if (kind == "media" || kind == "encrypted") {
+        QCOMPARE(read.fileName(), QString("cat.jpg"));
+        QCOMPARE(read.sender(), QString("Ann"));
+    }
+    QCOMPARE(ResourceDescription::encryptedFile("C:\\x\\a.tag", "17"), QString("FEncra.tag - 17"));
+}
+
+void LanWireTest::senderNames()
+{
+    QCOMPARE(ResourceDescription::senderName("Ann", "CryvaultApp1:Ann 17"), QString("Ann"));
+    QCOMPARE(ResourceDescription::senderName("", "CryvaultApp1:17"), QString("17"));
+    QCOMPARE(ResourceDescription::senderName("  ", "SlidoraApp1:103"), QString("103"));
+}
+
+void LanWireTest::savedNames_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("third"); // under the number 3
+    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc" << "report (3).pdf.enc";
+    QTest::newRow("no extension") << "README" << "README" << "README (3)";
+    QTest::newRow("dot file") << ".bashrc" << "bashrc" << "bashrc (3)";
+    QTest::newRow("dots first") << "...profile.sh" << "profile.sh" << "profile (3).sh";
+    QTest::newRow("hidden in a folder") << "../.ssh/.authorized_keys" << "authorized_keys" << "authorized_keys (3)";
+    QTest::newRow("nothing but dots") << "...." << "" << "";
+}
+
+void LanWireTest::savedNames()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, saved);
+    QCOMPARE(ReceivedFileSaver::savedName(received), saved);
+    if (!saved.isEmpty())
+        QTEST(ReceivedFileSaver::numberedName(saved, 3), "third");
+}
+
+void LanWireTest::savingNeverReplacesOrFollowsALink()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("RecvFiles");
+    QVERIFY(QDir().mkpath(folder));
+    const QString outside = root.filePath("outside.txt");
+    QFile planted(outside);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.write("precious");
+    planted.close();
+    QFile mine(QDir(folder).filePath("report.pdf.enc"));
+    QVERIFY(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own");
+    mine.close();
+    QVERIFY(QFile::link(outside, QDir(folder).filePath("notes.txt")));
+    QVERIFY(QFile::link(root.filePath("nowhere"), QDir(folder).filePath("song.mp3")));
+
+    struct Case {
+        QString name;
+        QByteArray content;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"report.pdf.enc", "first", "report (1).pdf.enc"},
+        {"..\\report.pdf.enc", "second", "report (2).pdf.enc"},
+        {"notes.txt", "through the link?", "notes (1).txt"},
+        {"song.mp3", "dangling link", "song (1).mp3"},
+        {".profile", "dot", "profile"},
+    };
+    for (const Case& c : cases) {
+        QBuffer stream;
+        stream.setData(c.content);
+        QVERIFY(stream.open(QIODevice::ReadOnly));
+        stream.seek(stream.size()); // the saver starts from the beginning
+        const ReceivedFileSaver::Result result = ReceivedFileSaver::save(stream, folder, c.name);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.path, QDir(folder).filePath(c.expected));
+        QFile saved(result.path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), c.content);
+    }
+    QFile original(QDir(folder).filePath("report.pdf.enc"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), QByteArray("the user's own"));
+    QVERIFY(planted.open(QIODevice::ReadOnly));
+    QCOMPARE(planted.readAll(), QByteArray("precious"));
+    QVERIFY(!QFileInfo::exists(root.filePath("nowhere")));
+    // Nothing left half-way.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 8);
+
+    // A cancelled save leaves nothing behind.
+    QBuffer big;
+    big.setData(QByteArray(3 * BlockBytes, 'b'));
+    QVERIFY(big.open(QIODevice::ReadOnly));
+    const auto cancelled = ReceivedFileSaver::save(big, folder, "big.bin", [](qint64 done, qint64) {
+        return done < BlockBytes;
+    });
+    QVERIFY(cancelled.cancelled);
+    QVERIFY(cancelled.path.isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 8);
+}
+
+void LanWireTest::savingRefusesNamesWithNothingLeft()
+{
+    QTemporaryDir root;
+    for (const QString& name : {QString(".."), QString("dir/"), QString("..."), QString("a\u0007b")}) {
+        QBuffer stream;
+        stream.setData("x");
+        QVERIFY(stream.open(QIODevice::ReadOnly));
+        const auto result = ReceivedFileSaver::save(stream, root.path(), name);
+        QVERIFY2(!result.error.isEmpty(), qPrintable(name));
+        QVERIFY(result.path.isEmpty());
+    }
+    QVERIFY(QDir(root.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    QBuffer stream;
+    stream.setData("x");
+    QVERIFY(stream.open(QIODevice::ReadOnly));
+    QVERIFY(!ReceivedFileSaver::save(stream, root.filePath("missing"), "a.txt").error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LanWireTest)

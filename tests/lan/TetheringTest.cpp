@@ -1,5 +1,6 @@
 // Managers and profiles talking over loopback: discovery, pairing, transfers,
 // hostile peers and shutdown. Every wait is bounded.
+#include "lan/LanShare.h"
 #include "lan/PairingKey.h"
 #include "lan/TetheringAppProfile.h"
 #include "lan/TetheringManager.h"
@@ -189,10 +190,15 @@ private slots:
     void aWrongPasswordNeitherPairsNorDelivers();
     void repeatedFailuresMakeTheAddressWait();
     void hostilePeersLeaveTheListenerServing();
-    void aListenerCannotPushResourcesAtThePairingSide();
+    void thePairedSideSendsBackWithoutPairingItself();
+    void pairingFromBothSidesAtOnceKeepsOnePeerEach();
+    void aListenerCannotPushAtAProfileThePairingSideDoesNotHave();
     void aPeerThatShutsDownLeavesTheProfileList();
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
+    void aResourceThatCannotBeStoredIsReportedOnBothSides();
+    void findListsTheFamilyByTheProfilePrefix();
+    void parallelGuessesGetNoMoreThanTheFreeAttempts();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -273,12 +279,18 @@ void TetheringTest::aWrongPasswordNeitherPairsNorDelivers()
     int asked = 0;
     connect(ann.manager.get(), &TetheringManager::requestManagerPassword, this, [&] { ++asked; });
     QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
+    QSignalSpy refused(dee.manager.get(), &TetheringManager::pairingRefused);
     QSignalSpy profiles(ann.manager.get(), &TetheringManager::endProfilesDiscovery);
     QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
     ann.manager->PairManager(addressOf(dee));
     QVERIFY(failed.wait(WaitMs));
     QCOMPARE(asked, 1);
     QCOMPARE(profiles.size(), 0);
+    // Both sides say what went wrong, naming the other.
+    QCOMPARE(failed.first().at(1).toString(), QString("The pairing password does not match on 127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, WaitMs);
+    QCOMPARE(refused.first().at(0).toString(), QString("127.0.0.1"));
+    QCOMPARE(refused.first().at(1).toString(), QString("The pairing password does not match on 127.0.0.1"));
     QVERIFY(ann.manager->PairedManagers().isEmpty());
     QVERIFY(ann.manager->RemoteProfiles().isEmpty());
 
@@ -414,15 +426,95 @@ void TetheringTest::hostilePeersLeaveTheListenerServing()
     QCOMPARE(received.takeFirst().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("from bob"));
 }
 
-void TetheringTest::aListenerCannotPushResourcesAtThePairingSide()
+void TetheringTest::thePairedSideSendsBackWithoutPairingItself()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+
+    QSignalSpy deeProfiles(dee.manager.get(), &TetheringManager::endProfilesDiscovery);
+    const auto deeAsAnnSees = pair(ann, dee);
+    QVERIFY(deeAsAnnSees);
+    // Dee learns of Ann from the pairing alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!dee.manager->RemoteProfiles().isEmpty(), WaitMs);
+    QVERIFY(deeProfiles.size() >= 1);
+    const QList<RemoteProfile> annAsDeeSees = dee.manager->RemoteProfiles();
+    QCOMPARE(annAsDeeSees.size(), 1);
+    QCOMPARE(annAsDeeSees.first().text, QString("CryvaultApp1:Ann 17"));
+    QCOMPARE(annAsDeeSees.first().managerIdentifier, ann.manager->identifier());
+    QCOMPARE(dee.manager->PairedManagers().size(), 1);
+    QVERIFY(dee.profile->Connect(annAsDeeSees.first()));
+
+    QSignalSpy annReceived(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy deeReceived(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy progress(dee.profile, &TetheringAppProfile::sendProgress);
+    QSignalSpy sent(dee.profile, &TetheringAppProfile::streamSent);
+    const QByteArray picture(2 * BlockBytes + 7, 'p');
+    const quint32 transfer = dee.profile->SendStream(annAsDeeSees.first(), "PictureCryvaultApp1:Ann 17|/p/cat.jpg", picture);
+    QVERIFY(transfer != 0);
+    QVERIFY(annReceived.wait(WaitMs));
+    const auto resource = annReceived.first().at(0).value<ReceivedResource>();
+    QCOMPARE(resource.description, QString("PictureCryvaultApp1:Ann 17|/p/cat.jpg"));
+    QCOMPARE(resource.senderIdentifier, dee.manager->identifier());
+    QCOMPARE(resource.stream->readAll(), picture);
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, WaitMs);
+    // Progress rises to the whole size of that transfer.
+    QVERIFY(progress.size() >= 2);
+    qint64 last = -1;
+    for (const QList<QVariant>& step : std::as_const(progress)) {
+        QCOMPARE(step.at(0).value<quint32>(), transfer);
+        QCOMPARE(step.at(2).value<qint64>(), picture.size());
+        QVERIFY(step.at(1).value<qint64>() > last);
+        last = step.at(1).value<qint64>();
+    }
+    QCOMPARE(last, qint64(picture.size()));
+
+    // And the first direction still works over the same connection.
+    QVERIFY(ann.profile->SendStream(*deeAsAnnSees, "Textx|y", QByteArray("hello")) != 0);
+    QVERIFY(deeReceived.wait(WaitMs));
+    QCOMPARE(deeReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("hello"));
+
+    // Ann leaving takes her off Dee's list.
+    QSignalSpy shutdown(dee.manager.get(), &TetheringManager::remoteManagerShutdown);
+    ann.manager->setEnabled(false);
+    QVERIFY(shutdown.wait(WaitMs));
+    QVERIFY(dee.manager->RemoteProfiles().isEmpty());
+}
+
+void TetheringTest::pairingFromBothSidesAtOnceKeepsOnePeerEach()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    ann.manager->PairManager(addressOf(dee));
+    dee.manager->PairManager(addressOf(ann));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.manager->RemoteProfiles().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dee.manager->RemoteProfiles().size(), 1, WaitMs);
+    QTest::qWait(300); // both pairings have settled
+    QCOMPARE(ann.manager->RemoteProfiles().size(), 1);
+    QCOMPARE(dee.manager->RemoteProfiles().size(), 1);
+
+    QSignalSpy annReceived(ann.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy deeReceived(dee.profile, &TetheringAppProfile::resourceReceived);
+    QVERIFY(ann.profile->SendStream(ann.manager->RemoteProfiles().first(), "Texta|b", QByteArray("to dee")) != 0);
+    QVERIFY(dee.profile->SendStream(dee.manager->RemoteProfiles().first(), "Textc|d", QByteArray("to ann")) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(annReceived.size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deeReceived.size(), 1, WaitMs);
+    QCOMPARE(annReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("to ann"));
+    QCOMPARE(deeReceived.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("to dee"));
+}
+
+void TetheringTest::aListenerCannotPushAtAProfileThePairingSideDoesNotHave()
 {
     const QString receiveFolder = m_folder->filePath("received");
     QVERIFY(QDir().mkpath(receiveFolder));
     Peer ann("CryvaultApp1:Ann 17", loopbackSettings(receiveFolder));
     QVERIFY(ann.manager->setEnabled(true));
     PushingListener pusher;
-    pusher.push = beginFrame(ann.profile->text(), "FEncrjunk.bin - Eve", 100) + frame(FrameType::ResourceData, QByteArray(100, 'j'))
-        + frame(FrameType::Ping);
+    pusher.push = beginFrame("CryvaultApp1:Nobody", "FEncrjunk.bin - Eve", 100)
+        + frame(FrameType::ResourceData, QByteArray(100, 'j')) + frame(FrameType::Ping);
     QVERIFY(pusher.listen(QHostAddress::LocalHost));
 
     QSignalSpy received(ann.profile, &TetheringAppProfile::resourceReceived);
@@ -522,6 +614,121 @@ void TetheringTest::sendRefusesWhatItCannotDeliver()
     QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", std::move(buffer)) != 0);
     QVERIFY(received.wait(WaitMs));
     QCOMPARE(received.first().at(0).value<ReceivedResource>().stream->readAll(), QByteArray("written just now"));
+}
+
+void TetheringTest::aResourceThatCannotBeStoredIsReportedOnBothSides()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->filePath("no such folder")));
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee);
+    QVERIFY(deeProfile);
+
+    QSignalSpy refused(dee.profile, &TetheringAppProfile::resourceRefused);
+    QSignalSpy received(dee.profile, &TetheringAppProfile::resourceReceived);
+    QSignalSpy failed(ann.profile, &TetheringAppProfile::sendFailed);
+    QVERIFY(ann.profile->SendStream(*deeProfile, "FEncra.enc - Ann", QByteArray(1000, 'a')) != 0);
+    QVERIFY(failed.wait(WaitMs));
+    // A folder that is not there has no free space to offer.
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, WaitMs);
+    QCOMPARE(refused.first().at(0).toString(), QString("FEncra.enc - Ann"));
+    QCOMPARE(refused.first().at(1).toString(), QString("not enough free space"));
+    QCOMPARE(failed.first().at(1).toString(), QString("the peer refused the resource: not enough free space"));
+    QCOMPARE(received.size(), 0);
+
+    // A refusal ends that resource only: the pairing stands.
+    QVERIFY(ann.profile->Connect(*deeProfile));
+    QVERIFY(ann.profile->SendStream(*deeProfile, "Textx|y", QByteArray("x")) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, WaitMs);
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(failed.last().at(1).toString(), QString("the peer refused the resource: not enough free space"));
+    QVERIFY(ann.profile->Connect(*deeProfile));
+}
+
+void TetheringTest::findListsTheFamilyByTheProfilePrefix()
+{
+    // Dee shares with the encryption app only, Sid with the photo apps; Zed's
+    // manager is not of the family.
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    Peer sid("SlidoraApp1:Sid 7", loopbackSettings(m_folder->path()));
+    Peer zed("CryvaultApp1:Zed 1", loopbackSettings(m_folder->path()), "NotSlidora");
+    for (Peer* peer : {&dee, &sid, &zed})
+        QVERIFY(peer->manager->setEnabled(true));
+
+    auto shareFor = [&](const QString& profile, const QString& prefix, QList<quint16> ports) {
+        auto share = std::make_unique<LanShare>();
+        LanShare::Setup setup;
+        setup.profileText = profile;
+        setup.profilePrefix = prefix;
+        setup.settings = loopbackSettings(m_folder->path());
+        setup.settings.discoveryTimeoutMs = 500;
+        for (const quint16 port : ports)
+            setup.settings.announceTargets.append({QHostAddress::LocalHost, port});
+        return share->enable(setup) ? std::move(share) : nullptr;
+    };
+    const QList<quint16> everyone{dee.manager->announcePort(), sid.manager->announcePort(), zed.manager->announcePort()};
+    auto ann = shareFor("CryvaultApp1:Ann 17", "CryvaultApp1", everyone);
+    QVERIFY(ann);
+    QSignalSpy ended(ann.get(), &LanShare::searchEnded);
+    ann->find();
+    QVERIFY(!ann->sendEnabled());
+    QVERIFY(ended.wait(WaitMs));
+    QCOMPARE(ended.first().at(0).toInt(), 2); // Dee and Sid, not Zed
+    QTRY_COMPARE_WITH_TIMEOUT(ann->peers(), QStringList{"CryvaultApp1:Dee 42"}, WaitMs);
+    QCOMPARE(ann->selectedPeer(), 0);
+    QVERIFY(ann->sendEnabled());
+    QVERIFY(ann->connected());
+    QCOMPARE(ann->senderName(), QString("Ann 17"));
+
+    auto bea = shareFor("SlidoraApp1:Bea 3", "SlidoraApp1", everyone);
+    QVERIFY(bea);
+    bea->find();
+    QTRY_COMPARE_WITH_TIMEOUT(bea->peers(), QStringList{"SlidoraApp1:Sid 7"}, WaitMs);
+
+    // A manager outside the family alone: the buttons come on when it
+    // answers, and nothing is listed.
+    auto cid = shareFor("CryvaultApp1:Cid 5", "CryvaultApp1", {zed.manager->announcePort()});
+    QVERIFY(cid);
+    QSignalSpy cidEnded(cid.get(), &LanShare::searchEnded);
+    cid->find();
+    QVERIFY(cidEnded.wait(WaitMs));
+    QCOMPARE(cidEnded.first().at(0).toInt(), 0);
+    QVERIFY(cid->sendEnabled());
+    QVERIFY(cid->peers().isEmpty());
+    QCOMPARE(cid->send("Textx|y", std::make_unique<QBuffer>(), "x"), 0u);
+
+    // The only listed peer closes its app: the list empties, Send goes off.
+    dee.manager->setEnabled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(ann->peers().isEmpty(), WaitMs);
+    QVERIFY(!ann->sendEnabled());
+}
+
+void TetheringTest::parallelGuessesGetNoMoreThanTheFreeAttempts()
+{
+    LanSettings deeSettings = loopbackSettings(m_folder->path());
+    deeSettings.freeFailedAttempts = 2;
+    deeSettings.firstPenaltyMs = 60000;
+    Peer dee("CryvaultApp1:Dee 42", deeSettings);
+    QVERIFY(dee.manager->setEnabled(true));
+    LanSettings wrong = loopbackSettings(m_folder->path());
+    wrong.password = "0000";
+    Peer eve("CryvaultApp1:Eve", wrong);
+    QVERIFY(eve.manager->setEnabled(true));
+
+    QSignalSpy tried(dee.manager.get(), &TetheringManager::pairingRefused);
+    QSignalSpy failed(eve.manager.get(), &TetheringManager::pairingFailed);
+    constexpr int Guesses = 16;
+    for (int i = 0; i < Guesses; ++i)
+        eve.manager->PairManager(addressOf(dee));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), Guesses, WaitMs);
+    QTest::qWait(200);
+    // Only the free attempts got as far as testing the password.
+    QCOMPARE(tried.size(), 2);
+    int namedThePassword = 0;
+    for (const QList<QVariant>& failure : std::as_const(failed))
+        namedThePassword += failure.at(1).toString().startsWith("The pairing password does not match") ? 1 : 0;
+    QCOMPARE(namedThePassword, 2);
 }
 
 QTEST_GUILESS_MAIN(TetheringTest)

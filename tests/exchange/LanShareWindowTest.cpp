@@ -1,0 +1,342 @@
+// Two windows in one process sharing over loopback: Find, pairing, the five
+// kinds of resource with their descriptions, the receiving side's answers,
+// saving, and the way back without a second Find.
+#include "app/EncryptTab.h"
+#include "app/MainWindow.h"
+#include "exchange/LanSharePanel.h"
+#include "exchange/PackageToolbar.h"
+#include "lan/LanSettings.h"
+#include "lan/LanShare.h"
+#include "lan/TetheringManager.h"
+#include "workbench/AesPanel.h"
+#include "support/WidgetLookup.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using cryvault::testsupport::child;
+
+constexpr int WaitMs = 20000;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// One copy of the application in its own start folder, on loopback.
+struct Copy {
+    std::unique_ptr<QTemporaryDir> root = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<MainWindow> window;
+    QStringList received; // descriptions, in arrival order
+
+    Copy(const QString& user, const QString& password = lan::DefaultPairingPassword)
+    {
+        window = std::make_unique<MainWindow>(root->path());
+        window->state().LOCAL_USER = user;
+        window->state().PAIRING_PASSWORD = password;
+        QObject::connect(window->lanShare(), &lan::LanShare::resourceReceived, window.get(),
+                         [this](const lan::ReceivedResource& r) { received.append(r.description); });
+    }
+    void show()
+    {
+        window->show();
+        QVERIFY(window->lanShare()->enabled());
+    }
+    MainWindow& w() { return *window; }
+    QString profile() const { return window->lanShare()->profileText(); }
+    quint16 announcePort() const { return window->lanShare()->manager()->announcePort(); }
+    QString folder() const { return window->state().SENDFILE_PATH; }
+    QComboBox* peers() { return child<QComboBox>(*window, "CMBUSERS"); }
+    LanSharePanel* panel() { return window->lanPanel(); }
+    // Sends through the Share tab, as the user does.
+    void sendFile(const QString& path)
+    {
+        panel()->chooseFile(path);
+        QTest::mouseClick(child<QPushButton>(*window, "SendBtn"), Qt::LeftButton);
+    }
+    bool waitForReceptions(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while ((received.size() < count || panel()->pendingReceptions() > 0) && timer.elapsed() < WaitMs)
+            QTest::qWait(20);
+        return received.size() >= count && panel()->pendingReceptions() == 0;
+    }
+};
+
+// Every window shares on loopback, finds only the listed announce ports
+// and picks free ports.
+QList<quint16>& announcePorts()
+{
+    static QList<quint16> ports;
+    return ports;
+}
+
+void useLoopback()
+{
+    MainWindow::setLanSettingsForTesting([](lan::LanSettings& settings) {
+        settings.listenAddress = QHostAddress::LocalHost;
+        settings.listenPort = 0;
+        settings.announceAddress = QHostAddress::LocalHost;
+        settings.announcePort = 0;
+        settings.discoveryTimeoutMs = 700;
+        settings.announceTargets.clear();
+        for (const quint16 port : announcePorts())
+            settings.announceTargets.append({QHostAddress::LocalHost, port});
+        if (settings.announceTargets.isEmpty())
+            settings.announceTargets.append({QHostAddress::LocalHost, 9}); // nobody there
+    });
+}
+
+} // namespace
+
+class LanShareWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void controlsAreNamedAndStartDisabled();
+    void twoCopiesExchangeEveryKindBothWays();
+    void aDifferentPasswordIsNamedOnBothSides();
+    void findingNobodySaysSo();
+    void aPeersNameIsShownAsPlainText();
+
+private:
+    QStringList m_questions;
+    bool m_answer = true;
+};
+
+void LanShareWindowTest::init()
+{
+    announcePorts().clear();
+    useLoopback();
+    m_questions.clear();
+    m_answer = true;
+    LanSharePanel::setConfirmForTesting([this](const QString& question) {
+        m_questions.append(question);
+        return m_answer;
+    });
+    LanSharePanel::setNoticeForTesting([](const QString& message) { QFAIL(qPrintable("unexpected notice: " + message)); });
+}
+
+void LanShareWindowTest::cleanup()
+{
+    LanSharePanel::setConfirmForTesting({});
+    LanSharePanel::setNoticeForTesting({});
+    MainWindow::setLanSettingsForTesting({});
+}
+
+void LanShareWindowTest::controlsAreNamedAndStartDisabled()
+{
+    Copy ann("Ann");
+    const struct {
+        const char* name;
+        const char* accessible;
+    } controls[] = {{"ShrFindBtn", "Find"},   {"CMBUSERS", "Peers"},         {"Edit4", "File to Send"},
+                    {"SendBtn", "Send"},      {"TESendBtn", "Send"},         {"Memo3", "Received text"},
+                    {"Image4", "Received picture"}, {"TSSelectBtn", "Select"}, {"TSViewBtn", "View"},
+                    {"Edit5", "Receive File"}, {"EditPairPassword", "Pairing Password"}};
+    for (const auto& control : controls) {
+        QWidget* widget = child<QWidget>(ann.w(), control.name);
+        QCOMPARE(widget->accessibleName(), QString(control.accessible));
+    }
+    QVERIFY(!child<QPushButton>(ann.w(), "SendBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>(ann.w(), "TESendBtn")->isEnabled());
+    QCOMPARE(child<QLineEdit>(ann.w(), "EditPairPassword")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+}
+
+void LanShareWindowTest::twoCopiesExchangeEveryKindBothWays()
+{
+    Copy dee("Dee");
+    dee.show();
+    announcePorts() = {dee.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QVERIFY(QRegularExpression("^CryvaultApp1:Ann \\d{1,3}$").match(ann.profile()).hasMatch());
+
+    // Find on Ann's copy lists Dee and enables both Send buttons.
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.peers()->count(), 1, WaitMs);
+    QCOMPARE(ann.peers()->itemText(0), dee.profile());
+    QCOMPARE(ann.peers()->currentIndex(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(ann.w(), "SendBtn")->isEnabled(), WaitMs);
+    QVERIFY(child<QPushButton>(ann.w(), "TESendBtn")->isEnabled());
+    // Dee lists Ann without a Find of her own.
+    QTRY_COMPARE_WITH_TIMEOUT(dee.peers()->count(), 1, WaitMs);
+    QCOMPARE(dee.peers()->itemText(0), ann.profile());
+    QVERIFY(child<QPushButton>(dee.w(), "SendBtn")->isEnabled());
+
+    // The Encrypt tab's Send: an AES-encrypted file with its information.
+    // Dee already has a file of that name: hers stays, the new one is
+    // numbered and her AES panel follows it.
+    QVERIFY(QDir().mkpath(dee.folder()));
+    writeFile(dee.folder() + "report.pdf.enc", "Dee's own report");
+    const QString plain = ann.root->filePath("report.pdf");
+    QByteArray plainBytes;
+    for (int i = 0; i < 30000; ++i)
+        plainBytes += QByteArray::number(i * 7919) + ',';
+    writeFile(plain, plainBytes);
+    EncryptTab* annTab = ann.w().encryptTab();
+    annTab->showAlgorithm(Algorithm::AES);
+    QWidget* aes = annTab->page(Algorithm::AES);
+    child<QComboBox>(*aes, "AECMBMode")->setCurrentIndex(1);
+    child<QLineEdit>(*aes, "AEEdtKey")->setText("0123456789abcdefghijklmn");
+    annTab->aesPanel()->SetAESEngine();
+    ann.w().engines().AESEncryption1.EncryptFileW(plain.toStdString(), (plain + ".enc").toStdString());
+    child<QLineEdit>(*aes, "AEEdit1")->setText(plain);
+    child<QLineEdit>(*aes, "AEEdit2")->setText(plain + ".enc");
+    QTest::mouseClick(child<QPushButton>(ann.w(), "TESendBtn"), Qt::LeftButton);
+    QVERIFY(dee.waitForReceptions(2));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("Encryption Information and Files Successfully Sent."), WaitMs);
+
+    const QString deeEntry = dee.profile();
+    QVERIFY(dee.received.at(0).startsWith("Encrp" + deeEntry + "|AES\r\n"));
+    QVERIFY(dee.received.at(0).endsWith(plain + ".enc\r\n"));
+    QCOMPARE(dee.received.at(1), QString("FEncrreport.pdf.enc - Ann"));
+    QCOMPARE(m_questions, QStringList{"Do You want to Accept this File - report.pdf.enc just Sent from Ann"});
+    QVERIFY(child<QPlainTextEdit>(dee.w(), "Memo3")->toPlainText().startsWith("AES\n"));
+    EncryptTab* deeTab = dee.w().encryptTab();
+    QCOMPARE(deeTab->currentAlgorithm(), Algorithm::AES);
+    QWidget* deeAes = deeTab->page(Algorithm::AES);
+    QCOMPARE(child<QLineEdit>(*deeAes, "AEEdtKey")->text(), QString("0123456789abcdefghijklmn"));
+    QCOMPARE(child<QComboBox>(*deeAes, "AECMBMode")->currentIndex(), 1);
+    const QString savedAs = dee.folder() + "report (1).pdf.enc";
+    QCOMPARE(child<QLineEdit>(*deeAes, "AEEdit2")->text(), savedAs);
+    QCOMPARE(readAll(dee.folder() + "report.pdf.enc"), QByteArray("Dee's own report"));
+    QVERIFY2(dee.w().status().startsWith("File report.pdf.enc Received from Device Sent."), qPrintable(dee.w().status()));
+    deeTab->aesPanel()->SetAESEngine();
+    QCOMPARE(dee.w().engines().AESEncryption1.DecryptFileW(savedAs.toStdString(), (dee.folder() + "out.pdf").toStdString()), 0);
+    QCOMPARE(readAll(dee.folder() + "out.pdf"), plainBytes);
+
+    // The Share tab: a picture goes as PNG, a text as the preview's lines.
+    const QString picturePath = ann.root->filePath("cat.jpg");
+    QImage cat(40, 30, QImage::Format_RGB32);
+    cat.fill(QColor(200, 120, 40));
+    QVERIFY(cat.save(picturePath, "JPG"));
+    ann.sendFile(picturePath);
+    QVERIFY(dee.waitForReceptions(3));
+    QCOMPARE(dee.received.at(2), "Picture" + deeEntry + "|" + picturePath);
+    QCOMPARE(dee.w().status(), QString("Photo Received from Device Sent."));
+    QVERIFY(!child<QLabel>(dee.w(), "Image4")->pixmap().isNull());
+    QCOMPARE(child<QLineEdit>(dee.w(), "Edit5")->text(), QString("cat.jpg"));
+
+    const QString notesPath = ann.root->filePath("notes.txt");
+    writeFile(notesPath, "Dear Dee,\nthe key follows.\n");
+    ann.sendFile(notesPath);
+    QVERIFY(dee.waitForReceptions(4));
+    QCOMPARE(dee.received.at(3), "Text" + deeEntry + "|" + notesPath);
+    QCOMPARE(child<QPlainTextEdit>(dee.w(), "Memo3")->toPlainText(), QString("Dear Dee,\nthe key follows."));
+    QCOMPARE(dee.w().status(), QString("Text Received from Device Sent."));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("Text Successfully Sent."), WaitMs);
+
+    // Media: a link planted under the name is neither followed nor replaced.
+    const QString outside = dee.root->filePath("outside.mp3");
+    writeFile(outside, "precious");
+    QVERIFY(QFile::link(outside, dee.folder() + "song.mp3"));
+    const QString songPath = ann.root->filePath("song.mp3");
+    writeFile(songPath, QByteArray(3 * 1024 * 1024 + 5, 's'));
+    m_questions.clear();
+    ann.panel()->chooseFile(songPath);
+    QTest::mouseClick(child<QPushButton>(ann.w(), "SendBtn"), Qt::LeftButton);
+    auto* bar = ann.panel()->findChild<QProgressBar*>("TransferBar");
+    QVERIFY(bar);
+    QVERIFY2(bar->format().startsWith("Sending song.mp3 to " + dee.profile().mid(13) + " \u2014 "), qPrintable(bar->format()));
+    QCOMPARE(bar->accessibleName(), QString("Transfer progress"));
+    QVERIFY(dee.waitForReceptions(5));
+    QCOMPARE(dee.received.at(4), QString("Mediasong.mp3 - Ann"));
+    QCOMPARE(m_questions, QStringList{"Do You want to Add this Media or Database File - song.mp3 just Sent from Ann"});
+    QCOMPARE(readAll(dee.folder() + "song (1).mp3"), QByteArray(3 * 1024 * 1024 + 5, 's'));
+    QCOMPARE(readAll(outside), QByteArray("precious"));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("Media File Successfully Sent"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ann.panel()->findChildren<QProgressBar*>("TransferBar").isEmpty(), WaitMs);
+
+    // Declining saves nothing and says so.
+    m_answer = false;
+    const QString archivePath = ann.root->filePath("photos.zip");
+    writeFile(archivePath, "zip bytes");
+    ann.sendFile(archivePath);
+    QVERIFY(dee.waitForReceptions(6));
+    QCOMPARE(dee.received.at(5), QString("Mediaphotos.zip - Ann"));
+    QCOMPARE(dee.w().status(), QString("Media photos.zip declined: nothing was saved."));
+    QVERIFY(!QFileInfo::exists(dee.folder() + "photos.zip"));
+    m_answer = true;
+
+    // Dee sends back without pressing Find.
+    const QString dogPath = dee.root->filePath("dog.png");
+    QImage dog(20, 20, QImage::Format_ARGB32);
+    dog.fill(Qt::blue);
+    QVERIFY(dog.save(dogPath));
+    dee.sendFile(dogPath);
+    QVERIFY(ann.waitForReceptions(1));
+    QCOMPARE(ann.received.at(0), "Picture" + ann.profile() + "|" + dogPath);
+    const QImage shown = child<QLabel>(ann.w(), "Image4")->pixmap().toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::blue));
+}
+
+void LanShareWindowTest::aDifferentPasswordIsNamedOnBothSides()
+{
+    Copy dee("Dee", "9999");
+    dee.show();
+    announcePorts() = {dee.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    const QString message("The pairing password does not match on 127.0.0.1");
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), message, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dee.w().status(), message, WaitMs);
+    QCOMPARE(ann.peers()->count(), 0);
+    QCOMPARE(dee.peers()->count(), 0);
+}
+
+void LanShareWindowTest::findingNobodySaysSo()
+{
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("No other Cryvault found on the network"), WaitMs);
+    QVERIFY(!child<QPushButton>(ann.w(), "SendBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>(ann.w(), "TESendBtn")->isEnabled());
+}
+
+void LanShareWindowTest::aPeersNameIsShownAsPlainText()
+{
+    // A bell and a right-to-left override in the name another copy shows.
+    Copy dee(QString("Dee") + QChar(0x07) + QChar(0x202E) + "eeD");
+    dee.show();
+    announcePorts() = {dee.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.peers()->count(), 1, WaitMs);
+    const QString shown = ann.peers()->itemText(0);
+    QVERIFY2(shown.startsWith(QString("CryvaultApp1:Dee") + QChar::ReplacementCharacter + QChar::ReplacementCharacter
+                              + "eeD "),
+             qPrintable(shown));
+    // What is sent still names the peer exactly as it calls itself.
+    QCOMPARE(ann.w().lanShare()->peers().value(0), dee.profile());
+}
+
+QTEST_MAIN(LanShareWindowTest)
+#include "LanShareWindowTest.moc"
