@@ -84,14 +84,15 @@ std::optional<QString> textOf(const QVariant& value)
 }
 
 // A text source's lines: a byte-order mark selects the encoding; without one
-// the text is in the 8-bit code page. Lines are joined by CR LF.
-std::optional<QString> readTextLines(const QString& path)
+// the text is in the 8-bit code page. Lines are joined by CR LF. A file that
+// has grown beyond limit since its size was looked at is not read whole.
+std::optional<QString> readTextLines(const QString& path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
     QString text;
     if (const auto encoding = QStringConverter::encodingForData(bytes)) {
@@ -376,12 +377,13 @@ void HistoryStore::readSourceContent(const QString& path, std::optional<QByteArr
                                      std::optional<QString>& memo) const
 {
     const HistorySourceKind kind = historySourceKind(path);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxKeptSourceBytes)
         return;
     if (kind.picture && m_pictureReader)
         photo = m_pictureReader(path);
     if (kind.text)
-        memo = readTextLines(path);
+        memo = readTextLines(path, MaxKeptSourceBytes);
 }
 
 qint64 HistoryStore::WriteHistoryRecord(const HistoryWrite& write)

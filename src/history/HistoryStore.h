@@ -28,6 +28,11 @@ public:
     static constexpr const char* FileName = "EncrpHist.cds";
     static constexpr const char* KeyFileName = "EncrpHist.key";
     static constexpr const char* DefaultOrder = "OrgFilePath;DstFilePath";
+    // A picture or text source is kept in its record only up to this size.
+    // The record is written on the window's thread right after the file, and
+    // a larger source would hold the window while it is read, decoded and
+    // sealed, and swell the store with a copy of the file itself.
+    static constexpr qint64 MaxKeptSourceBytes = qint64(4) << 20;
 
     using KeySources = std::vector<std::unique_ptr<HistoryKeySource>>;
     // Loads a picture source and returns it as PNG bytes, or nothing when it
@@ -65,7 +70,8 @@ public:
 
     // Records one file encryption: the record with exactly this source and
     // destination path (case-sensitive) is updated in place and keeps its ID;
-    // otherwise a new one is added. Returns the record's ID. Throws when the
+    // otherwise a new one is added. A picture or text source of at most
+    // MaxKeptSourceBytes is kept with it; a larger one is not. Returns the record's ID. Throws when the
     // record cannot be written; nothing of it is then in the file.
     qint64 WriteHistoryRecord(const HistoryWrite& write);
     void setPictureReader(PictureReader reader) { m_pictureReader = std::move(reader); }

@@ -82,6 +82,9 @@ void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
     FileActionHost* host = m_context.files;
     if (!host || !host->chooseFiles)
         return;
+    // The AES GCM output field's dialog opens where that output lies.
+    if (m_algorithm == Algorithm::AESGCM && field == m_encryptedFile)
+        host->dialogFolder = FileNaming::dialogFolderOf(field->text());
     const QStringList chosen = host->chooseFiles();
     if (!chosen.isEmpty())
         host->lastChosenFile = chosen.front();

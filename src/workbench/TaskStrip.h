@@ -18,6 +18,8 @@ public:
     // for a single file).
     void follow(Task* task, const QString& fileName, int k, int n);
     void finish();
+    // The strip shows this task's progress now.
+    bool follows(const Task* task) const { return task && task == m_task; }
 
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }

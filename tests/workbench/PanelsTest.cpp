@@ -546,7 +546,8 @@ void PanelsTest::keyboardReachesThePanelInReadingOrder()
                             "SALMemo2", "SALDecBtn", "SALEdit1", "SALEncFBtn", "SALEdit2", "SALDenFBtn"}},
         {Algorithm::RSA, {"RSACMBKEYLEN", "RSACMBFormt", "RSACMBType", "RSAEditKey1", "RSAEditKey2", "RSAEditKey3",
                           "RSAMemo1", "RSAMemo2", "RSAMemo3", "RSAMemo4", "RSAEdit4"}},
-        {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAMemo2", "SHAEdit1", "SHAMemo3"}},
+        {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAHshBtn", "SHAMemo2", "SHAEdit1",
+                           "SHAHshFleBtn", "SHAMemo3"}},
     };
     for (const auto& [algorithm, expected] : orders) {
         m_window->showTab(MainWindow::MainTab::Encrypt);
