@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -182,14 +183,20 @@ void Sha3Panel::buildLayout()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(4);
-    grid->addLayout(settingsRow, 0, 0, 1, 3, Qt::AlignHCenter);
+    // Stretches on both sides keep the selectors centred at their own width,
+    // also once the SHAKE controls are shown on a wide window.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addLayout(settingsRow);
+    centred->addStretch(1);
+    grid->addLayout(centred, 0, 0, 1, 3);
     grid->addWidget(m_text, 1, 0);
     grid->addWidget(m_hashText, 1, 1, Qt::AlignVCenter);
     grid->addWidget(m_textHash, 1, 2);
     grid->setRowStretch(1, 2);
     grid->addWidget(m_file, 2, 0, 1, 2);
     grid->addWidget(m_hashFile, 2, 2, Qt::AlignLeft);
-    grid->addWidget(m_fileHash, 3, 0, 1, 2);
+    grid->addWidget(m_fileHash, 3, 0, 1, 3);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);

@@ -284,7 +284,7 @@ void Sha3PanelTest::fileHashIsTheToolsDigest()
 
 void Sha3PanelTest::fileThatCannotBeHashed_data()
 {
-    QTest::addColumn<QString>("name"); // under the work folder; "" for an empty field
+    QTest::addColumn<QString>("name"); // under the work folder unless absolute; "" for an empty field
     QTest::addColumn<QString>("bytes");
     QTest::addColumn<QString>("error");  // the general error report
     QTest::addColumn<QString>("status"); // the status line
@@ -292,7 +292,8 @@ void Sha3PanelTest::fileThatCannotBeHashed_data()
     QTest::newRow("empty field") << "" << "256" << "The file does not exist !" << "";
     QTest::newRow("a folder") << "folder" << "256" << "The file does not exist !" << "";
     QTest::newRow("byte count no number") << "data.bin" << "12a" << "'12a' is not a valid integer value" << "";
-    QTest::newRow("unreadable") << "locked.bin" << "256" << "" << "locked.bin";
+    // A file that opens but cannot be read, whatever the rights the test runs with.
+    QTest::newRow("unreadable") << "/proc/self/mem" << "256" << "" << "/proc/self/mem";
 }
 
 // Nothing is started; the earlier digest stays.
@@ -306,13 +307,9 @@ void Sha3PanelTest::fileThatCannotBeHashed()
     Window w;
     QVERIFY(QDir(w.work.path()).mkdir("folder"));
     writeFile(w.path("data.bin"), "data");
-    writeFile(w.path("locked.bin"), "locked");
-    QVERIFY(QFile::setPermissions(w.path("locked.bin"), QFileDevice::WriteOwner));
-    if (QFile(w.path("locked.bin")).open(QIODevice::ReadOnly))
-        QSKIP("running with rights that read any file");
 
     w.settle(1, 0, 0, 0, bytes);
-    w.control<QLineEdit>("SHAEdit1")->setText(name.isEmpty() ? QString() : w.path(name));
+    w.control<QLineEdit>("SHAEdit1")->setText(name.isEmpty() || name.startsWith('/') ? name : w.path(name));
     w.control<QPlainTextEdit>("SHAMemo3")->setPlainText("earlier digest");
     w.control<QPushButton>("SHAHshFleBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel()->hashTaskRunning(), TaskTimeoutMs);
