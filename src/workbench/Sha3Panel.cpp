@@ -76,6 +76,11 @@ void Sha3Panel::SHAHshFleBtnClick()
 {
     if (m_hashTask)
         return;
+    FileActionHost* host = m_context.files;
+    if (host && host->strip && host->strip->busy()) {
+        m_context.setStatus(tr("Another operation is running: wait until it ends or cancel it."));
+        return;
+    }
     SetSHA3Engine();
     const QString path = m_file->text();
     if (!FileNaming::fileExists(path))
@@ -91,7 +96,7 @@ void Sha3Panel::SHAHshFleBtnClick()
     m_hashTask = task;
     m_hashText->setEnabled(false);
     m_hashFile->setEnabled(false);
-    if (FileActionHost* host = m_context.files; host && host->strip)
+    if (host && host->strip)
         host->strip->follow(task, QFileInfo(path).fileName(), 1, 1);
 
     connect(task, &Task::finished, this, [this, task](const QVariant& digest) {

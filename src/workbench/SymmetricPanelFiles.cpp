@@ -98,6 +98,10 @@ FileRecordSettings SymmetricPanel::recordSettings() const
 
 bool SymmetricPanel::fileChecked(const FileChecks& checks, QLineEdit* field)
 {
+    if (FileActionHost* host = m_context.files; host && host->strip && host->strip->busy()) {
+        m_context.setStatus(tr("Another operation is running: wait until it ends or cancel it."));
+        return false;
+    }
     if (checks.key && !keyChecked())
         return false;
     if (checks.field && field->text().isEmpty()) {

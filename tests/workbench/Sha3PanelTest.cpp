@@ -3,6 +3,7 @@
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "workbench/FileNaming.h"
+#include "workbench/AesPanel.h"
 #include "workbench/Sha3Panel.h"
 #include "workbench/TaskStrip.h"
 #include "support/WidgetLookup.h"
@@ -158,6 +159,7 @@ private slots:
     void fileThatCannotBeHashed();
     void cancelStopsAndLeavesThePanelAsItWas();
     void windowAnswersWhileAFileIsHashed();
+    void oneOperationAtATime();
     void fileFieldsOpenTheDialogWhereTheyShould_data();
     void fileFieldsOpenTheDialogWhereTheyShould();
     void dialogFolderOfAFieldText_data();
@@ -382,6 +384,48 @@ void Sha3PanelTest::windowAnswersWhileAFileIsHashed()
     QCOMPARE(w.control<QPlainTextEdit>("SHAMemo3")->toPlainText(), inFormat(hex, 0));
     QCOMPARE(w.errors, QStringList());
     QVERIFY(!w.window.encryptTab()->taskStrip()->isVisible());
+}
+
+// The one progress strip follows one operation: a second one is refused
+// while the first runs, in both directions, so no running operation loses
+// its Cancel.
+void Sha3PanelTest::oneOperationAtATime()
+{
+    Window w;
+    const QString busy = "Another operation is running: wait until it ends or cancel it.";
+    auto* cancel = w.control<QPushButton>("TaskCancelBtn");
+    SymmetricPanel* aes = w.window.encryptTab()->aesPanel();
+    aes->keyField()->setText("0123456789abcdef");
+    aes->plainFileField()->setText(largeFile());
+    aes->encryptedFileField()->setText(w.path("large.enc"));
+    w.window.state().USEENCEXT_FLG = false;
+    w.control<QLineEdit>("SHAEdit1")->setText(largeFile());
+    w.control<QPlainTextEdit>("SHAMemo3")->setPlainText("earlier digest");
+
+    w.control<QPushButton>("SHAHshFleBtn")->click();
+    QVERIFY(w.panel()->hashTaskRunning());
+    w.window.encryptTab()->showAlgorithm(Algorithm::AES);
+    w.control<QPushButton>("AEEncFBtn")->click();
+    QVERIFY(!aes->fileTaskRunning());
+    QCOMPARE(w.status(), busy);
+    QVERIFY(w.window.encryptTab()->taskStrip()->busy());
+    cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.panel()->hashTaskRunning(), TaskTimeoutMs);
+    QVERIFY(!w.window.encryptTab()->taskStrip()->busy());
+
+    w.control<QPushButton>("AEEncFBtn")->click();
+    QVERIFY(aes->fileTaskRunning());
+    w.window.encryptTab()->showAlgorithm(Algorithm::SHA3);
+    w.control<QPushButton>("SHAHshFleBtn")->click();
+    QVERIFY(!w.panel()->hashTaskRunning());
+    QCOMPARE(w.status(), busy);
+    cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!aes->fileTaskRunning(), TaskTimeoutMs);
+
+    QCOMPARE(w.control<QPlainTextEdit>("SHAMemo3")->toPlainText(), QString("earlier digest"));
+    QVERIFY(!QFile::exists(w.path("large.enc")));
+    QVERIFY(!w.window.encryptTab()->taskStrip()->busy());
+    QCOMPARE(w.errors, QStringList());
 }
 
 void Sha3PanelTest::fileFieldsOpenTheDialogWhereTheyShould_data()
