@@ -75,8 +75,9 @@ public:
     // Records one file encryption: the record with exactly this source and
     // destination path (case-sensitive) is updated in place and keeps its ID;
     // otherwise a new one is added. A picture or text source of at most
-    // MaxKeptSourceBytes is kept with it; a larger one is not. Returns the record's ID. Throws when the
-    // record cannot be written; nothing of it is then in the file.
+    // MaxKeptSourceBytes is kept with it; a larger one is not. Returns the
+    // record's ID. Throws when the record cannot be written; nothing of it is
+    // then in the file.
     qint64 WriteHistoryRecord(const HistoryWrite& write);
     void setPictureReader(PictureReader reader) { m_pictureReader = std::move(reader); }
     const PictureReader& pictureReader() const { return m_pictureReader; }

@@ -1,8 +1,8 @@
 #include "Sha3Panel.h"
 
 #include "EngineSetup.h"
-#include "PanelControls.h"
 #include "FileNaming.h"
+#include "PanelControls.h"
 #include "SelectorEntries.h"
 #include "TaskStrip.h"
 
