@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 QString pageObjectName(Algorithm algorithm)
 {
@@ -79,7 +81,9 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
         if (auto* list = m_selectedFiles->findChild<QListWidget*>(QStringLiteral("ListBox1")))
             list->clear();
     };
-    m_fileActions.chooseFiles = [this] { return m_selectedFiles->selectFiles(); };
+    m_fileActions.chooseFiles = [this] {
+        return m_selectedFiles->selectFiles(std::exchange(m_fileActions.dialogFolder, QString()));
+    };
     m_fileActions.strip = m_taskStrip;
     context.files = &m_fileActions;
 

@@ -27,12 +27,12 @@ SelectedFilesList::FileChooser& fileChooser()
     return chooser;
 }
 
-QStringList chooseFiles(QWidget* parent)
+QStringList chooseFiles(QWidget* parent, const QString& folder)
 {
     if (fileChooser())
         return fileChooser()(parent);
     // "*" rather than "*.*": on this platform many files have no extension.
-    return QFileDialog::getOpenFileNames(parent, SelectedFilesList::tr("Select"), QString(),
+    return QFileDialog::getOpenFileNames(parent, SelectedFilesList::tr("Select"), folder,
                                          SelectedFilesList::tr("All Files (*)"));
 }
 
@@ -190,10 +190,11 @@ void SelectedFilesList::TEOpnBtnClick()
     selectFiles();
 }
 
-QStringList SelectedFilesList::selectFiles()
+QStringList SelectedFilesList::selectFiles(const QString& folder)
 {
+    m_dialogFolder = folder;
     QStringList chosen;
-    for (const QString& path : chooseFiles(this)) {
+    for (const QString& path : chooseFiles(this, m_dialogFolder)) {
         chosen << QDir::toNativeSeparators(path);
         AddItemtoListBox1(chosen.back());
     }

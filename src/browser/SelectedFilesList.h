@@ -59,7 +59,10 @@ public:
 
     void TEOpnBtnClick();
     // The file selection: the chosen files join the list and are returned.
-    QStringList selectFiles();
+    // The dialog opens in folder (empty: where it would open anyway).
+    QStringList selectFiles(const QString& folder = QString());
+    // The folder the dialog opens in, as its last use set it.
+    QString dialogFolder() const { return m_dialogFolder; }
     void ListBox1ItemClick(QListWidgetItem* item);
     void ListBox1KeyDown(int key);
     void TEViewBtnClick();
@@ -75,4 +78,5 @@ private:
     QPushButton* m_select;
     QPushButton* m_view;
     QHBoxLayout* m_header;
+    QString m_dialogFolder;
 };

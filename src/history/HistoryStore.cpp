@@ -84,14 +84,15 @@ std::optional<QString> textOf(const QVariant& value)
 }
 
 // A text source's lines: a byte-order mark selects the encoding; without one
-// the text is in the 8-bit code page. Lines are joined by CR LF.
-std::optional<QString> readTextLines(const QString& path)
+// the text is in the 8-bit code page. Lines are joined by CR LF. A file that
+// has grown beyond limit since its size was looked at is not read whole.
+std::optional<QString> readTextLines(const QString& path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
     QString text;
     if (const auto encoding = QStringConverter::encodingForData(bytes)) {
@@ -372,28 +373,86 @@ void HistoryStore::obtainKey()
     m_report.keysUnavailable = true;
 }
 
-void HistoryStore::readSourceContent(const QString& path, std::optional<QByteArray>& photo,
-                                     std::optional<QString>& memo) const
+bool HistoryStore::keepsSourceContent(const QString& path)
 {
     const HistorySourceKind kind = historySourceKind(path);
-    if (!QFileInfo(path).isFile())
-        return;
-    if (kind.picture && m_pictureReader)
-        photo = m_pictureReader(path);
+    if (!kind.picture && !kind.text)
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.size() <= MaxKeptSourceBytes;
+}
+
+HistoryStore::SourceContent HistoryStore::readSourceContent(const QString& path, const PictureReader& pictureReader)
+{
+    SourceContent content;
+    if (!keepsSourceContent(path))
+        return content;
+    const HistorySourceKind kind = historySourceKind(path);
+    if (kind.picture && pictureReader)
+        content.photo = pictureReader(path);
     if (kind.text)
-        memo = readTextLines(path);
+        content.memo = readTextLines(path, MaxKeptSourceBytes);
+    return content;
 }
 
 qint64 HistoryStore::WriteHistoryRecord(const HistoryWrite& write)
+{
+    return writeRecord(write, readSourceContent(write.sourcePath, m_pictureReader));
+}
+
+qint64 HistoryStore::writeRecordWithoutSource(const HistoryWrite& write)
+{
+    return writeRecord(write, {});
+}
+
+bool HistoryStore::keepSourceContent(qint64 id, const QString& sourcePath, const SourceContent& content)
+{
+    if (!m_open || !m_key.isSet() || (!content.photo && !content.memo))
+        return false;
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw sqlFailure("The history record cannot be written", db.lastError());
+    try {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT OrgFilePath FROM History WHERE ID = ?"));
+        query.addBindValue(id);
+        exec(query, "The history record cannot be written");
+        const bool current = query.next() && query.value(0).toString() == sourcePath;
+        query.finish();
+        if (!current) {
+            db.rollback();
+            return false;
+        }
+        auto setSealed = [&](const char* column, QByteArray plain) {
+            QSqlQuery set(db);
+            set.prepare(QStringLiteral("UPDATE History SET %1 = ? WHERE ID = ?").arg(QLatin1String(column)));
+            set.addBindValue(SecretColumn::seal(m_key, id, QLatin1String(column), plain));
+            set.addBindValue(id);
+            wipeBytes(plain);
+            exec(set, "The history record cannot be written");
+        };
+        if (content.photo)
+            setSealed("OrgPhoto", *content.photo);
+        if (content.memo)
+            setSealed("OrgMemo", content.memo->toUtf8());
+        if (!db.commit())
+            throw sqlFailure("The history record cannot be written", db.lastError());
+        return true;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+qint64 HistoryStore::writeRecord(const HistoryWrite& write, const SourceContent& content)
 {
     if (!m_open)
         throw std::runtime_error("The history store is not open.");
     if (!m_key.isSet())
         throw std::runtime_error("The history key is not available; the encryption was not recorded in the history.");
 
-    std::optional<QByteArray> photo;
-    std::optional<QString> memo;
-    readSourceContent(write.sourcePath, photo, memo);
+    const std::optional<QByteArray>& photo = content.photo;
+    const std::optional<QString>& memo = content.memo;
 
     const QDateTime now = QDateTime::currentDateTime();
     bool numeric = false;

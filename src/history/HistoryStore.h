@@ -28,11 +28,20 @@ public:
     static constexpr const char* FileName = "EncrpHist.cds";
     static constexpr const char* KeyFileName = "EncrpHist.key";
     static constexpr const char* DefaultOrder = "OrgFilePath;DstFilePath";
+    // A picture or text source is kept in its record only up to this size:
+    // a larger one would swell the store with a copy of the file itself.
+    static constexpr qint64 MaxKeptSourceBytes = qint64(4) << 20;
 
     using KeySources = std::vector<std::unique_ptr<HistoryKeySource>>;
     // Loads a picture source and returns it as PNG bytes, or nothing when it
     // cannot be read. Pictures need the GUI library, so the window supplies it.
     using PictureReader = std::function<std::optional<QByteArray>(const QString& path)>;
+
+    // What a record keeps of its source: the picture as PNG, or the text.
+    struct SourceContent {
+        std::optional<QByteArray> photo;
+        std::optional<QString> memo;
+    };
 
     // What opening found, for the window to tell the user.
     struct OpenReport {
@@ -65,10 +74,25 @@ public:
 
     // Records one file encryption: the record with exactly this source and
     // destination path (case-sensitive) is updated in place and keeps its ID;
-    // otherwise a new one is added. Returns the record's ID. Throws when the
-    // record cannot be written; nothing of it is then in the file.
+    // otherwise a new one is added. A picture or text source of at most
+    // MaxKeptSourceBytes is kept with it; a larger one is not. Returns the
+    // record's ID. Throws when the record cannot be written; nothing of it is
+    // then in the file.
     qint64 WriteHistoryRecord(const HistoryWrite& write);
     void setPictureReader(PictureReader reader) { m_pictureReader = std::move(reader); }
+    const PictureReader& pictureReader() const { return m_pictureReader; }
+
+    // The two halves of WriteHistoryRecord, for a caller that reads the
+    // source elsewhere (decoding a photograph takes seconds): the record
+    // without its source's content, whose columns keep what they held...
+    qint64 writeRecordWithoutSource(const HistoryWrite& write);
+    // ...whether the source is a picture or text of a size that is kept...
+    static bool keepsSourceContent(const QString& path);
+    // ...reading it, on any thread (nothing of what cannot be read)...
+    static SourceContent readSourceContent(const QString& path, const PictureReader& pictureReader);
+    // ...and keeping it in the record, when the record still exists for that
+    // source; false when it does not.
+    bool keepSourceContent(qint64 id, const QString& sourcePath, const SourceContent& content);
 
     // Removes the record for good; false when there is none with this ID.
     bool deleteRecord(qint64 id);
@@ -95,8 +119,7 @@ private:
     void obtainKey();
     QByteArray info(const QString& name) const;
     void setInfo(const QString& name, const QByteArray& value);
-    void readSourceContent(const QString& path, std::optional<QByteArray>& photo,
-                           std::optional<QString>& memo) const;
+    qint64 writeRecord(const HistoryWrite& write, const SourceContent& content);
     QSqlDatabase database() const;
 
     QString m_folder;

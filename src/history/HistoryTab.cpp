@@ -5,6 +5,7 @@
 #include "HistoryStore.h"
 
 #include "core/ErrorReport.h"
+#include "core/Task.h"
 #include "core/WorkingState.h"
 #include "workbench/PanelControls.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -142,7 +145,36 @@ qint64 HistoryTab::WriteHistoryRecord(const QString& sourcePath, const QString& 
 {
     HistoryWrite write{sourcePath, destinationPath, mode, format, keyLength, key, {}, {}, {}, {}};
     HistoryReopen::takePanelState(m_context.currentAlgorithm(), m_context.panels, write);
-    return m_store.WriteHistoryRecord(write);
+    const qint64 id = m_store.writeRecordWithoutSource(write);
+    if (HistoryStore::keepsSourceContent(sourcePath))
+        keepSourceLater(id, sourcePath);
+    return id;
+}
+
+// Decoding a photograph and encoding it as PNG takes seconds, too long for
+// the window's thread; the record is already written and gets the content
+// when it is ready. Nothing is kept of a source that cannot be read.
+void HistoryTab::keepSourceLater(qint64 id, const QString& sourcePath)
+{
+    auto content = std::make_shared<HistoryStore::SourceContent>();
+    auto* task = new Task(
+        [content, sourcePath, reader = m_store.pictureReader()](TaskControl&) {
+            *content = HistoryStore::readSourceContent(sourcePath, reader);
+            return QVariant();
+        },
+        this);
+    ++m_sourcesBeingKept;
+    const auto ended = [this, task] {
+        task->deleteLater();
+        --m_sourcesBeingKept;
+    };
+    connect(task, &Task::finished, this, [this, ended, content, id, sourcePath] {
+        ended();
+        ErrorReport::run([&] { m_store.keepSourceContent(id, sourcePath, *content); });
+    });
+    connect(task, &Task::failed, this, ended);
+    connect(task, &Task::cancelled, this, ended);
+    task->start();
 }
 
 void HistoryTab::sizeHistoryList(int height)

@@ -44,6 +44,8 @@ public:
     void RefreshHistoryList();
     // Records a file encryption of the active panel (its encrypted text, tag
     // file or RSA keys come from the panel); callers refresh the list after.
+    // The record is written at once; a picture or text source is read off
+    // the window's thread and kept in it when that read ends.
     qint64 WriteHistoryRecord(const QString& sourcePath, const QString& destinationPath, const QString& mode,
                               const QString& format, const QString& keyLength, const QString& key);
     // At least one entry stays in view however small the window gets; the
@@ -51,6 +53,8 @@ public:
     void sizeHistoryList(int height);
 
     HistoryStore& store() const { return m_store; }
+    // Sources still being read for their records.
+    int sourcesBeingKept() const { return m_sourcesBeingKept; }
     HistoryListModel* model() const { return m_model; }
 
     // Replaces the delete question's dialog (tests answer it without a screen).
@@ -66,6 +70,7 @@ private:
     void buildLayout();
     std::optional<int> selectedRow() const;
     QMessageBox::StandardButton ask(const QString& text);
+    void keepSourceLater(qint64 id, const QString& sourcePath);
 
     HistoryStore& m_store;
     HistoryTabContext m_context;
@@ -77,4 +82,5 @@ private:
     QPushButton* m_help;
     QCheckBox* m_showKeys;
     Question m_question;
+    int m_sourcesBeingKept = 0;
 };

@@ -28,5 +28,8 @@ struct FileActionHost {
     std::function<QStringList()> chooseFiles;
     // The first file of the selection's last use, shared by every field.
     QString lastChosenFile;
+    // The folder the next selection's dialog opens in; empty: where the
+    // dialog would open anyway. Taken by that selection.
+    QString dialogFolder;
     TaskStrip* strip = nullptr;
 };

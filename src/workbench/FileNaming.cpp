@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace FileNaming {
 
 bool fileExists(const QString& path)
@@ -10,6 +12,14 @@ bool fileExists(const QString& path)
         return false;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
+}
+
+QString dialogFolderOf(const QString& fieldText)
+{
+    // Both separators count: a field can hold a path written on another
+    // system (a reopened history entry, a received information text).
+    const qsizetype last = std::max(fieldText.lastIndexOf(u'/'), fieldText.lastIndexOf(u'\\'));
+    return last < 0 ? fieldText : fieldText.left(last + 1);
 }
 
 namespace {

@@ -37,6 +37,11 @@ public:
 // A regular file (or anything but a folder) exists under this path.
 bool fileExists(const QString& path);
 
+// The folder a file field's dialog opens in: the field's text up to and
+// including its last separator ("/" or "\\"), the whole text when it holds
+// none.
+QString dialogFolderOf(const QString& fieldText);
+
 // Throw Refused with the panel's words when the request cannot be run.
 Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension);
 Step decryptionStep(Cipher cipher, const Fields& fields);

@@ -1,13 +1,19 @@
 #include "Sha3Panel.h"
 
 #include "EngineSetup.h"
+#include "FileNaming.h"
 #include "PanelControls.h"
 #include "SelectorEntries.h"
+#include "TaskStrip.h"
 
 #include "core/ErrorReport.h"
+#include "core/Task.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,12 +42,13 @@ Sha3Panel::Sha3Panel(WorkbenchContext& context, QWidget* parent)
     m_file->setToolTip(tr("Double click to Select File and Location"));
     m_hashFile = button(this, "SHAHshFleBtn", tr("Hash File"), tr("Hash file"));
     m_fileHash = memo(this, "SHAMemo3", tr("Hash of the file"));
-    for (QPushButton* action : {m_hashText, m_hashFile})
-        markNotYetAvailable(action);
 
     buildLayout();
     connect(m_type, &QComboBox::currentIndexChanged, this,
             [this](int position) { ErrorReport::run([&] { SHACMBTYPEChange(position); }); });
+    onClick(m_hashText, m_context.status, [this] { SHAHshBtnClick(); });
+    onClick(m_hashFile, m_context.status, [this] { SHAHshFleBtnClick(); });
+    m_file->installEventFilter(this);
 }
 
 Sha3PanelSettings Sha3Panel::settings() const
@@ -53,6 +60,95 @@ Sha3PanelSettings Sha3Panel::settings() const
 void Sha3Panel::SetSHA3Engine()
 {
     EngineSetup::SetSHA3Engine(settings(), m_context.engines.SHA3Hash1);
+}
+
+void Sha3Panel::SHAHshBtnClick()
+{
+    SetSHA3Engine();
+    const std::u16string digest = m_context.engines.SHA3Hash1.Hash(memoText(m_text).toStdU16String());
+    setMemoText(m_textHash, QString::fromStdU16String(digest));
+}
+
+// The settings are read and checked here, on the window's thread; the hash
+// runs on a copy of the window's engine, so the window's own engine is never
+// used off its thread and a changed setting does not reach a running hash.
+void Sha3Panel::SHAHshFleBtnClick()
+{
+    if (m_hashTask)
+        return;
+    FileActionHost* host = m_context.files;
+    if (host && host->strip && host->strip->busy()) {
+        m_context.setStatus(tr("Another operation is running: wait until it ends or cancel it."));
+        return;
+    }
+    SetSHA3Engine();
+    const QString path = m_file->text();
+    if (!FileNaming::fileExists(path))
+        throw FileNaming::Refused(QStringLiteral("The file does not exist !"));
+
+    auto engine = std::make_shared<cryvault::TSHA3Hash>(m_context.engines.SHA3Hash1);
+    auto* task = new Task(
+        [engine, path](TaskControl& control) {
+            control.attach(*engine, path);
+            return QVariant(QString::fromStdU16String(engine->HashFile(FileNaming::toPath(path))));
+        },
+        this);
+    m_hashTask = task;
+    m_hashText->setEnabled(false);
+    m_hashFile->setEnabled(false);
+    if (host && host->strip)
+        host->strip->follow(task, QFileInfo(path).fileName(), 1, 1);
+
+    connect(task, &Task::finished, this, [this, task](const QVariant& digest) {
+        task->deleteLater();
+        setMemoText(m_fileHash, digest.toString());
+        endHashTask(QString());
+    });
+    connect(task, &Task::failed, this, [this, task](const QString& message) {
+        task->deleteLater();
+        endHashTask(message);
+    });
+    connect(task, &Task::cancelled, this, [this, task] {
+        task->deleteLater();
+        endHashTask(tr("Cancelled."));
+    });
+    task->start();
+}
+
+void Sha3Panel::endHashTask(const QString& message)
+{
+    // The strip is shared by every panel: it is left alone when it already
+    // follows another panel's task.
+    FileActionHost* host = m_context.files;
+    if (host && host->strip && host->strip->follows(m_hashTask))
+        host->strip->finish();
+    m_hashTask = nullptr;
+    m_hashText->setEnabled(true);
+    m_hashFile->setEnabled(true);
+    if (!message.isEmpty())
+        m_context.setStatus(message);
+}
+
+bool Sha3Panel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_file && event->type() == QEvent::MouseButtonDblClick) {
+        ErrorReport::run([this] { SHAEdit1DblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The file selection of the file fields; after a cancel the field gets the
+// name the selection chose last time.
+void Sha3Panel::SHAEdit1DblClick()
+{
+    FileActionHost* host = m_context.files;
+    if (!host || !host->chooseFiles)
+        return;
+    const QStringList chosen = host->chooseFiles();
+    if (!chosen.isEmpty())
+        host->lastChosenFile = chosen.front();
+    m_file->setText(host->lastChosenFile);
 }
 
 void Sha3Panel::hideSizeControls()
@@ -92,14 +188,20 @@ void Sha3Panel::buildLayout()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(4);
-    grid->addLayout(settingsRow, 0, 0, 1, 3, Qt::AlignHCenter);
+    // Stretches on both sides keep the selectors centred at their own width,
+    // also once the SHAKE controls are shown on a wide window.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addLayout(settingsRow);
+    centred->addStretch(1);
+    grid->addLayout(centred, 0, 0, 1, 3);
     grid->addWidget(m_text, 1, 0);
     grid->addWidget(m_hashText, 1, 1, Qt::AlignVCenter);
     grid->addWidget(m_textHash, 1, 2);
     grid->setRowStretch(1, 2);
     grid->addWidget(m_file, 2, 0, 1, 2);
     grid->addWidget(m_hashFile, 2, 2, Qt::AlignLeft);
-    grid->addWidget(m_fileHash, 3, 0, 1, 2);
+    grid->addWidget(m_fileHash, 3, 0, 1, 3);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);

@@ -10,10 +10,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class Task;
 
 // The "SHA3" panel: SHA-3 digests ("Classical") or SHAKE output of a chosen
 // number of bytes ("Extended") of a text or a file. The SHAKE size list and
-// byte count are shown only for "Extended".
+// byte count are shown only for "Extended". A file is hashed as a task off
+// the window's thread, followed by the Encrypt tab's progress strip.
 class Sha3Panel : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +25,19 @@ public:
     void SetSHA3Engine();
     void hideSizeControls();
 
+    void SHAHshBtnClick();
+    void SHAHshFleBtnClick();
+    // A file hash of this panel is running.
+    bool hashTaskRunning() const { return m_hashTask != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SHACMBTYPEChange(int position);
+    void SHAEdit1DblClick();
     void showSizeControls(bool shown);
+    void endHashTask(const QString& message);
     void buildLayout();
 
     WorkbenchContext& m_context;
@@ -42,4 +54,5 @@ private:
     QLineEdit* m_file;
     QPushButton* m_hashFile;
     QPlainTextEdit* m_fileHash;
+    Task* m_hashTask = nullptr;
 };

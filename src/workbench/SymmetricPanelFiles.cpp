@@ -82,6 +82,9 @@ void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
     FileActionHost* host = m_context.files;
     if (!host || !host->chooseFiles)
         return;
+    // The AES GCM output field's dialog opens where that output lies.
+    if (m_algorithm == Algorithm::AESGCM && field == m_encryptedFile)
+        host->dialogFolder = FileNaming::dialogFolderOf(field->text());
     const QStringList chosen = host->chooseFiles();
     if (!chosen.isEmpty())
         host->lastChosenFile = chosen.front();
@@ -95,6 +98,10 @@ FileRecordSettings SymmetricPanel::recordSettings() const
 
 bool SymmetricPanel::fileChecked(const FileChecks& checks, QLineEdit* field)
 {
+    if (FileActionHost* host = m_context.files; host && host->strip && host->strip->busy()) {
+        m_context.setStatus(tr("Another operation is running: wait until it ends or cancel it."));
+        return false;
+    }
     if (checks.key && !keyChecked())
         return false;
     if (checks.field && field->text().isEmpty()) {

@@ -18,6 +18,11 @@ public:
     // for a single file).
     void follow(Task* task, const QString& fileName, int k, int n);
     void finish();
+    // The strip shows this task's progress now.
+    bool follows(const Task* task) const { return task && task == m_task; }
+    // An operation is running under the strip. There is one strip, so one
+    // operation at a time: a second would take its Cancel from the first.
+    bool busy() const { return m_task != nullptr; }
 
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }

@@ -117,6 +117,8 @@ private slots:
     void unsetFieldsHaveNoValue();
     void textSourceKeepsItsLines_data();
     void textSourceKeepsItsLines();
+    void largeSourcesAreNotKept_data();
+    void largeSourcesAreNotKept();
     void secretsAreNotReadableInTheFile();
     void valueCopiedIntoAnotherRecordDoesNotOpen();
     void wrongKeyShowsUnavailableAndRecordsNothing();
@@ -303,6 +305,53 @@ void HistoryStoreTest::textSourceKeepsItsLines()
     const auto record = store.record(store.WriteHistoryRecord(aesWrite(source, source + ".enc")));
     QCOMPARE(*record->OrgMemo.value, memo);
     QVERIFY(record->OrgPhoto.isNull());
+}
+
+void HistoryStoreTest::largeSourcesAreNotKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("kept");
+    constexpr qint64 limit = HistoryStore::MaxKeptSourceBytes;
+    QTest::newRow("text at the limit") << "notes.txt" << limit << true;
+    QTest::newRow("text one byte over") << "notes.txt" << limit + 1 << false;
+    QTest::newRow("large text") << "notes.txt" << 16 * limit << false;
+    QTest::newRow("picture at the limit") << "cat.jpg" << limit << true;
+    QTest::newRow("picture one byte over") << "cat.jpg" << limit + 1 << false;
+}
+
+// A large source is neither read nor kept, and its record is written all the same.
+void HistoryStoreTest::largeSourcesAreNotKept()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(bool, kept);
+    QTemporaryDir root;
+    HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+    store.OpenHistoryStore();
+    int pictureReads = 0;
+    store.setPictureReader([&pictureReads](const QString&) {
+        ++pictureReads;
+        return std::optional<QByteArray>(QByteArray("\x89PNG picture"));
+    });
+    const QString source = root.filePath(name);
+    writeFile(source, QByteArray(size, 'x'));
+
+    const auto record = store.record(store.WriteHistoryRecord(aesWrite(source, source + ".enc", "large-source key")));
+    QVERIFY(record);
+    QCOMPARE(*record->Key.value, QString("large-source key"));
+    QCOMPARE(*record->DstFileName, name + ".enc");
+    const bool picture = name.endsWith(".jpg");
+    if (picture) {
+        QCOMPARE(pictureReads, kept ? 1 : 0);
+        QCOMPARE(record->OrgPhoto.isNull(), !kept);
+        QVERIFY(record->OrgMemo.isNull());
+    } else {
+        QCOMPARE(record->OrgMemo.isNull(), !kept);
+        if (kept)
+            QCOMPARE(record->OrgMemo.value->size(), size);
+        QVERIFY(record->OrgPhoto.isNull());
+    }
 }
 
 void HistoryStoreTest::secretsAreNotReadableInTheFile()

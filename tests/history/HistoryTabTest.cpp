@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace cryvault;
 
 namespace {
@@ -135,7 +137,45 @@ private slots:
     void restartAndDecryptAgain();
     void unreadableStoreIsReported();
     void onlyShownEntriesAreRead();
+    void sourceIsReadOffTheWindowsThread();
 };
+
+// The record is there as soon as it is written; its picture is read on
+// another thread and joins it later, unless the record went in between.
+void HistoryTabTest::sourceIsReadOffTheWindowsThread()
+{
+    Fixture f;
+    std::atomic<bool> release{false};
+    std::atomic<QThread*> readOn{nullptr};
+    f.store.setPictureReader([&](const QString&) {
+        readOn = QThread::currentThread();
+        QElapsedTimer waited;
+        waited.start();
+        while (!release && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        return std::optional<QByteArray>(QByteArray("picture bytes"));
+    });
+    const QString kept = f.root.filePath("kept.png");
+    const QString gone = f.root.filePath("gone.png");
+    writeFile(kept, "a picture");
+    writeFile(gone, "another picture");
+
+    const qint64 keptId = f.tab->WriteHistoryRecord(kept, kept + ".enc", "OFB", "hexa", "192", "kept-key");
+    const qint64 goneId = f.tab->WriteHistoryRecord(gone, gone + ".enc", "OFB", "hexa", "192", "gone-key");
+    QCOMPARE(f.tab->sourcesBeingKept(), 2);
+    const auto written = f.store.record(keptId);
+    QVERIFY(written);
+    QCOMPARE(*written->Key.value, QString("kept-key"));
+    QVERIFY(written->OrgPhoto.isNull());
+    QVERIFY(f.store.deleteRecord(goneId));
+
+    release = true;
+    QTRY_COMPARE(f.tab->sourcesBeingKept(), 0);
+    QVERIFY(readOn.load() && readOn.load() != QThread::currentThread());
+    QCOMPARE(*f.store.record(keptId)->OrgPhoto.value, QByteArray("picture bytes"));
+    QVERIFY(!f.store.record(goneId));
+    QCOMPARE(f.store.count(), 1);
+}
 
 void HistoryTabTest::onlyShownEntriesAreRead()
 {
@@ -216,6 +256,7 @@ void HistoryTabTest::iconsAndThumbnails()
     f.tab->RefreshHistoryList();
 
     // The picture is kept as PNG; the text as its lines; the zip as neither.
+    QTRY_COMPARE(f.tab->sourcesBeingKept(), 0);
     const auto pictureRecord = f.store.record(pictureId);
     QVERIFY(pictureRecord->OrgPhoto.value && pictureRecord->OrgPhoto.value->startsWith("\x89PNG"));
     QCOMPARE(*f.store.record(textId)->OrgMemo.value, QString("line one\r\nline two"));
@@ -278,6 +319,7 @@ void HistoryTabTest::reopenIntoEachPanel()
         f.panel<QLineEdit>("AEGTagEdit2")->setText("/d/letter.tag");
     const qint64 id = f.tab->WriteHistoryRecord(source, source + ".enc", mode, format, keyLength, " key with blanks ");
     f.tab->RefreshHistoryList();
+    QTRY_COMPARE(f.tab->sourcesBeingKept(), 0); // the text source joins its record
 
     // Everything the reopening fills is first made different.
     f.encryptTab.showAlgorithm(Algorithm::SHA3);

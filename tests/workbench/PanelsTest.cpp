@@ -549,7 +549,8 @@ void PanelsTest::keyboardReachesThePanelInReadingOrder()
                           "RSAGenKeyBtn", "RSAImportKeyBtn", "RSAExportKeyBtn", "RSAMemo1", "RSAEncBtn", "RSAMemo2",
                           "RSADecBtn", "RSAMemo3", "RSASgnBtn", "RSAMemo4", "RSAVerfBtn", "RSAEdit4",
                           "RSASavFleBtn"}},
-        {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAMemo2", "SHAEdit1", "SHAMemo3"}},
+        {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAHshBtn", "SHAMemo2", "SHAEdit1",
+                           "SHAHshFleBtn", "SHAMemo3"}},
     };
     for (const auto& [algorithm, expected] : orders) {
         m_window->showTab(MainWindow::MainTab::Encrypt);
