@@ -19,6 +19,9 @@
 
 #include "workbench/Sha3Panel.h"
 
+#include "cloud/CloudBrowser.h"
+#include "cloud/CloudBrowserPanel.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,8 +98,10 @@ void MainWindow::buildTabs()
 
 MainWindow::~MainWindow()
 {
-    // The list goes before the store it reads.
+    // The list goes before the store it reads, the cloud panel before the
+    // browser it shows.
     delete m_historyTab;
+    delete m_cloudPanel;
 }
 
 HistoryTab* MainWindow::buildHistoryTab()
@@ -184,6 +189,31 @@ void MainWindow::setUpScrambler()
         setStatus(problem);
     }
     m_encryptTab->packageToolbar()->setScrambler(&m_scrambler);
+}
+
+void MainWindow::setUpCloudClients()
+{
+    // Each client keeps its tokens in its own file in the start folder.
+    m_cloud = std::make_unique<cloud::CloudBrowser>(m_state.ROOTPATH, std::map<cloud::CloudService, cloud::CloudSettings>{});
+    CloudPanelHost host{
+        [this] { return currentSelectFile(); },
+        [this](const QString& message) { setStatus(message); },
+        [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); },
+        [this] { return m_state.SENDFILE_PATH; },
+        [this] { return m_state.FONT_COLOR; },
+    };
+    m_cloudPanel = new CloudBrowserPanel(*m_cloud, std::move(host), m_shareTab->cloudArea());
+    m_shareTab->cloudArea()->layout()->addWidget(m_cloudPanel);
+}
+
+void MainWindow::checkCloudServiceChoices()
+{
+    m_cloudPanel->checkServiceChoices();
+}
+
+QString MainWindow::currentSelectFile() const
+{
+    return m_state.CURRFILE_PATH;
 }
 
 void MainWindow::showEvent(QShowEvent* event)

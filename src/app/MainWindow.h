@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class CloudBrowserPanel;
 class EncryptTab;
 class OptionsTab;
 class ShareTab;
@@ -26,6 +27,10 @@ class StatusLine;
 class QTabWidget;
 class QTimer;
 class ViewFilesWindow;
+
+namespace cloud {
+class CloudBrowser;
+}
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).
@@ -60,6 +65,9 @@ public:
     // the external viewer, otherwise the View Files window on the file's tab.
     void viewFile(const QString& path);
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
+    // The file picked on the Select tab; empty while there is none.
+    QString currentSelectFile() const;
+    CloudBrowserPanel* cloudPanel() const { return m_cloudPanel; }
 
 signals:
     void closed();
@@ -88,7 +96,7 @@ private:
     void openHistoryStore();
     void loadOptions();
     void setUpScrambler();
-    void setUpCloudClients() {}
+    void setUpCloudClients();
     void setUpFolderTreeColumns() {}
     void enableLanSharing(const QString& /*profileText*/) {}
     void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
@@ -98,7 +106,7 @@ private:
     void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
     void sizeHistoryList(int height);
-    void checkCloudServiceChoices() {}
+    void checkCloudServiceChoices();
     void showStartupTips() {}
     void layoutShareTab() {}
     void storeWindowGeometry();
@@ -118,6 +126,8 @@ private:
     StatusLine* m_statusLine = nullptr;
     std::unique_ptr<HistoryStore> m_history;
     HistoryTab* m_historyTab = nullptr;
+    std::unique_ptr<cloud::CloudBrowser> m_cloud;
+    CloudBrowserPanel* m_cloudPanel = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_clockTimer = nullptr;
 };
