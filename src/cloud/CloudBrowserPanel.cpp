@@ -134,6 +134,7 @@ void CloudBrowserPanel::buildControls()
     m_serviceGroup->setObjectName(QStringLiteral("GRPBOX1"));
     m_serviceGroup->setAccessibleName(tr("Select Cloud Storage Service"));
     auto* choices = new QHBoxLayout(m_serviceGroup);
+    choices->setContentsMargins(6, 2, 6, 2);
     for (const ServiceChoice& choice : ServiceChoices) {
         auto* button = new QRadioButton(tr(choice.caption), m_serviceGroup);
         button->setObjectName(QLatin1String(choice.objectName));
@@ -267,6 +268,8 @@ void CloudBrowserPanel::buildControls()
     split->addWidget(m_details);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    // Taken as proportions until the splitter has its real width.
+    split->setSizes({600, 400});
     column->addWidget(split, 1);
 
     auto* scroll = new QScrollArea(this);
