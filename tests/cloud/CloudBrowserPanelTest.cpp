@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ShareTab.h"
 #include "cloud/CloudBrowserPanel.h"
+#include "support/FakeHttpServer.h"
 #include "support/TestRemotes.h"
 #include "support/WidgetLookup.h"
 
@@ -48,6 +49,7 @@ private slots:
     void initTestCase() { QVERIFY2(rcloneInstalled(), RcloneMissing); }
     void controlsCarryTheirNames();
     void browseUploadDownloadDeleteAndDisconnect();
+    void signInShowsTheAddressUntilCancelled();
     void theShareTabHoldsTheBrowserWithDropboxChosen();
 
 private:
@@ -241,6 +243,45 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
     m_panel.reset();
     m_browser.reset();
     m_server.reset();
+}
+
+void CloudBrowserPanelTest::signInShowsTheAddressUntilCancelled()
+{
+    QTemporaryDir start;
+    FakeHttpServer oauth([](const FakeHttpServer::Request&) {
+        return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
+    });
+    QVERIFY(writeTokenFile(start.path(), "skydrive.ini",
+                           {{"type", "onedrive"}, {"auth_url", oauth.baseUrl() + "/authorize"},
+                            {"token_url", oauth.baseUrl() + "/token"}}));
+    CloudBrowser browser(start.path(), {});
+    QStringList status;
+    CloudPanelHost host;
+    host.showStatus = [&status](const QString& message) { status << message; };
+    CloudBrowserPanel panel(browser, std::move(host));
+    QList<QUrl> opened;
+    CloudPanelDialogs dialogs = CloudPanelDialogs::standard();
+    dialogs.openBrowser = [&opened](const QUrl& address) { opened << address; };
+    panel.setDialogs(dialogs);
+    panel.show();
+    panel.checkServiceChoices();
+    child<QRadioButton>(panel, "RDBOX4")->click();
+    child<QToolButton>(panel, "TIConnectBtn")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty() || browser.state() == CloudBrowser::State::Disconnected; },
+                            20000));
+    QVERIFY2(!opened.isEmpty(), qPrintable(status.join(" | ")));
+    // The system browser was asked to open rclone's local address, which the
+    // panel shows too, for a browser on another screen.
+    QCOMPARE(opened.first().host(), QString("127.0.0.1"));
+    QVERIFY(child<QWidget>(panel, "SignInRow")->isVisible());
+    QVERIFY(child<QLabel>(panel, "SignInAddress")->text().contains(opened.first().toString(QUrl::FullyEncoded)));
+    QVERIFY(!child<QGroupBox>(panel, "GRPBOX1")->isEnabled());
+    child<QPushButton>(panel, "CancelSignInBtn")->click();
+    QVERIFY(QTest::qWaitFor([&] { return browser.state() == CloudBrowser::State::Disconnected; }, 10000));
+    QVERIFY(!child<QWidget>(panel, "SignInRow")->isVisible());
+    QVERIFY(child<QGroupBox>(panel, "GRPBOX1")->isEnabled());
+    QVERIFY(child<QToolButton>(panel, "TIConnectBtn")->isEnabled());
+    QCOMPARE(status.last(), QString("The sign-in was cancelled; OneDrive is not connected."));
 }
 
 void CloudBrowserPanelTest::theShareTabHoldsTheBrowserWithDropboxChosen()
