@@ -382,6 +382,8 @@ void CloudBrowserPanel::showState(CloudBrowser::State state)
     if (state != CloudBrowser::State::SigningIn)
         m_signInAddress->clear();
     if (disconnected) {
+        m_progress->hide();
+        m_progressLabel->clear();
         m_fileName->clear();
         m_created->clear();
         m_size->clear();
@@ -461,7 +463,8 @@ void CloudBrowserPanel::transferStarted(const QString& fileName)
 {
     m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
     m_progress->setValue(0);
-    m_progress->setFormat(fileName + QStringLiteral(" %p%"));
+    m_progress->setToolTip(fileName);
+    m_progress->setAccessibleDescription(fileName);
     m_progress->show();
     m_cancelTransfer->show();
     m_progressLabel->clear();
@@ -479,7 +482,9 @@ void CloudBrowserPanel::transferEnded(bool succeeded)
 {
     m_cancelTransfer->hide();
     // A finished transfer leaves its full bar in view; a failed one goes.
-    if (!succeeded)
+    if (!succeeded) {
         m_progress->hide();
+        m_progressLabel->clear();
+    }
     updateButtons();
 }

@@ -189,6 +189,7 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
     QVERIFY(!child<QToolButton>(*m_panel, "TIUpLdBtn")->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return m_status.last() == "File report.pdf.enc uploaded"; }, 20000));
     QCOMPARE(progress->value(), progress->maximum());
+    QCOMPARE(progress->toolTip(), QString("report.pdf.enc"));
     QCOMPARE(child<QLabel>(*m_panel, "ProgressLabel")->text(), QString("1800000 of 1800000 uploaded"));
     QVERIFY(!child<QPushButton>(*m_panel, "TransferCancelBtn")->isVisible());
     QCOMPARE(readBytes(root + "/docs/report.pdf.enc"), upload);
@@ -239,6 +240,8 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
     QVERIFY(!child<QToolButton>(*m_panel, "TIUpLdBtn")->isEnabled());
     QVERIFY(!child<QCheckBox>(*m_panel, "clrAccess")->isChecked());
     QVERIFY(child<QLabel>(*m_panel, "FileName")->text().isEmpty());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(child<QLabel>(*m_panel, "ProgressLabel")->text().isEmpty());
 
     m_panel.reset();
     m_browser.reset();
