@@ -19,6 +19,7 @@
 
 #include "workbench/Sha3Panel.h"
 
+#include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudBrowser.h"
 #include "cloud/CloudBrowserPanel.h"
 
@@ -193,8 +194,12 @@ void MainWindow::setUpScrambler()
 
 void MainWindow::setUpCloudClients()
 {
-    // Each client keeps its tokens in its own file in the start folder.
-    m_cloud = std::make_unique<cloud::CloudBrowser>(m_state.ROOTPATH, std::map<cloud::CloudService, cloud::CloudSettings>{});
+    // Each client keeps its tokens in its own file in the start folder; the
+    // deployer's application keys, where there are any, come from another.
+    QString note;
+    m_cloud = std::make_unique<cloud::CloudBrowser>(m_state.ROOTPATH, cloud::cloudSettingsFor(m_state.ROOTPATH, &note));
+    if (!note.isEmpty())
+        setStatus(note);
     CloudPanelHost host{
         [this] { return currentSelectFile(); },
         [this](const QString& message) { setStatus(message); },

@@ -1,6 +1,7 @@
 // The pieces under the clients that need no rclone: name reduction, the tree,
 // readers of rclone's output (fed with lines rclone 1.60 printed), the
 // redaction of secrets and the token file editor.
+#include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudItem.h"
 #include "cloud/CloudNames.h"
 #include "cloud/RcloneConfigFile.h"
@@ -31,6 +32,7 @@ private slots:
     void redaction();
     void tokenFileEditsKeepTheRest();
     void tokenFileIsOwnerOnly();
+    void applicationKeysComeFromTheirFile();
 };
 
 void CloudPartsTest::plainFileNames_data()
@@ -308,6 +310,30 @@ void CloudPartsTest::tokenFileIsOwnerOnly()
     existing.setValue("TOKENS", "token", "{}");
     QVERIFY(existing.save());
     QVERIFY(!(QFile::permissions(loose) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup)));
+}
+
+void CloudPartsTest::applicationKeysComeFromTheirFile()
+{
+    QTemporaryDir start;
+    QString note;
+    auto settings = cloudSettingsFor(start.path(), &note);
+    QCOMPARE(settings.size(), std::size_t(4));
+    QVERIFY(settings[CloudService::Box].applicationKey.isEmpty());
+    QVERIFY(note.isEmpty());
+
+    const QString path = start.filePath("cloudapps.ini");
+    QVERIFY(writeBytes(path, "[gdrive]\nclient_id = 123456789012-abc.apps.googleusercontent.com\n"
+                             "client_secret = gd-secret\n[box]\nclient_id = boxkey\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther));
+    settings = cloudSettingsFor(start.path(), &note);
+    QCOMPARE(settings[CloudService::GoogleDrive].applicationKey,
+             QString("123456789012-abc.apps.googleusercontent.com"));
+    QCOMPARE(settings[CloudService::GoogleDrive].applicationSecret, QString("gd-secret"));
+    QCOMPARE(settings[CloudService::Box].applicationKey, QString("boxkey"));
+    QVERIFY(settings[CloudService::Box].applicationSecret.isEmpty());
+    QVERIFY(settings[CloudService::Dropbox].applicationKey.isEmpty());
+    QCOMPARE(note, QString("cloudapps.ini could be read by other users; it is now readable by you only."));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(CloudPartsTest)
