@@ -2,6 +2,8 @@
 #include "CliErrors.h"
 #include "Command.h"
 
+#include "cloud/CloudApplicationKeys.h"
+#include "cloud/CloudBrowser.h"
 #include "cloud/CloudClients.h"
 #include "cloud/CloudNames.h"
 #include "cloud/RcloneConfigFile.h"
@@ -138,6 +140,17 @@ cloud::CloudService serviceNamed(const std::string& name)
     return *service;
 }
 
+// The deployer's application keys from cloudapps.ini beside the token
+// files, as the window reads them.
+cloud::CloudSettings settingsFor(cloud::CloudService service, const QString& configDir)
+{
+    QString note;
+    const auto all = cloud::cloudSettingsFor(configDir, &note);
+    if (!note.isEmpty())
+        std::fputs(("cryvault-cli cloud: " + note + u'\n').toUtf8().constData(), stderr);
+    return all.at(service);
+}
+
 // A token file others can read is narrowed before anything uses it.
 void narrowTokenFile(const CloudStorage& storage)
 {
@@ -182,8 +195,11 @@ int runVerb(const std::string& verb, const Arguments& a)
         const QString configDir = QDir(fromUtf8(a.valueOr("config-dir", "."))).absolutePath();
         if (!QFileInfo(configDir).isDir())
             throw std::runtime_error("cryvault-cli cloud: no such folder: " + configDir.toStdString());
-        const std::unique_ptr<CloudStorage> storage =
-            cloud::makeCloudStorage(service, configDir, cloud::CloudSettings{});
+        const cloud::CloudSettings settings = settingsFor(service, configDir);
+        if (!cloud::CloudBrowser::hasUsableApplicationKey(settings))
+            throw std::runtime_error("cryvault-cli cloud: Please provide a valid application ID for the Storage "
+                                     "component (cloudapps.ini: client_id needs its client_secret)");
+        const std::unique_ptr<CloudStorage> storage = cloud::makeCloudStorage(service, configDir, settings);
         narrowTokenFile(*storage);
         RequestRunner runner(*storage, false);
         return signIn(*storage, runner);
@@ -198,7 +214,8 @@ int runVerb(const std::string& verb, const Arguments& a)
     if (verb != "download" && a.value("out"))
         throw UsageError("--out goes with download");
 
-    const std::unique_ptr<CloudStorage> storage = cloud::makeCloudStorage(service, configDir, cloud::CloudSettings{});
+    const std::unique_ptr<CloudStorage> storage =
+        cloud::makeCloudStorage(service, configDir, settingsFor(service, configDir));
     narrowTokenFile(*storage);
     RequestRunner runner(*storage, a.has("progress"));
     if (verb == "ls")

@@ -43,6 +43,7 @@ private slots:
     void loginPrintsTheAddressAndWritesAnOwnerOnlyTokenFile();
     void loginRefusesWhatItDoesNotTake_data();
     void loginRefusesWhatItDoesNotTake();
+    void loginRefusesAKeyWithoutItsSecret();
 };
 
 void CloudLoginCliTest::loginPrintsTheAddressAndWritesAnOwnerOnlyTokenFile()
@@ -122,6 +123,19 @@ void CloudLoginCliTest::loginRefusesWhatItDoesNotTake()
     QVERIFY(cli.waitForFinished(20000));
     QCOMPARE(cli.exitCode(), status);
     QVERIFY(!cli.readAllStandardError().isEmpty());
+}
+
+void CloudLoginCliTest::loginRefusesAKeyWithoutItsSecret()
+{
+    QTemporaryDir start;
+    QVERIFY(writeBytes(start.filePath("cloudapps.ini"), "[box]\nclient_id = abcdefghijklmnopqrstuvwxyz012345\n"));
+    QProcess cli;
+    cli.start(CRYVAULT_CLI_PATH, {"cloud", "login", "--service", "box", "--config-dir", start.path()});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(cli.readAllStandardError().contains("Please provide a valid application ID for the Storage component"));
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
+    QVERIFY(!QFile::exists(start.filePath("boxnetdrive.ini")));
 }
 
 QTEST_GUILESS_MAIN(CloudLoginCliTest)
