@@ -24,6 +24,10 @@
 
 #include "workbench/Sha3Panel.h"
 
+#include "cloud/CloudApplicationKeys.h"
+#include "cloud/CloudBrowser.h"
+#include "cloud/CloudBrowserPanel.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,8 +177,10 @@ void MainWindow::TESendBtnClick()
 
 MainWindow::~MainWindow()
 {
-    // The list goes before the store it reads.
+    // The list goes before the store it reads, the cloud panel before the
+    // browser it shows.
     delete m_historyTab;
+    delete m_cloudPanel;
 }
 
 HistoryTab* MainWindow::buildHistoryTab()
@@ -262,6 +268,35 @@ void MainWindow::setUpScrambler()
         setStatus(problem);
     }
     m_encryptTab->packageToolbar()->setScrambler(&m_scrambler);
+}
+
+void MainWindow::setUpCloudClients()
+{
+    // Each client keeps its tokens in its own file in the start folder; the
+    // deployer's application keys, where there are any, come from another.
+    QString note;
+    m_cloud = std::make_unique<cloud::CloudBrowser>(m_state.ROOTPATH, cloud::cloudSettingsFor(m_state.ROOTPATH, &note));
+    if (!note.isEmpty())
+        setStatus(note);
+    CloudPanelHost host{
+        [this] { return currentSelectFile(); },
+        [this](const QString& message) { setStatus(message); },
+        [this](const QString& path) { ErrorReport::run([&] { viewFile(path); }); },
+        [this] { return m_state.SENDFILE_PATH; },
+        [this] { return m_state.FONT_COLOR; },
+    };
+    m_cloudPanel = new CloudBrowserPanel(*m_cloud, std::move(host), m_shareTab->cloudArea());
+    m_shareTab->cloudArea()->layout()->addWidget(m_cloudPanel);
+}
+
+void MainWindow::checkCloudServiceChoices()
+{
+    m_cloudPanel->checkServiceChoices();
+}
+
+QString MainWindow::currentSelectFile() const
+{
+    return m_state.CURRFILE_PATH;
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class CloudBrowserPanel;
 class EncryptTab;
 class LanSharePanel;
 class OptionsTab;
@@ -32,6 +33,9 @@ class ViewFilesWindow;
 namespace lan {
 class LanShare;
 struct LanSettings;
+}
+namespace cloud {
+class CloudBrowser;
 }
 
 // The main window: owns the working state and the engines, and composes the
@@ -67,6 +71,9 @@ public:
     // the external viewer, otherwise the View Files window on the file's tab.
     void viewFile(const QString& path);
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
+    // The file picked on the Select tab; empty while there is none.
+    QString currentSelectFile() const;
+    CloudBrowserPanel* cloudPanel() const { return m_cloudPanel; }
 
     lan::LanShare* lanShare() const { return m_lanShare; }
     LanSharePanel* lanPanel() const { return m_lanPanel; }
@@ -103,7 +110,7 @@ private:
     void openHistoryStore();
     void loadOptions();
     void setUpScrambler();
-    void setUpCloudClients() {}
+    void setUpCloudClients();
     void setUpFolderTreeColumns() {}
     void buildLanSharing();
     void enableLanSharing(const QString& profileText);
@@ -114,7 +121,7 @@ private:
     void hideHashSizeControls();
     void applyStyle(int /*styleIndex*/) {}
     void sizeHistoryList(int height);
-    void checkCloudServiceChoices() {}
+    void checkCloudServiceChoices();
     void showStartupTips() {}
     void layoutShareTab() {}
     void storeWindowGeometry();
@@ -136,6 +143,8 @@ private:
     StatusLine* m_statusLine = nullptr;
     std::unique_ptr<HistoryStore> m_history;
     HistoryTab* m_historyTab = nullptr;
+    std::unique_ptr<cloud::CloudBrowser> m_cloud;
+    CloudBrowserPanel* m_cloudPanel = nullptr;
     QLabel* m_clock = nullptr;
     QTimer* m_clockTimer = nullptr;
 };

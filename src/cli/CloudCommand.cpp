@@ -2,12 +2,17 @@
 #include "CliErrors.h"
 #include "Command.h"
 
+#include "cloud/CloudApplicationKeys.h"
+#include "cloud/CloudBrowser.h"
 #include "cloud/CloudClients.h"
 #include "cloud/CloudNames.h"
+#include "cloud/RcloneConfigFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,8 +140,71 @@ cloud::CloudService serviceNamed(const std::string& name)
     return *service;
 }
 
+// The deployer's application keys from cloudapps.ini beside the token
+// files, as the window reads them.
+cloud::CloudSettings settingsFor(cloud::CloudService service, const QString& configDir)
+{
+    QString note;
+    const auto all = cloud::cloudSettingsFor(configDir, &note);
+    if (!note.isEmpty())
+        std::fputs(("cryvault-cli cloud: " + note + u'\n').toUtf8().constData(), stderr);
+    return all.at(service);
+}
+
+// A token file others can read is narrowed before anything uses it.
+void narrowTokenFile(const CloudStorage& storage)
+{
+    const QString path = storage.tokenFilePath();
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther;
+    if (!QFileInfo::exists(path) || !(QFile::permissions(path) & others))
+        return;
+    const QString note = cloud::RcloneConfigFile::restrictToOwner(path)
+                             ? QStringLiteral("cryvault-cli cloud: %1 could be read by other users; it is now "
+                                              "readable by you only\n")
+                             : QStringLiteral("cryvault-cli cloud: %1 can be read by other users and could not be "
+                                              "narrowed; protect it\n");
+    std::fputs(note.arg(path).toUtf8().constData(), stderr);
+}
+
+// The sign-in of the window's Connect, for a machine without a window: the
+// address goes to standard output for the user to open in any browser.
+int signIn(CloudStorage& storage, RequestRunner& runner)
+{
+    QObject::connect(&storage, &CloudStorage::signInUrlReady, &storage, [&storage](const QUrl& address) {
+        printLine(QStringLiteral("Open this address in a web browser to sign in to %1:")
+                      .arg(storage.serviceName()));
+        printLine(address.toString(QUrl::FullyEncoded));
+        std::fflush(stdout);
+    });
+    runner.run(storage.signIn());
+    if (!cloud::RcloneConfigFile::restrictToOwner(storage.tokenFilePath()))
+        throw std::runtime_error("cryvault-cli cloud: cannot narrow " + storage.tokenFilePath().toStdString());
+    printLine(QStringLiteral("Signed in; the tokens are in %1").arg(storage.tokenFilePath()));
+    return ExitSuccess;
+}
+
 int runVerb(const std::string& verb, const Arguments& a)
 {
+    if (verb == "login") {
+        if (!a.positionals().empty())
+            throw UsageError("login takes no PATH");
+        if (a.value("in") || a.value("out") || a.has("progress"))
+            throw UsageError("login takes only --service and --config-dir");
+        const auto service = serviceNamed(a.required("service"));
+        const QString configDir = QDir(fromUtf8(a.valueOr("config-dir", "."))).absolutePath();
+        if (!QFileInfo(configDir).isDir())
+            throw std::runtime_error("cryvault-cli cloud: no such folder: " + configDir.toStdString());
+        const cloud::CloudSettings settings = settingsFor(service, configDir);
+        if (!cloud::CloudBrowser::hasUsableApplicationKey(settings))
+            throw std::runtime_error("cryvault-cli cloud: Please provide a valid application ID for the Storage "
+                                     "component (cloudapps.ini: client_id needs its client_secret)");
+        const std::unique_ptr<CloudStorage> storage = cloud::makeCloudStorage(service, configDir, settings);
+        narrowTokenFile(*storage);
+        RequestRunner runner(*storage, false);
+        return signIn(*storage, runner);
+    }
+
     const QString path = verb == "ls" ? (a.positionals().empty() ? QString() : fromUtf8(a.positionals().front()))
                                       : fromUtf8(a.requiredPositional("PATH"));
     const auto service = serviceNamed(a.required("service"));
@@ -146,7 +214,9 @@ int runVerb(const std::string& verb, const Arguments& a)
     if (verb != "download" && a.value("out"))
         throw UsageError("--out goes with download");
 
-    const std::unique_ptr<CloudStorage> storage = cloud::makeCloudStorage(service, configDir, cloud::CloudSettings{});
+    const std::unique_ptr<CloudStorage> storage =
+        cloud::makeCloudStorage(service, configDir, settingsFor(service, configDir));
+    narrowTokenFile(*storage);
     RequestRunner runner(*storage, a.has("progress"));
     if (verb == "ls")
         listItems(*storage, runner, path);
@@ -165,7 +235,7 @@ int runVerb(const std::string& verb, const Arguments& a)
 
 int runCloud(const std::vector<std::string>& args)
 {
-    static const std::vector<std::string> verbs{"ls", "mkdir", "upload", "download", "delete", "link"};
+    static const std::vector<std::string> verbs{"ls", "mkdir", "upload", "download", "delete", "link", "login"};
     if (args.empty())
         throw UsageError("missing verb");
     const std::string& verb = args.front();
@@ -187,17 +257,20 @@ Command cloudCommand()
 {
     return {
         "cloud",
-        "list, create folders, upload, download, delete and share on cloud storage",
+        "sign in, list, create folders, upload, download, delete and share on cloud storage",
         "usage: cryvault-cli cloud ls [PATH] --service SERVICE [--config-dir DIR]\n"
         "       cryvault-cli cloud mkdir|delete|link PATH --service SERVICE [--config-dir DIR]\n"
         "       cryvault-cli cloud upload --in FILE PATH --service SERVICE [--config-dir DIR] [--progress]\n"
         "       cryvault-cli cloud download PATH --out FILE --service SERVICE [--config-dir DIR] [--progress]\n"
+        "       cryvault-cli cloud login --service SERVICE [--config-dir DIR]\n"
         "  --service SERVICE  box, dropbox, gdrive or onedrive\n"
         "  --config-dir DIR   the folder holding the service's token file (default: the current folder):\n"
         "                     boxnetdrive.ini, dropbox.ini, gdrive.ini or skydrive.ini\n"
         "  PATH               a path from the account's top, \"/\"-separated; upload: the target folder\n"
         "  --progress         show transfer progress on stderr\n"
-        "  ls prints one line per item, at all depths: d or f, size, modification time (ISO 8601), path\n",
+        "  ls prints one line per item, at all depths: d or f, size, modification time (ISO 8601), path\n"
+        "  login starts the sign-in, prints the local address to open in a web browser, waits for it\n"
+        "        and writes the token file, readable by its owner only\n",
         runCloud,
     };
 }

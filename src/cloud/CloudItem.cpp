@@ -1,6 +1,7 @@
 #include "cloud/CloudItem.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace cloud {
 namespace {
@@ -11,47 +12,76 @@ QString parentOf(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-// Nodes are collected by index first, so that growing vectors never leave a
-// dangling pointer, and linked into their parents afterwards.
-void attachChildren(CloudTreeNode& node, const QList<CloudItem>& items,
-                    const QHash<QString, QList<qsizetype>>& childrenOf)
+// Moves the collected children into their parents, deepest folders first
+// (a parent's path is always shorter than its children's), so that a node
+// is complete before it is moved.
+CloudTreeNode takeNode(std::vector<CloudTreeNode>& nodes, const std::vector<std::vector<qsizetype>>& childrenOf,
+                       qsizetype index)
 {
-    const auto found = childrenOf.constFind(node.item.path);
-    if (found == childrenOf.constEnd())
-        return;
-    for (qsizetype index : *found) {
-        CloudTreeNode child{items[index], {}};
-        if (child.item.isFolder)
-            attachChildren(child, items, childrenOf);
-        node.children.push_back(std::move(child));
+    // An explicit stack keeps deep accounts from exhausting the call stack.
+    struct Frame {
+        qsizetype index;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{index, 0}};
+    std::vector<std::vector<CloudTreeNode>> built(1);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const auto& children = childrenOf[static_cast<std::size_t>(frame.index)];
+        if (frame.next < children.size()) {
+            stack.push_back({children[frame.next++], 0});
+            built.emplace_back();
+            continue;
+        }
+        CloudTreeNode node = std::move(nodes[static_cast<std::size_t>(frame.index)]);
+        node.children = std::move(built.back());
+        built.pop_back();
+        stack.pop_back();
+        if (stack.empty())
+            return node;
+        built.back().push_back(std::move(node));
     }
+    return {};
 }
 
 } // namespace
 
+QString cloudItemIdentity(const CloudItem& item)
+{
+    if (!item.id.isEmpty())
+        return QStringLiteral("id:") + item.id;
+    return (item.isFolder ? QStringLiteral("d:") : QStringLiteral("f:")) + item.path;
+}
+
 std::vector<CloudTreeNode> buildCloudTree(const QList<CloudItem>& items)
 {
-    QHash<QString, bool> folders;
+    // One node per distinct item, in the listing's order.
+    std::vector<CloudTreeNode> nodes;
+    nodes.reserve(static_cast<std::size_t>(items.size()));
+    QSet<QString> seen;
+    QHash<QString, qsizetype> folderAt; // path -> first folder node of that path
     for (const CloudItem& item : items) {
-        if (item.isFolder)
-            folders.insert(item.path, true);
+        if (!seen.contains(cloudItemIdentity(item))) {
+            seen.insert(cloudItemIdentity(item));
+            if (item.isFolder && !folderAt.contains(item.path))
+                folderAt.insert(item.path, static_cast<qsizetype>(nodes.size()));
+            nodes.push_back({item, {}});
+        }
     }
-    QHash<QString, QList<qsizetype>> childrenOf;
-    QList<qsizetype> top;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString parent = parentOf(items[i].path);
-        if (!parent.isEmpty() && folders.contains(parent) && parent != items[i].path)
-            childrenOf[parent].append(i);
+    std::vector<std::vector<qsizetype>> childrenOf(nodes.size());
+    std::vector<qsizetype> top;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const QString parent = parentOf(nodes[i].item.path);
+        const auto found = parent.isEmpty() ? folderAt.constEnd() : folderAt.constFind(parent);
+        if (found != folderAt.constEnd())
+            childrenOf[static_cast<std::size_t>(*found)].push_back(static_cast<qsizetype>(i));
         else
-            top.append(i);
+            top.push_back(static_cast<qsizetype>(i));
     }
     std::vector<CloudTreeNode> roots;
-    for (qsizetype index : top) {
-        CloudTreeNode node{items[index], {}};
-        if (node.item.isFolder)
-            attachChildren(node, items, childrenOf);
-        roots.push_back(std::move(node));
-    }
+    roots.reserve(top.size());
+    for (qsizetype index : top)
+        roots.push_back(takeNode(nodes, childrenOf, index));
     return roots;
 }
 

@@ -13,6 +13,7 @@ namespace cloud {
 struct CloudItem {
     QString path;        // from the account's top, "/"-separated, no leading "/"
     QString name;        // the service's name for the item (never a local path)
+    QString id;          // the service's own identifier, empty when it has none
     bool isFolder = false;
     qint64 size = 0;     // bytes; 0 for folders, -1 when the service does not know
     QDateTime created;   // invalid when the service does not report it
@@ -34,8 +35,15 @@ struct CloudTreeNode {
     std::vector<CloudTreeNode> children;
 };
 
+// Two entries are the same item when the service gives both the same
+// identifier or, where it gives none, the same kind and path.
+QString cloudItemIdentity(const CloudItem& item);
+
 // Builds the tree from a flat listing; entries keep the listing's order.
-// Items whose folder is missing from the listing hang at the top.
+// Every item becomes exactly one node, so the tree never has more nodes than
+// the listing has entries, however many folders share a name: an item goes
+// under the first folder of its parent's path. Items whose folder is missing
+// from the listing hang at the top.
 std::vector<CloudTreeNode> buildCloudTree(const QList<CloudItem>& items);
 
 } // namespace cloud

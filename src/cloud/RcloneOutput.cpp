@@ -29,6 +29,7 @@ CloudItem itemFrom(const QJsonObject& entry, const QString& path)
     CloudItem item;
     item.path = path;
     item.name = entry.value("Name").toString();
+    item.id = entry.value("ID").toString();
     item.isFolder = entry.value("IsDir").toBool();
     item.size = item.isFolder ? 0 : integer(entry.value("Size"), -1);
     item.modified = parseTime(entry.value("ModTime").toString());

@@ -1,6 +1,7 @@
 // The pieces under the clients that need no rclone: name reduction, the tree,
 // readers of rclone's output (fed with lines rclone 1.60 printed), the
 // redaction of secrets and the token file editor.
+#include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudItem.h"
 #include "cloud/CloudNames.h"
 #include "cloud/RcloneConfigFile.h"
@@ -21,6 +22,8 @@ private slots:
     void plainFileNames();
     void localPathStaysInTheFolder();
     void treeFromAFlatListing();
+    void duplicateFolderNamesGiveOneNodePerItem_data();
+    void duplicateFolderNamesGiveOneNodePerItem();
     void statsLines();
     void failureMessages();
     void listingFromLsjson();
@@ -29,6 +32,7 @@ private slots:
     void redaction();
     void tokenFileEditsKeepTheRest();
     void tokenFileIsOwnerOnly();
+    void applicationKeysComeFromTheirFile();
 };
 
 void CloudPartsTest::plainFileNames_data()
@@ -96,6 +100,65 @@ void CloudPartsTest::treeFromAFlatListing()
     QVERIFY(tree[1].children.empty());
 }
 
+namespace {
+
+std::size_t countNodes(const std::vector<CloudTreeNode>& nodes, QStringList* ids, int depth, int* deepest)
+{
+    std::size_t count = nodes.size();
+    if (!nodes.empty())
+        *deepest = std::max(*deepest, depth);
+    for (const CloudTreeNode& node : nodes) {
+        ids->append(node.item.id.isEmpty() ? node.item.path : node.item.id);
+        count += countNodes(node.children, ids, depth + 1, deepest);
+    }
+    return count;
+}
+
+} // namespace
+
+void CloudPartsTest::duplicateFolderNamesGiveOneNodePerItem_data()
+{
+    QTest::addColumn<bool>("withIds");
+    QTest::addColumn<int>("expectedNodes");
+    // A service with identifiers keeps both folders of one name; without
+    // them two entries of one path are the same folder.
+    QTest::newRow("identifiers") << true << 40;
+    QTest::newRow("no identifiers") << false << 20;
+}
+
+void CloudPartsTest::duplicateFolderNamesGiveOneNodePerItem()
+{
+    QFETCH(bool, withIds);
+    QFETCH(int, expectedNodes);
+    // Twenty levels, each with two folders named "d": a tree that linked
+    // every folder of a path to every child of that path had 2^21 nodes.
+    QList<CloudItem> items;
+    QString path;
+    for (int level = 0; level < 20; ++level) {
+        path = path.isEmpty() ? QStringLiteral("d") : path + QStringLiteral("/d");
+        for (int twin = 0; twin < 2; ++twin) {
+            CloudItem folder;
+            folder.path = path;
+            folder.name = QStringLiteral("d");
+            folder.isFolder = true;
+            if (withIds)
+                folder.id = QStringLiteral("id-%1-%2").arg(level).arg(twin);
+            items.append(folder);
+        }
+    }
+    const auto tree = buildCloudTree(items);
+    QStringList ids;
+    int deepest = 0;
+    QCOMPARE(countNodes(tree, &ids, 1, &deepest), std::size_t(expectedNodes));
+    QCOMPARE(deepest, 20);
+    ids.removeDuplicates();
+    QCOMPARE(ids.size(), expectedNodes);
+    QCOMPARE(tree.size(), std::size_t(withIds ? 2 : 1));
+    QCOMPARE(tree[0].children.size(), std::size_t(withIds ? 2 : 1));
+    if (withIds)
+        QVERIFY(tree[1].children.empty()); // the children went under the first twin
+}
+
 void CloudPartsTest::statsLines()
 {
     const QByteArray running =
@@ -141,7 +204,7 @@ void CloudPartsTest::failureMessages()
 void CloudPartsTest::listingFromLsjson()
 {
     const QByteArray json = R"([
-{"Path":"a","Name":"a","Size":-1,"MimeType":"inode/directory","ModTime":"2026-12-13T15:06:48.923576275Z","IsDir":true},
+{"Path":"a","Name":"a","Size":-1,"MimeType":"inode/directory","ModTime":"2026-12-13T15:06:48.923576275Z","IsDir":true,"ID":"0AbC-1"},
 {"Path":"a/x.txt","Name":"x.txt","Size":3,"MimeType":"text/plain","ModTime":"2026-12-13T16:06:48.5+01:00","IsDir":false,
  "Metadata":{"btime":"2025-01-02T03:04:05.123456789Z","mtime":"2026-12-13T15:06:48Z"}},
 {"Path":"doc","Name":"doc","Size":-1,"ModTime":"2026-12-13T15:06:48Z","IsDir":false},
@@ -155,6 +218,8 @@ void CloudPartsTest::listingFromLsjson()
     QCOMPARE(items->at(0).size, 0);
     QCOMPARE(items->at(0).modified, QDateTime(QDate(2026, 12, 13), QTime(15, 6, 48, 923), Qt::UTC));
     QVERIFY(!items->at(0).created.isValid());
+    QCOMPARE(items->at(0).id, QString("0AbC-1"));
+    QVERIFY(items->at(1).id.isEmpty());
     QCOMPARE(items->at(1).path, QString("base/dir/a/x.txt"));
     QCOMPARE(items->at(1).size, 3);
     QCOMPARE(items->at(1).modified, QDateTime(QDate(2026, 12, 13), QTime(15, 6, 48, 500), Qt::UTC));
@@ -245,6 +310,30 @@ void CloudPartsTest::tokenFileIsOwnerOnly()
     existing.setValue("TOKENS", "token", "{}");
     QVERIFY(existing.save());
     QVERIFY(!(QFile::permissions(loose) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup)));
+}
+
+void CloudPartsTest::applicationKeysComeFromTheirFile()
+{
+    QTemporaryDir start;
+    QString note;
+    auto settings = cloudSettingsFor(start.path(), &note);
+    QCOMPARE(settings.size(), std::size_t(4));
+    QVERIFY(settings[CloudService::Box].applicationKey.isEmpty());
+    QVERIFY(note.isEmpty());
+
+    const QString path = start.filePath("cloudapps.ini");
+    QVERIFY(writeBytes(path, "[gdrive]\nclient_id = 123456789012-abc.apps.googleusercontent.com\n"
+                             "client_secret = gd-secret\n[box]\nclient_id = boxkey\n"));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther));
+    settings = cloudSettingsFor(start.path(), &note);
+    QCOMPARE(settings[CloudService::GoogleDrive].applicationKey,
+             QString("123456789012-abc.apps.googleusercontent.com"));
+    QCOMPARE(settings[CloudService::GoogleDrive].applicationSecret, QString("gd-secret"));
+    QCOMPARE(settings[CloudService::Box].applicationKey, QString("boxkey"));
+    QVERIFY(settings[CloudService::Box].applicationSecret.isEmpty());
+    QVERIFY(settings[CloudService::Dropbox].applicationKey.isEmpty());
+    QCOMPARE(note, QString("cloudapps.ini could be read by other users; it is now readable by you only."));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(CloudPartsTest)

@@ -1,0 +1,490 @@
+#include "cloud/CloudBrowserPanel.h"
+
+#include "cloud/CloudNames.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using cloud::CloudBrowser;
+
+namespace {
+
+struct ServiceChoice {
+    const char* objectName;
+    const char* caption;
+    int tag;
+};
+
+constexpr ServiceChoice ServiceChoices[] = {
+    {"RDBOX1", QT_TRANSLATE_NOOP("CloudBrowserPanel", "Box"), CloudBrowser::BoxTag},
+    {"RDBOX2", QT_TRANSLATE_NOOP("CloudBrowserPanel", "Dropbox"), CloudBrowser::DropboxTag},
+    {"RDBOX3", QT_TRANSLATE_NOOP("CloudBrowserPanel", "GDrive"), CloudBrowser::GoogleDriveTag},
+    {"RDBOX4", QT_TRANSLATE_NOOP("CloudBrowserPanel", "OneDrive"), CloudBrowser::OneDriveTag},
+    {"RDBOX5", QT_TRANSLATE_NOOP("CloudBrowserPanel", "Amazon Drive"), 5},
+};
+
+constexpr int ProgressSteps = 1000;
+constexpr int PreviewHeight = 120;
+
+QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    button->setToolTip(hint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
+QLabel* valueLabel(QWidget* parent, const char* name, const QString& accessibleName)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(accessibleName);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+CloudPanelDialogs CloudPanelDialogs::standard()
+{
+    CloudPanelDialogs dialogs;
+    dialogs.confirm = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QObject::tr("Confirm"), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+               == QMessageBox::Yes;
+    };
+    dialogs.folderName = [](QWidget* parent) -> std::optional<QString> {
+        bool ok = false;
+        const QString name = QInputDialog::getText(parent, QObject::tr("Name"), QObject::tr("Name for new folder"),
+                                                   QLineEdit::Normal, {}, &ok);
+        if (!ok)
+            return std::nullopt;
+        return name;
+    };
+    dialogs.saveFile = [](QWidget* parent, const QString& name, const QString& folder, const QString& filter) {
+        QFileDialog dialog(parent, QObject::tr("Save"), folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("jpg"));
+        dialog.selectFile(name);
+        const QStringList filters = filter.split(QStringLiteral(";;"));
+        dialog.selectNameFilter(filters.last());
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+    dialogs.openFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent, QObject::tr("Upload")); };
+    dialogs.openBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    return dialogs;
+}
+
+CloudBrowserPanel::CloudBrowserPanel(CloudBrowser& browser, CloudPanelHost host, QWidget* parent)
+    : QWidget(parent)
+    , m_browser(browser)
+    , m_host(std::move(host))
+{
+    setObjectName(QStringLiteral("CloudBrowserPanel"));
+    buildControls();
+    connect(&m_browser, &CloudBrowser::stateChanged, this, &CloudBrowserPanel::showState);
+    connect(&m_browser, &CloudBrowser::message, this, [this](const QString& text) {
+        if (m_host.showStatus)
+            m_host.showStatus(text);
+    });
+    connect(&m_browser, &CloudBrowser::signInAddress, this, &CloudBrowserPanel::showSignInAddress);
+    connect(&m_browser, &CloudBrowser::treeFilled, this, &CloudBrowserPanel::treeFilled);
+    connect(&m_browser, &CloudBrowser::selectionChanged, this, &CloudBrowserPanel::showSelection);
+    connect(&m_browser, &CloudBrowser::previewChanged, this, &CloudBrowserPanel::showPreview);
+    connect(&m_browser, &CloudBrowser::transferStarted, this, &CloudBrowserPanel::transferStarted);
+    connect(&m_browser, &CloudBrowser::transferProgress, this, &CloudBrowserPanel::transferProgress);
+    connect(&m_browser, &CloudBrowser::transferEnded, this, &CloudBrowserPanel::transferEnded);
+    showState(m_browser.state());
+}
+
+void CloudBrowserPanel::buildControls()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+
+    m_serviceGroup = new QGroupBox(tr(" Select Cloud Storage Service "), content);
+    m_serviceGroup->setObjectName(QStringLiteral("GRPBOX1"));
+    m_serviceGroup->setAccessibleName(tr("Select Cloud Storage Service"));
+    auto* choices = new QHBoxLayout(m_serviceGroup);
+    choices->setContentsMargins(6, 2, 6, 2);
+    for (const ServiceChoice& choice : ServiceChoices) {
+        auto* button = new QRadioButton(tr(choice.caption), m_serviceGroup);
+        button->setObjectName(QLatin1String(choice.objectName));
+        button->setAccessibleName(tr(choice.caption));
+        button->setProperty("tag", choice.tag);
+        choices->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, [this, tag = choice.tag](bool) { RDBOX1Change(tag); });
+        m_serviceButtons.append(button);
+    }
+    choices->addStretch(1);
+    // No client reaches Amazon Drive.
+    m_serviceButtons.last()->setVisible(false);
+    m_serviceButtons.last()->setEnabled(false);
+    column->addWidget(m_serviceGroup);
+
+    auto* bar = new QToolBar(content);
+    bar->setObjectName(QStringLiteral("CloudToolBar"));
+    bar->setAccessibleName(tr("Cloud storage"));
+    m_connect = toolButton(bar, "TIConnectBtn", tr("Connect"), tr("Connect to Selected Cloud Storage"));
+    m_disconnect = toolButton(bar, "TIDisconnectBtn", tr("DisConnect"), tr("Disconnect from Selected Cloud Storage"));
+    m_clearTokens = new QCheckBox(tr("Clear Tokens"), bar);
+    m_clearTokens->setObjectName(QStringLiteral("clrAccess"));
+    m_clearTokens->setAccessibleName(tr("Clear Tokens"));
+    m_clearTokens->setToolTip(tr("Forget the stored sign-in when disconnecting"));
+    bar->addWidget(m_clearTokens);
+    bar->addSeparator();
+    m_addFolder = toolButton(bar, "TIAddFldrBtn", tr("Add Folder"), tr("Add Folder to Cloud Storage"));
+    m_upload = toolButton(bar, "TIUpLdBtn", tr("Upload"), tr("Upload to Cloud Storage"));
+    m_download = toolButton(bar, "TIDownldBtn", tr("Download"), tr("Download from Cloud Storage"));
+    m_delete = toolButton(bar, "TIDeltBtn", tr("Delete"), tr("Delete from Cloud Storage"));
+    column->addWidget(bar);
+    connect(m_connect, &QToolButton::clicked, this, &CloudBrowserPanel::TIConnectBtnClick);
+    connect(m_disconnect, &QToolButton::clicked, this, &CloudBrowserPanel::TIDisConnectBtnClick);
+    connect(m_addFolder, &QToolButton::clicked, this, &CloudBrowserPanel::TIAddFldrBtnClick);
+    connect(m_upload, &QToolButton::clicked, this, &CloudBrowserPanel::TIUpLdBtnClick);
+    connect(m_download, &QToolButton::clicked, this, &CloudBrowserPanel::TIDownldBtnClick);
+    connect(m_delete, &QToolButton::clicked, this, &CloudBrowserPanel::TIDeltBtnClick);
+
+    m_signInRow = new QWidget(content);
+    m_signInRow->setObjectName(QStringLiteral("SignInRow"));
+    auto* signIn = new QHBoxLayout(m_signInRow);
+    signIn->setContentsMargins(0, 0, 0, 0);
+    m_signInAddress = new QLabel(m_signInRow);
+    m_signInAddress->setObjectName(QStringLiteral("SignInAddress"));
+    m_signInAddress->setAccessibleName(tr("Sign-in address"));
+    m_signInAddress->setWordWrap(true);
+    m_signInAddress->setTextFormat(Qt::RichText);
+    m_signInAddress->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(m_signInAddress, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (m_dialogs.openBrowser)
+            m_dialogs.openBrowser(QUrl(link));
+    });
+    m_cancelSignIn = new QPushButton(tr("Cancel sign-in"), m_signInRow);
+    m_cancelSignIn->setObjectName(QStringLiteral("CancelSignInBtn"));
+    m_cancelSignIn->setAccessibleName(tr("Cancel sign-in"));
+    connect(m_cancelSignIn, &QPushButton::clicked, this, [this] { m_browser.cancelSignIn(); });
+    signIn->addWidget(m_signInAddress, 1);
+    signIn->addWidget(m_cancelSignIn);
+    m_signInRow->hide();
+    column->addWidget(m_signInRow);
+
+    auto* split = new QSplitter(Qt::Horizontal, content);
+    split->setObjectName(QStringLiteral("CloudSplitter"));
+    split->setChildrenCollapsible(false);
+
+    auto* treeSide = new QWidget(split);
+    auto* treeColumn = new QVBoxLayout(treeSide);
+    treeColumn->setContentsMargins(0, 0, 0, 0);
+    auto* treeCaption = new QLabel(tr("&Cloud items:"), treeSide);
+    m_tree = new QTreeView(treeSide);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setAccessibleName(tr("Cloud items"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setModel(m_browser.model());
+    m_tree->setMinimumHeight(80);
+    treeCaption->setBuddy(m_tree);
+    treeColumn->addWidget(treeCaption);
+    treeColumn->addWidget(m_tree, 1);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_browser.selectItem(current); });
+
+    m_details = new QGroupBox(tr("Details"), split);
+    m_details->setObjectName(QStringLiteral("DetailsGroup"));
+    m_details->setAccessibleName(tr("Details"));
+    auto* details = new QVBoxLayout(m_details);
+    auto* form = new QFormLayout;
+    m_fileName = valueLabel(m_details, "FileName", tr("Name"));
+    m_created = valueLabel(m_details, "Created", tr("Created"));
+    m_size = valueLabel(m_details, "Size", tr("Size"));
+    m_fileName->setWordWrap(true);
+    form->addRow(tr("Name:"), m_fileName);
+    form->addRow(tr("Created:"), m_created);
+    form->addRow(tr("Size:"), m_size);
+    details->addLayout(form);
+
+    m_progress = new QProgressBar(m_details);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setAccessibleName(tr("Transfer progress"));
+    m_progress->setRange(0, ProgressSteps);
+    m_progress->hide();
+    m_progressLabel = new QLabel(m_details);
+    m_progressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    m_progressLabel->setTextFormat(Qt::PlainText);
+    m_progressLabel->setBuddy(m_progress);
+    m_cancelTransfer = new QPushButton(tr("Cancel"), m_details);
+    m_cancelTransfer->setObjectName(QStringLiteral("TransferCancelBtn"));
+    m_cancelTransfer->setAccessibleName(tr("Cancel"));
+    m_cancelTransfer->setToolTip(tr("Cancel the transfer"));
+    m_cancelTransfer->hide();
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] { m_browser.cancelTransfer(); });
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_cancelTransfer);
+    details->addLayout(progressRow);
+    details->addWidget(m_progressLabel);
+
+    m_picture = new QLabel(m_details);
+    m_picture->setObjectName(QStringLiteral("CloudImage1"));
+    m_picture->setAccessibleName(tr("Picture"));
+    m_picture->setToolTip(tr("Double-click to view the picture full size"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setMinimumHeight(PreviewHeight / 2);
+    m_picture->installEventFilter(this);
+    m_picture->hide();
+    details->addWidget(m_picture, 1);
+    details->addStretch(0);
+
+    split->addWidget(treeSide);
+    split->addWidget(m_details);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    // Taken as proportions until the splitter has its real width.
+    split->setSizes({600, 400});
+    column->addWidget(split, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("CloudScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+}
+
+void CloudBrowserPanel::checkServiceChoices()
+{
+    m_serviceButtons[0]->setChecked(true);
+    m_serviceButtons[1]->setChecked(true);
+}
+
+void CloudBrowserPanel::RDBOX1Change(int tag)
+{
+    m_browser.chooseService(tag);
+}
+
+void CloudBrowserPanel::TIConnectBtnClick()
+{
+    m_browser.connectService();
+}
+
+void CloudBrowserPanel::TIDisConnectBtnClick()
+{
+    m_browser.disconnectService(m_clearTokens->isChecked());
+    m_clearTokens->setChecked(false);
+}
+
+void CloudBrowserPanel::TIAddFldrBtnClick()
+{
+    if (m_browser.state() != CloudBrowser::State::Connected || !m_dialogs.folderName)
+        return;
+    const auto name = m_dialogs.folderName(this);
+    if (name && !name->trimmed().isEmpty())
+        m_browser.addFolder(*name);
+}
+
+QString CloudBrowserPanel::downloadFilter(bool picture)
+{
+    const QString pictures = QStringLiteral("Bitmap (*.bmp);;Icon (*.ico);;Jpg (*.jpg);;Jpeg (*.jpeg);;Png (*.png);;"
+                                            "Gif (*.gif);;Tif (*.tif);;Wmf (*.wmf)");
+    if (picture)
+        return pictures + QStringLiteral(";;All Files (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.tif *.wmf)");
+    return pictures + QStringLiteral(";;Txt (*.txt);;Htm (*.htm *.html);;All Files (*)");
+}
+
+void CloudBrowserPanel::TIDownldBtnClick()
+{
+    const auto& item = m_browser.selectedItem();
+    if (!item || item->isFolder || !m_dialogs.saveFile)
+        return;
+    const QString folder = m_host.saveFolder ? m_host.saveFolder() : QString();
+    const QString target = m_dialogs.saveFile(this, cloud::plainFileName(item->name), folder,
+                                              downloadFilter(CloudBrowser::isPictureName(item->name)));
+    if (!target.isEmpty())
+        m_browser.download(*item, target);
+}
+
+void CloudBrowserPanel::TIUpLdBtnClick()
+{
+    if (m_browser.state() != CloudBrowser::State::Connected)
+        return;
+    // The file picked on the Select tab; without one, the user picks here.
+    QStringList files;
+    const QString current = m_host.currentSelectFile ? m_host.currentSelectFile() : QString();
+    if (!current.isEmpty() && QFileInfo(current).isFile())
+        files.append(current);
+    else if (m_dialogs.openFiles)
+        files = m_dialogs.openFiles(this);
+    if (!files.isEmpty())
+        m_browser.upload(files);
+}
+
+void CloudBrowserPanel::TIDeltBtnClick()
+{
+    const auto& item = m_browser.selectedItem();
+    if (!item || !m_dialogs.confirm)
+        return;
+    const cloud::CloudItem chosen = *item;
+    if (m_dialogs.confirm(this, tr("Are you sure to delete item:") + chosen.name))
+        m_browser.deleteItem(chosen);
+}
+
+void CloudBrowserPanel::CloudImage1DblClick()
+{
+    if (!m_pictureFile.isEmpty() && m_host.viewPicture)
+        m_host.viewPicture(m_pictureFile);
+}
+
+bool CloudBrowserPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_picture && event->type() == QEvent::MouseButtonDblClick) {
+        CloudImage1DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CloudBrowserPanel::showState(CloudBrowser::State state)
+{
+    const bool disconnected = state == CloudBrowser::State::Disconnected;
+    m_serviceGroup->setEnabled(disconnected);
+    m_signInRow->setVisible(state == CloudBrowser::State::SigningIn && !m_signInAddress->text().isEmpty());
+    if (state != CloudBrowser::State::SigningIn)
+        m_signInAddress->clear();
+    if (disconnected) {
+        m_progress->hide();
+        m_progressLabel->clear();
+        m_fileName->clear();
+        m_created->clear();
+        m_size->clear();
+    }
+    updateButtons();
+}
+
+void CloudBrowserPanel::updateButtons()
+{
+    const CloudBrowser::State state = m_browser.state();
+    const bool connected = state == CloudBrowser::State::Connected;
+    const bool idle = m_browser.transfer() == CloudBrowser::Transfer::None;
+    const auto& item = m_browser.selectedItem();
+    m_connect->setEnabled(state == CloudBrowser::State::Disconnected);
+    m_disconnect->setEnabled(state != CloudBrowser::State::Disconnected);
+    m_addFolder->setEnabled(connected);
+    m_upload->setEnabled(connected && idle);
+    m_download->setEnabled(connected && idle && item && !item->isFolder);
+    m_delete->setEnabled(connected && item.has_value());
+}
+
+void CloudBrowserPanel::showSignInAddress(const QUrl& address)
+{
+    const QString text = address.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    m_signInAddress->setText(tr("Sign in in your web browser. If it does not open, go to %1")
+                                 .arg(QStringLiteral("<a href=\"%1\">%1</a>").arg(text)));
+    m_signInRow->show();
+    if (m_dialogs.openBrowser)
+        m_dialogs.openBrowser(address);
+}
+
+void CloudBrowserPanel::treeFilled()
+{
+    if (m_host.nearTopColour)
+        m_browser.model()->setNearTopForeground(QColor::fromRgba(m_host.nearTopColour()));
+    m_tree->expandAll();
+    const auto& item = m_browser.selectedItem();
+    if (item) {
+        const QSignalBlocker quiet(m_tree->selectionModel());
+        m_tree->setCurrentIndex(m_browser.model()->indexOf(*item));
+    }
+    updateButtons();
+}
+
+void CloudBrowserPanel::showSelection()
+{
+    const auto& item = m_browser.selectedItem();
+    if (!item) {
+        m_fileName->clear();
+        m_created->clear();
+        m_size->clear();
+    } else {
+        m_fileName->setText(item->name);
+        m_created->setText(CloudBrowser::detailsDate(*item));
+        m_size->setText(item->size < 0 ? QString() : QString::number(item->size));
+    }
+    updateButtons();
+}
+
+void CloudBrowserPanel::showPreview(const QString& localFile)
+{
+    m_pictureFile.clear();
+    m_picture->clear();
+    m_picture->hide();
+    if (localFile.isEmpty())
+        return;
+    QPixmap picture(localFile);
+    if (picture.isNull())
+        return;
+    m_pictureFile = localFile;
+    m_picture->setPixmap(picture.scaled(m_details->width() - 20, PreviewHeight, Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation));
+    m_picture->show();
+}
+
+void CloudBrowserPanel::transferStarted(const QString& fileName)
+{
+    m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
+    m_progress->setValue(0);
+    m_progress->setToolTip(fileName);
+    m_progress->setAccessibleDescription(fileName);
+    m_progress->show();
+    m_cancelTransfer->show();
+    m_progressLabel->clear();
+    updateButtons();
+}
+
+void CloudBrowserPanel::transferProgress(qint64 position, qint64 total)
+{
+    // The bar counts in steps so that files beyond 2 GiB fit its range.
+    m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total) : 0);
+    m_progressLabel->setText(tr("%1 of %2 %3").arg(position).arg(total).arg(m_transferVerb));
+}
+
+void CloudBrowserPanel::transferEnded(bool succeeded)
+{
+    m_cancelTransfer->hide();
+    // A finished transfer leaves its full bar in view; a failed one goes.
+    if (!succeeded) {
+        m_progress->hide();
+        m_progressLabel->clear();
+    }
+    updateButtons();
+}
