@@ -3,6 +3,7 @@
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cryvault::aes {
@@ -49,13 +50,22 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
     case Path::Vaes: vaes::ctrBlocks(ks, counter, in, out, blocks, wide); break;
     case Path::AesNi: aesni::ctrBlocks(ks, counter, in, out, blocks, wide); break;
 #endif
-    default:
-        for (std::size_t i = 0; i < blocks; ++i) {
-            std::uint8_t keystream[BlockSize];
-            portable::encryptBlock(ks, counter, keystream);
-            xorBlock(out + i * BlockSize, in + i * BlockSize, keystream);
-            incrementCounter(counter, 1, wide);
+    default: {
+        // Counter blocks go through the bitsliced cipher in batches.
+        constexpr std::size_t Batch = 16;
+        std::uint8_t keystream[Batch * BlockSize];
+        for (std::size_t done = 0; done < blocks;) {
+            const std::size_t n = std::min(Batch, blocks - done);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memcpy(keystream + i * BlockSize, counter, BlockSize);
+                incrementCounter(counter, 1, wide);
+            }
+            portable::encryptBlocks(ks, keystream, keystream, n);
+            xorBlock(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
+            done += n;
         }
+        secureWipe(keystream, sizeof keystream);
+    }
     }
     if (tail) {
         partialKeystream(ks, counter, in + blocks * BlockSize, out + blocks * BlockSize, tail);
@@ -94,9 +104,7 @@ void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
     case Path::Vaes: return vaes::ecbEncrypt(ks, in, out, blocks);
     case Path::AesNi: return aesni::ecbEncrypt(ks, in, out, blocks);
 #endif
-    default:
-        for (std::size_t i = 0; i < blocks; ++i)
-            portable::encryptBlock(ks, in + i * BlockSize, out + i * BlockSize);
+    default: portable::encryptBlocks(ks, in, out, blocks);
     }
 }
 
@@ -107,9 +115,7 @@ void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
     case Path::Vaes: return vaes::ecbDecrypt(ks, in, out, blocks);
     case Path::AesNi: return aesni::ecbDecrypt(ks, in, out, blocks);
 #endif
-    default:
-        for (std::size_t i = 0; i < blocks; ++i)
-            portable::decryptBlock(ks, in + i * BlockSize, out + i * BlockSize);
+    default: portable::decryptBlocks(ks, in, out, blocks);
     }
 }
 
@@ -136,14 +142,22 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
     case Path::Vaes: return vaes::cbcDecrypt(ks, chain, in, out, blocks);
     case Path::AesNi: return aesni::cbcDecrypt(ks, chain, in, out, blocks);
 #endif
-    default:
-        for (std::size_t i = 0; i < blocks; ++i) {
-            std::uint8_t cipher[BlockSize], plain[BlockSize];
-            std::memcpy(cipher, in + i * BlockSize, BlockSize);
-            portable::decryptBlock(ks, cipher, plain);
-            xorBlock(out + i * BlockSize, plain, chain);
-            std::memcpy(chain, cipher, BlockSize);
+    default: {
+        // Blocks are deciphered in batches; the cipher blocks are kept aside
+        // since the output may overwrite them.
+        constexpr std::size_t Batch = 16;
+        std::uint8_t cipher[Batch * BlockSize], plain[Batch * BlockSize];
+        for (std::size_t done = 0; done < blocks;) {
+            const std::size_t n = std::min(Batch, blocks - done);
+            std::memcpy(cipher, in + done * BlockSize, n * BlockSize);
+            portable::decryptBlocks(ks, cipher, plain, n);
+            xorBlock(out + done * BlockSize, plain, chain);
+            xorBlock(out + (done + 1) * BlockSize, plain + BlockSize, cipher, (n - 1) * BlockSize);
+            std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
+            done += n;
         }
+        secureWipe(plain, sizeof plain);
+    }
     }
 }
 

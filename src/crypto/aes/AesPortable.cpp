@@ -1,81 +1,332 @@
-// The portable AES: 32-bit table lookups per column (FIPS 197's round
-// structure folded into four tables of 1 KiB each).
+// The portable AES, bitsliced: four blocks are spread over eight 64-bit
+// words, word b holding bit b of all 64 state bytes, and the S-box is a
+// Boolean circuit (the 113-gate circuit of Boyar and Peralta) evaluated on
+// whole words. No memory address and no branch depends on a key or data
+// byte, so the cache and the branch predictor learn nothing; table lookups
+// indexed by state bytes would leak both.
+//
+// Bit position of state byte (row, col) of block k in each word:
+// row * 16 + col * 4 + k. Rows are 16-bit lanes, so MixColumns turns rows
+// with 64-bit rotations and ShiftRows rotates within a lane.
 #include "AesModes.h"
-#include "AesTables.h"
+
+#include "crypto/SecureWipe.h"
+
+#include <cstring>
 
 namespace cryvault::aes::portable {
 namespace {
 
-using tables::Td;
-using tables::Te;
+using Planes = std::uint64_t[8];
 
-inline std::uint32_t load32(const std::uint8_t* p)
+inline std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+
+inline std::uint32_t load32le(const std::uint8_t* p)
 {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-inline void store32(std::uint8_t* p, std::uint32_t v)
+inline void store32le(std::uint8_t* p, std::uint32_t v)
 {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-inline std::uint8_t byteOf(std::uint32_t w, int n) { return static_cast<std::uint8_t>(w >> (24 - 8 * n)); }
-
-// One block: an initial key addition, rounds of table lookups, and a final
-// round of S-box lookups. Shift1/Shift3 select ShiftRows or InvShiftRows.
-template <const std::array<std::array<std::uint32_t, 256>, 4>& T, const std::array<std::uint8_t, 256>& S,
-          int Shift1, int Shift3>
-inline void crypt(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out)
+// Byte r of a 32-bit column to byte 2r of a 64-bit word, and back.
+inline std::uint64_t spread(std::uint32_t x)
 {
-    std::uint32_t s0 = load32(in) ^ rk[0], s1 = load32(in + 4) ^ rk[1];
-    std::uint32_t s2 = load32(in + 8) ^ rk[2], s3 = load32(in + 12) ^ rk[3];
-    auto column = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-        return T[0][a >> 24] ^ T[1][(b >> 16) & 0xFF] ^ T[2][(c >> 8) & 0xFF] ^ T[3][d & 0xFF] ^ k;
-    };
-    for (int r = 1; r < rounds; ++r) {
-        rk += 4;
-        std::uint32_t t0, t1, t2, t3;
-        if constexpr (Shift1 == 1) {
-            t0 = column(s0, s1, s2, s3, rk[0]);
-            t1 = column(s1, s2, s3, s0, rk[1]);
-            t2 = column(s2, s3, s0, s1, rk[2]);
-            t3 = column(s3, s0, s1, s2, rk[3]);
+    std::uint64_t v = x;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+inline std::uint32_t gather(std::uint64_t v)
+{
+    v &= 0x00FF00FF00FF00FFULL;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<std::uint32_t>(v | (v >> 16));
+}
+
+inline void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int n)
+{
+    const std::uint64_t t = ((a >> n) ^ b) & mask;
+    b ^= t;
+    a ^= t << n;
+}
+
+// Transposes the 8x8 bit matrix in every byte position of the eight words:
+// bit j of byte m of word k trades places with bit k of byte m of word j.
+inline void transpose(Planes q)
+{
+    for (int i = 0; i < 8; i += 2)
+        swapMove(q[i], q[i + 1], 0x5555555555555555ULL, 1);
+    for (int i : {0, 1, 4, 5})
+        swapMove(q[i], q[i + 2], 0x3333333333333333ULL, 2);
+    for (int i = 0; i < 4; ++i)
+        swapMove(q[i], q[i + 4], 0x0F0F0F0F0F0F0F0FULL, 4);
+}
+
+// After the transpose, bit p of word b is bit b of the byte that sat at
+// byte p / 8 of word p % 8. With p = row*16 + col*4 + k, word (col & 1)*4 + k
+// therefore holds columns col and col + 2 of block k, row by row, interleaved.
+void load(Planes q, const std::uint8_t* blocks, std::size_t count)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (static_cast<std::size_t>(k) < count) {
+            const std::uint8_t* b = blocks + 16 * k;
+            q[k] = spread(load32le(b)) | (spread(load32le(b + 8)) << 8);
+            q[4 + k] = spread(load32le(b + 4)) | (spread(load32le(b + 12)) << 8);
         } else {
-            t0 = column(s0, s3, s2, s1, rk[0]);
-            t1 = column(s1, s0, s3, s2, rk[1]);
-            t2 = column(s2, s1, s0, s3, rk[2]);
-            t3 = column(s3, s2, s1, s0, rk[3]);
+            q[k] = q[4 + k] = 0;
         }
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
     }
-    rk += 4;
-    const std::uint32_t s[4] = {s0, s1, s2, s3};
-    for (int c = 0; c < 4; ++c) {
-        const std::uint32_t w = (std::uint32_t(S[byteOf(s[c], 0)]) << 24)
-                              | (std::uint32_t(S[byteOf(s[(c + Shift1) % 4], 1)]) << 16)
-                              | (std::uint32_t(S[byteOf(s[(c + 2) % 4], 2)]) << 8)
-                              | std::uint32_t(S[byteOf(s[(c + Shift3) % 4], 3)]);
-        store32(out + 4 * c, w ^ rk[c]);
+    transpose(q);
+}
+
+void store(Planes q, std::uint8_t* blocks, std::size_t count)
+{
+    transpose(q);
+    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
+        std::uint8_t* b = blocks + 16 * k;
+        store32le(b, gather(q[k]));
+        store32le(b + 8, gather(q[k] >> 8));
+        store32le(b + 4, gather(q[4 + k]));
+        store32le(b + 12, gather(q[4 + k] >> 8));
     }
+}
+
+// The forward S-box on every byte at once. u0 is the most significant bit.
+void subBytes(Planes q)
+{
+    const std::uint64_t u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+    const std::uint64_t u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+
+    // Linear top layer.
+    const std::uint64_t t1 = u0 ^ u3, t2 = u0 ^ u5, t3 = u0 ^ u6, t4 = u3 ^ u5, t5 = u4 ^ u6;
+    const std::uint64_t t6 = t1 ^ t5, t7 = u1 ^ u2, t8 = u7 ^ t6, t9 = u7 ^ t7, t10 = t6 ^ t7;
+    const std::uint64_t t11 = u1 ^ u5, t12 = u2 ^ u5, t13 = t3 ^ t4, t14 = t6 ^ t11, t15 = t5 ^ t11;
+    const std::uint64_t t16 = t5 ^ t12, t17 = t9 ^ t16, t18 = u3 ^ u7, t19 = t7 ^ t18, t20 = t1 ^ t19;
+    const std::uint64_t t21 = u6 ^ u7, t22 = t7 ^ t21, t23 = t2 ^ t22, t24 = t2 ^ t10, t25 = t20 ^ t17;
+    const std::uint64_t t26 = t3 ^ t16, t27 = t1 ^ t12;
+
+    // Non-linear middle: the inversion in GF(2^8).
+    const std::uint64_t m1 = t13 & t6, m2 = t23 & t8, m3 = t14 ^ m1, m4 = t19 & u7, m5 = m4 ^ m1;
+    const std::uint64_t m6 = t3 & t16, m7 = t22 & t9, m8 = t26 ^ m6, m9 = t20 & t17, m10 = m9 ^ m6;
+    const std::uint64_t m11 = t1 & t15, m12 = t4 & t27, m13 = m12 ^ m11, m14 = t2 & t10, m15 = m14 ^ m11;
+    const std::uint64_t m16 = m3 ^ m2, m17 = m5 ^ t24, m18 = m8 ^ m7, m19 = m10 ^ m15, m20 = m16 ^ m13;
+    const std::uint64_t m21 = m17 ^ m15, m22 = m18 ^ m13, m23 = m19 ^ t25, m24 = m22 ^ m23, m25 = m22 & m20;
+    const std::uint64_t m26 = m21 ^ m25, m27 = m20 ^ m21, m28 = m23 ^ m25, m29 = m28 & m27, m30 = m26 & m24;
+    const std::uint64_t m31 = m20 & m23, m32 = m27 & m31, m33 = m27 ^ m25, m34 = m21 & m22, m35 = m24 & m34;
+    const std::uint64_t m36 = m24 ^ m25, m37 = m21 ^ m29, m38 = m32 ^ m33, m39 = m23 ^ m30, m40 = m35 ^ m36;
+    const std::uint64_t m41 = m38 ^ m40, m42 = m37 ^ m39, m43 = m37 ^ m38, m44 = m39 ^ m40, m45 = m42 ^ m41;
+    const std::uint64_t m46 = m44 & t6, m47 = m40 & t8, m48 = m39 & u7, m49 = m43 & t16, m50 = m38 & t9;
+    const std::uint64_t m51 = m37 & t17, m52 = m42 & t15, m53 = m45 & t27, m54 = m41 & t10, m55 = m44 & t13;
+    const std::uint64_t m56 = m40 & t23, m57 = m39 & t19, m58 = m43 & t3, m59 = m38 & t22, m60 = m37 & t20;
+    const std::uint64_t m61 = m42 & t1, m62 = m45 & t4, m63 = m41 & t2;
+
+    // Linear bottom layer, the affine map included.
+    const std::uint64_t l0 = m61 ^ m62, l1 = m50 ^ m56, l2 = m46 ^ m48, l3 = m47 ^ m55, l4 = m54 ^ m58;
+    const std::uint64_t l5 = m49 ^ m61, l6 = m62 ^ l5, l7 = m46 ^ l3, l8 = m51 ^ m59, l9 = m52 ^ m53;
+    const std::uint64_t l10 = m53 ^ l4, l11 = m60 ^ l2, l12 = m48 ^ m51, l13 = m50 ^ l0, l14 = m52 ^ m61;
+    const std::uint64_t l15 = m55 ^ l1, l16 = m56 ^ l0, l17 = m57 ^ l1, l18 = m58 ^ l8, l19 = m63 ^ l4;
+    const std::uint64_t l20 = l0 ^ l1, l21 = l1 ^ l7, l22 = l3 ^ l12, l23 = l18 ^ l2, l24 = l15 ^ l9;
+    const std::uint64_t l25 = l6 ^ l10, l26 = l7 ^ l9, l27 = l8 ^ l10, l28 = l11 ^ l14, l29 = l11 ^ l17;
+
+    q[7] = l6 ^ l24;
+    q[6] = ~(l16 ^ l26);
+    q[5] = ~(l19 ^ l28);
+    q[4] = l6 ^ l21;
+    q[3] = l20 ^ l22;
+    q[2] = l25 ^ l29;
+    q[1] = ~(l13 ^ l27);
+    q[0] = ~(l6 ^ l23);
+}
+
+// x -> A^-1(x + 0x63), the inverse of the S-box's affine step: the inverse
+// S-box is this map, then the forward S-box, then this map again.
+void inverseAffine(Planes q)
+{
+    std::uint64_t x[8];
+    for (int i = 0; i < 8; ++i)
+        x[i] = q[i];
+    for (int i = 0; i < 8; ++i)
+        q[i] = x[(i + 2) & 7] ^ x[(i + 5) & 7] ^ x[(i + 7) & 7];
+    // A^-1(0x63) = 0x05.
+    q[0] = ~q[0];
+    q[2] = ~q[2];
+}
+
+void invSubBytes(Planes q)
+{
+    inverseAffine(q);
+    subBytes(q);
+    inverseAffine(q);
+}
+
+// Row r of every lane turns right by 4r bits (one column per row index).
+void shiftRows(Planes q)
+{
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t x = q[i];
+        q[i] = (x & 0x000000000000FFFFULL)
+             | ((x & 0x00000000FFF00000ULL) >> 4) | ((x & 0x00000000000F0000ULL) << 12)
+             | ((x & 0x0000FF0000000000ULL) >> 8) | ((x & 0x000000FF00000000ULL) << 8)
+             | ((x & 0xF000000000000000ULL) >> 12) | ((x & 0x0FFF000000000000ULL) << 4);
+    }
+}
+
+void invShiftRows(Planes q)
+{
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t x = q[i];
+        q[i] = (x & 0x000000000000FFFFULL)
+             | ((x & 0x000000000FFF0000ULL) << 4) | ((x & 0x00000000F0000000ULL) >> 12)
+             | ((x & 0x0000FF0000000000ULL) >> 8) | ((x & 0x000000FF00000000ULL) << 8)
+             | ((x & 0xFFF0000000000000ULL) >> 4) | ((x & 0x000F000000000000ULL) << 12);
+    }
+}
+
+// Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
+inline void xtime(const std::uint64_t t[8], std::uint64_t out[8])
+{
+    out[0] = t[7];
+    out[1] = t[0] ^ t[7];
+    out[2] = t[1];
+    out[3] = t[2] ^ t[7];
+    out[4] = t[3] ^ t[7];
+    out[5] = t[4];
+    out[6] = t[5];
+    out[7] = t[6];
+}
+
+// out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3]; rotating a word right by 16
+// brings row r+1 to row r.
+void mixColumns(Planes q)
+{
+    std::uint64_t t[8], s[8], doubled[8];
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t b = rotr(q[i], 16);
+        t[i] = q[i] ^ b;
+        s[i] = b ^ rotr(t[i], 32);
+    }
+    xtime(t, doubled);
+    for (int i = 0; i < 8; ++i)
+        q[i] = doubled[i] ^ s[i];
+}
+
+// InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
+void invMixColumns(Planes q)
+{
+    std::uint64_t w[8], w2[8], w4[8];
+    for (int i = 0; i < 8; ++i)
+        w[i] = q[i] ^ rotr(q[i], 32);
+    xtime(w, w2);
+    xtime(w2, w4);
+    for (int i = 0; i < 8; ++i)
+        q[i] ^= w4[i];
+    mixColumns(q);
+}
+
+inline void addRoundKey(Planes q, const std::uint64_t* key)
+{
+    for (int i = 0; i < 8; ++i)
+        q[i] ^= key[i];
+}
+
+void encryptPlanes(const KeySchedule& ks, Planes q)
+{
+    addRoundKey(q, ks.planes[0]);
+    for (int r = 1; r < ks.rounds; ++r) {
+        subBytes(q);
+        shiftRows(q);
+        mixColumns(q);
+        addRoundKey(q, ks.planes[r]);
+    }
+    subBytes(q);
+    shiftRows(q);
+    addRoundKey(q, ks.planes[ks.rounds]);
+}
+
+void decryptPlanes(const KeySchedule& ks, Planes q)
+{
+    addRoundKey(q, ks.planes[ks.rounds]);
+    for (int r = ks.rounds - 1; r > 0; --r) {
+        invShiftRows(q);
+        invSubBytes(q);
+        addRoundKey(q, ks.planes[r]);
+        invMixColumns(q);
+    }
+    invShiftRows(q);
+    invSubBytes(q);
+    addRoundKey(q, ks.planes[0]);
+}
+
+template <void (*Run)(const KeySchedule&, Planes)>
+void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    Planes q;
+    for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
+        load(q, in, 4);
+        Run(ks, q);
+        store(q, out, 4);
+    }
+    if (blocks) {
+        load(q, in, blocks);
+        Run(ks, q);
+        store(q, out, blocks);
+    }
+    secureWipe(q, sizeof q);
 }
 
 } // namespace
 
-// ShiftRows takes row r from column c + r; InvShiftRows from column c - r.
+void keyPlanes(KeySchedule& ks)
+{
+    for (int r = 0; r <= ks.rounds; ++r) {
+        std::uint8_t copies[64];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(copies + 16 * k, ks.enc[r], BlockSize);
+        load(ks.planes[r], copies, 4);
+        secureWipe(copies, sizeof copies);
+    }
+}
+
+std::uint32_t subWord(std::uint32_t word)
+{
+    // The four bytes sit in bits 0-3 of the planes; the rest is unused.
+    Planes q = {};
+    for (int j = 0; j < 4; ++j)
+        for (int b = 0; b < 8; ++b)
+            q[b] |= ((word >> (8 * j + b)) & 1) << j;
+    subBytes(q);
+    std::uint32_t out = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int b = 0; b < 8; ++b)
+            out |= static_cast<std::uint32_t>((q[b] >> j) & 1) << (8 * j + b);
+    secureWipe(q, sizeof q);
+    return out;
+}
+
+void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    runBlocks<encryptPlanes>(ks, in, out, blocks);
+}
+
+void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    runBlocks<decryptPlanes>(ks, in, out, blocks);
+}
+
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    crypt<Te, tables::Sbox, 1, 3>(ks.encWords, ks.rounds, in, out);
+    runBlocks<encryptPlanes>(ks, in, out, 1);
 }
 
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    crypt<Td, tables::InverseSbox, 3, 1>(ks.decWords, ks.rounds, in, out);
+    runBlocks<decryptPlanes>(ks, in, out, 1);
 }
 
 } // namespace cryvault::aes::portable
