@@ -18,6 +18,8 @@ struct KeySchedule {
     alignas(64) std::uint8_t dec[MaxRounds + 1][BlockSize];
     // The encryption keys bitsliced for four blocks, for the portable code.
     std::uint64_t planes[MaxRounds + 1][8];
+    // The same keys in the one-block layout.
+    std::uint64_t packed[MaxRounds + 1][2];
 
     // keyBytes is 16, 24 or 32.
     KeySchedule(const std::uint8_t* key, std::size_t keyBytes);

@@ -14,19 +14,34 @@
 
 #include <cstring>
 
+// The round steps are forced inline into one function per direction, so
+// that the planes stay in registers instead of going through memory between
+// steps.
+#if defined(__GNUC__)
+#define CRYVAULT_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define CRYVAULT_ALWAYS_INLINE __forceinline
+#else
+#define CRYVAULT_ALWAYS_INLINE inline
+#endif
+
+// Eight statements, one per plane, without relying on the optimiser to
+// unroll a loop.
+#define CRYVAULT_EACH_PLANE(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
+
 namespace cryvault::aes::portable {
 namespace {
 
 using Planes = std::uint64_t[8];
 
-inline std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+CRYVAULT_ALWAYS_INLINE std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
-inline std::uint32_t load32le(const std::uint8_t* p)
+CRYVAULT_ALWAYS_INLINE std::uint32_t load32le(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-inline void store32le(std::uint8_t* p, std::uint32_t v)
+CRYVAULT_ALWAYS_INLINE void store32le(std::uint8_t* p, std::uint32_t v)
 {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -35,21 +50,21 @@ inline void store32le(std::uint8_t* p, std::uint32_t v)
 }
 
 // Byte r of a 32-bit column to byte 2r of a 64-bit word, and back.
-inline std::uint64_t spread(std::uint32_t x)
+CRYVAULT_ALWAYS_INLINE std::uint64_t spread(std::uint32_t x)
 {
     std::uint64_t v = x;
     v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
     return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
 }
 
-inline std::uint32_t gather(std::uint64_t v)
+CRYVAULT_ALWAYS_INLINE std::uint32_t gather(std::uint64_t v)
 {
     v &= 0x00FF00FF00FF00FFULL;
     v = (v | (v >> 8)) & 0x0000FFFF0000FFFFULL;
     return static_cast<std::uint32_t>(v | (v >> 16));
 }
 
-inline void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int n)
+CRYVAULT_ALWAYS_INLINE void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int n)
 {
     const std::uint64_t t = ((a >> n) ^ b) & mask;
     b ^= t;
@@ -58,20 +73,27 @@ inline void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int
 
 // Transposes the 8x8 bit matrix in every byte position of the eight words:
 // bit j of byte m of word k trades places with bit k of byte m of word j.
-inline void transpose(Planes q)
+CRYVAULT_ALWAYS_INLINE void transpose(Planes q)
 {
-    for (int i = 0; i < 8; i += 2)
-        swapMove(q[i], q[i + 1], 0x5555555555555555ULL, 1);
-    for (int i : {0, 1, 4, 5})
-        swapMove(q[i], q[i + 2], 0x3333333333333333ULL, 2);
-    for (int i = 0; i < 4; ++i)
-        swapMove(q[i], q[i + 4], 0x0F0F0F0F0F0F0F0FULL, 4);
+    constexpr std::uint64_t m1 = 0x5555555555555555ULL, m2 = 0x3333333333333333ULL, m4 = 0x0F0F0F0F0F0F0F0FULL;
+    swapMove(q[0], q[1], m1, 1);
+    swapMove(q[2], q[3], m1, 1);
+    swapMove(q[4], q[5], m1, 1);
+    swapMove(q[6], q[7], m1, 1);
+    swapMove(q[0], q[2], m2, 2);
+    swapMove(q[1], q[3], m2, 2);
+    swapMove(q[4], q[6], m2, 2);
+    swapMove(q[5], q[7], m2, 2);
+    swapMove(q[0], q[4], m4, 4);
+    swapMove(q[1], q[5], m4, 4);
+    swapMove(q[2], q[6], m4, 4);
+    swapMove(q[3], q[7], m4, 4);
 }
 
 // After the transpose, bit p of word b is bit b of the byte that sat at
 // byte p / 8 of word p % 8. With p = row*16 + col*4 + k, word (col & 1)*4 + k
 // therefore holds columns col and col + 2 of block k, row by row, interleaved.
-void load(Planes q, const std::uint8_t* blocks, std::size_t count)
+CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size_t count)
 {
     for (int k = 0; k < 4; ++k) {
         if (static_cast<std::size_t>(k) < count) {
@@ -85,7 +107,7 @@ void load(Planes q, const std::uint8_t* blocks, std::size_t count)
     transpose(q);
 }
 
-void store(Planes q, std::uint8_t* blocks, std::size_t count)
+CRYVAULT_ALWAYS_INLINE void store(Planes q, std::uint8_t* blocks, std::size_t count)
 {
     transpose(q);
     for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
@@ -98,7 +120,7 @@ void store(Planes q, std::uint8_t* blocks, std::size_t count)
 }
 
 // The forward S-box on every byte at once. u0 is the most significant bit.
-void subBytes(Planes q)
+CRYVAULT_ALWAYS_INLINE void subBytes(Planes q)
 {
     const std::uint64_t u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
     const std::uint64_t u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
@@ -146,19 +168,21 @@ void subBytes(Planes q)
 
 // x -> A^-1(x + 0x63), the inverse of the S-box's affine step: the inverse
 // S-box is this map, then the forward S-box, then this map again.
-void inverseAffine(Planes q)
+CRYVAULT_ALWAYS_INLINE void inverseAffine(Planes q)
 {
     std::uint64_t x[8];
-    for (int i = 0; i < 8; ++i)
-        x[i] = q[i];
-    for (int i = 0; i < 8; ++i)
-        q[i] = x[(i + 2) & 7] ^ x[(i + 5) & 7] ^ x[(i + 7) & 7];
+#define CRYVAULT_COPY(i) x[i] = q[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_COPY)
+#undef CRYVAULT_COPY
+#define CRYVAULT_AFFINE(i) q[i] = x[(i + 2) & 7] ^ x[(i + 5) & 7] ^ x[(i + 7) & 7];
+    CRYVAULT_EACH_PLANE(CRYVAULT_AFFINE)
+#undef CRYVAULT_AFFINE
     // A^-1(0x63) = 0x05.
     q[0] = ~q[0];
     q[2] = ~q[2];
 }
 
-void invSubBytes(Planes q)
+CRYVAULT_ALWAYS_INLINE void invSubBytes(Planes q)
 {
     inverseAffine(q);
     subBytes(q);
@@ -166,30 +190,36 @@ void invSubBytes(Planes q)
 }
 
 // Row r of every lane turns right by 4r bits (one column per row index).
-void shiftRows(Planes q)
+CRYVAULT_ALWAYS_INLINE void shiftRows(Planes q)
 {
-    for (int i = 0; i < 8; ++i) {
-        const std::uint64_t x = q[i];
-        q[i] = (x & 0x000000000000FFFFULL)
-             | ((x & 0x00000000FFF00000ULL) >> 4) | ((x & 0x00000000000F0000ULL) << 12)
-             | ((x & 0x0000FF0000000000ULL) >> 8) | ((x & 0x000000FF00000000ULL) << 8)
-             | ((x & 0xF000000000000000ULL) >> 12) | ((x & 0x0FFF000000000000ULL) << 4);
+#define CRYVAULT_SHIFT_ROWS(i)                                                              \
+    {                                                                                       \
+        const std::uint64_t x = q[i];                                                       \
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x00000000FFF00000ULL) >> 4)             \
+             | ((x & 0x00000000000F0000ULL) << 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
+             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xF000000000000000ULL) >> 12)     \
+             | ((x & 0x0FFF000000000000ULL) << 4);                                          \
     }
+    CRYVAULT_EACH_PLANE(CRYVAULT_SHIFT_ROWS)
+#undef CRYVAULT_SHIFT_ROWS
 }
 
-void invShiftRows(Planes q)
+CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
 {
-    for (int i = 0; i < 8; ++i) {
-        const std::uint64_t x = q[i];
-        q[i] = (x & 0x000000000000FFFFULL)
-             | ((x & 0x000000000FFF0000ULL) << 4) | ((x & 0x00000000F0000000ULL) >> 12)
-             | ((x & 0x0000FF0000000000ULL) >> 8) | ((x & 0x000000FF00000000ULL) << 8)
-             | ((x & 0xFFF0000000000000ULL) >> 4) | ((x & 0x000F000000000000ULL) << 12);
+#define CRYVAULT_INV_SHIFT_ROWS(i)                                                          \
+    {                                                                                       \
+        const std::uint64_t x = q[i];                                                       \
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)             \
+             | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
+             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)      \
+             | ((x & 0x000F000000000000ULL) << 12);                                         \
     }
+    CRYVAULT_EACH_PLANE(CRYVAULT_INV_SHIFT_ROWS)
+#undef CRYVAULT_INV_SHIFT_ROWS
 }
 
 // Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
-inline void xtime(const std::uint64_t t[8], std::uint64_t out[8])
+CRYVAULT_ALWAYS_INLINE void xtime(const std::uint64_t t[8], std::uint64_t out[8])
 {
     out[0] = t[7];
     out[1] = t[0] ^ t[7];
@@ -203,39 +233,46 @@ inline void xtime(const std::uint64_t t[8], std::uint64_t out[8])
 
 // out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3]; rotating a word right by 16
 // brings row r+1 to row r.
-void mixColumns(Planes q)
+CRYVAULT_ALWAYS_INLINE void mixColumns(Planes q)
 {
     std::uint64_t t[8], s[8], doubled[8];
-    for (int i = 0; i < 8; ++i) {
-        const std::uint64_t b = rotr(q[i], 16);
-        t[i] = q[i] ^ b;
-        s[i] = b ^ rotr(t[i], 32);
+#define CRYVAULT_MIX(i)                                                                     \
+    {                                                                                       \
+        const std::uint64_t b = rotr(q[i], 16);                                             \
+        t[i] = q[i] ^ b;                                                                    \
+        s[i] = b ^ rotr(t[i], 32);                                                          \
     }
+    CRYVAULT_EACH_PLANE(CRYVAULT_MIX)
+#undef CRYVAULT_MIX
     xtime(t, doubled);
-    for (int i = 0; i < 8; ++i)
-        q[i] = doubled[i] ^ s[i];
+#define CRYVAULT_SUM(i) q[i] = doubled[i] ^ s[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_SUM)
+#undef CRYVAULT_SUM
 }
 
 // InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
-void invMixColumns(Planes q)
+CRYVAULT_ALWAYS_INLINE void invMixColumns(Planes q)
 {
     std::uint64_t w[8], w2[8], w4[8];
-    for (int i = 0; i < 8; ++i)
-        w[i] = q[i] ^ rotr(q[i], 32);
+#define CRYVAULT_PAIR_SUM(i) w[i] = q[i] ^ rotr(q[i], 32);
+    CRYVAULT_EACH_PLANE(CRYVAULT_PAIR_SUM)
+#undef CRYVAULT_PAIR_SUM
     xtime(w, w2);
     xtime(w2, w4);
-    for (int i = 0; i < 8; ++i)
-        q[i] ^= w4[i];
+#define CRYVAULT_ADD(i) q[i] ^= w4[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_ADD)
+#undef CRYVAULT_ADD
     mixColumns(q);
 }
 
-inline void addRoundKey(Planes q, const std::uint64_t* key)
+CRYVAULT_ALWAYS_INLINE void addRoundKey(Planes q, const std::uint64_t* key)
 {
-    for (int i = 0; i < 8; ++i)
-        q[i] ^= key[i];
+#define CRYVAULT_KEY(i) q[i] ^= key[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
+#undef CRYVAULT_KEY
 }
 
-void encryptPlanes(const KeySchedule& ks, Planes q)
+CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, Planes q)
 {
     addRoundKey(q, ks.planes[0]);
     for (int r = 1; r < ks.rounds; ++r) {
@@ -249,7 +286,7 @@ void encryptPlanes(const KeySchedule& ks, Planes q)
     addRoundKey(q, ks.planes[ks.rounds]);
 }
 
-void decryptPlanes(const KeySchedule& ks, Planes q)
+CRYVAULT_ALWAYS_INLINE void decryptPlanes(const KeySchedule& ks, Planes q)
 {
     addRoundKey(q, ks.planes[ks.rounds]);
     for (int r = ks.rounds - 1; r > 0; --r) {
@@ -261,6 +298,116 @@ void decryptPlanes(const KeySchedule& ks, Planes q)
     invShiftRows(q);
     invSubBytes(q);
     addRoundKey(q, ks.planes[0]);
+}
+
+// One block alone, for the chained modes (CBC encryption, OFB) that cannot
+// batch: the 4-block layout would waste three quarters of every word. The
+// block's eight planes are 16 bits each, bit col*4 + row, and sit packed
+// four to a word (plane i in bits 16(i%4)...) for ShiftRows and MixColumns,
+// which treat every plane alike; only SubBytes needs them apart.
+struct Packed {
+    std::uint64_t low, high; // planes 0-3, planes 4-7
+};
+
+// The 8x8 bit matrix of a word's bytes, transposed: bit k of byte i trades
+// places with bit i of byte k.
+CRYVAULT_ALWAYS_INLINE std::uint64_t transposeBytes(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+}
+
+CRYVAULT_ALWAYS_INLINE std::uint64_t load64le(const std::uint8_t* p)
+{
+    return std::uint64_t(load32le(p)) | (std::uint64_t(load32le(p + 4)) << 32);
+}
+
+CRYVAULT_ALWAYS_INLINE Packed loadPacked(const std::uint8_t* block)
+{
+    // Byte b of a = plane b of bytes 0-7, of b = plane b of bytes 8-15.
+    const std::uint64_t a = transposeBytes(load64le(block)), b = transposeBytes(load64le(block + 8));
+    return {spread(static_cast<std::uint32_t>(a)) | (spread(static_cast<std::uint32_t>(b)) << 8),
+            spread(static_cast<std::uint32_t>(a >> 32)) | (spread(static_cast<std::uint32_t>(b >> 32)) << 8)};
+}
+
+CRYVAULT_ALWAYS_INLINE void storePacked(const Packed& p, std::uint8_t* block)
+{
+    const std::uint64_t a = std::uint64_t(gather(p.low)) | (std::uint64_t(gather(p.high)) << 32);
+    const std::uint64_t b = std::uint64_t(gather(p.low >> 8)) | (std::uint64_t(gather(p.high >> 8)) << 32);
+    const std::uint64_t x = transposeBytes(a), y = transposeBytes(b);
+    store32le(block, static_cast<std::uint32_t>(x));
+    store32le(block + 4, static_cast<std::uint32_t>(x >> 32));
+    store32le(block + 8, static_cast<std::uint32_t>(y));
+    store32le(block + 12, static_cast<std::uint32_t>(y >> 32));
+}
+
+CRYVAULT_ALWAYS_INLINE void subBytesPacked(Packed& p)
+{
+    // Bits above a plane's 16 are don't-cares through the circuit and are
+    // dropped when packing again.
+    std::uint64_t q[8] = {p.low, p.low >> 16, p.low >> 32, p.low >> 48,
+                          p.high, p.high >> 16, p.high >> 32, p.high >> 48};
+    subBytes(q);
+    constexpr std::uint64_t m = 0xFFFF;
+    p.low = (q[0] & m) | ((q[1] & m) << 16) | ((q[2] & m) << 32) | (q[3] << 48);
+    p.high = (q[4] & m) | ((q[5] & m) << 16) | ((q[6] & m) << 32) | (q[7] << 48);
+}
+
+// Row r turns by r columns, that is right by 4r bits within each plane.
+CRYVAULT_ALWAYS_INLINE std::uint64_t shiftRowsPacked(std::uint64_t x)
+{
+    return (x & 0x1111111111111111ULL)
+         | ((x >> 4) & 0x0222022202220222ULL) | ((x << 12) & 0x2000200020002000ULL)
+         | ((x >> 8) & 0x0044004400440044ULL) | ((x << 8) & 0x4400440044004400ULL)
+         | ((x >> 12) & 0x0008000800080008ULL) | ((x << 4) & 0x8880888088808880ULL);
+}
+
+// Rows move up by one (k = 1) or two (k = 2) within every column.
+CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp1(std::uint64_t x)
+{
+    return ((x >> 1) & 0x7777777777777777ULL) | ((x << 3) & 0x8888888888888888ULL);
+}
+
+CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp2(std::uint64_t x)
+{
+    return ((x >> 2) & 0x3333333333333333ULL) | ((x << 2) & 0xCCCCCCCCCCCCCCCCULL);
+}
+
+CRYVAULT_ALWAYS_INLINE void mixColumnsPacked(Packed& p)
+{
+    const std::uint64_t bLow = rowsUp1(p.low), bHigh = rowsUp1(p.high);
+    const std::uint64_t tLow = p.low ^ bLow, tHigh = p.high ^ bHigh;
+    const std::uint64_t sLow = bLow ^ rowsUp2(tLow), sHigh = bHigh ^ rowsUp2(tHigh);
+    // xtime: plane i takes plane i-1, and plane 7 goes into planes 0, 1, 3, 4.
+    const std::uint64_t t7 = tHigh >> 48;
+    const std::uint64_t xLow = (tLow << 16) ^ t7 ^ (t7 << 16) ^ (t7 << 48);
+    const std::uint64_t xHigh = (tHigh << 16) ^ (tLow >> 48) ^ t7;
+    p.low = xLow ^ sLow;
+    p.high = xHigh ^ sHigh;
+}
+
+void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out)
+{
+    Packed p = loadPacked(in);
+    p.low ^= ks.packed[0][0];
+    p.high ^= ks.packed[0][1];
+    for (int r = 1; r < ks.rounds; ++r) {
+        subBytesPacked(p);
+        p.low = shiftRowsPacked(p.low);
+        p.high = shiftRowsPacked(p.high);
+        mixColumnsPacked(p);
+        p.low ^= ks.packed[r][0];
+        p.high ^= ks.packed[r][1];
+    }
+    subBytesPacked(p);
+    p.low = shiftRowsPacked(p.low) ^ ks.packed[ks.rounds][0];
+    p.high = shiftRowsPacked(p.high) ^ ks.packed[ks.rounds][1];
+    storePacked(p, out);
+    secureWipe(&p, sizeof p);
 }
 
 template <void (*Run)(const KeySchedule&, Planes)>
@@ -290,6 +437,9 @@ void keyPlanes(KeySchedule& ks)
             std::memcpy(copies + 16 * k, ks.enc[r], BlockSize);
         load(ks.planes[r], copies, 4);
         secureWipe(copies, sizeof copies);
+        const Packed p = loadPacked(ks.enc[r]);
+        ks.packed[r][0] = p.low;
+        ks.packed[r][1] = p.high;
     }
 }
 
@@ -321,7 +471,7 @@ void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* 
 
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    runBlocks<encryptPlanes>(ks, in, out, 1);
+    encryptOne(ks, in, out);
 }
 
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
