@@ -29,6 +29,18 @@ inline void xorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
         out[i] = a[i] ^ b[i];
 }
 
+// out = a xor b for whole blocks, eight bytes at a time.
+inline void xorWords(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x ^= y;
+        std::memcpy(out + i, &x, 8);
+    }
+}
+
 // A final partial block of a keystream mode: the first bytes of one more
 // keystream block.
 void partialKeystream(const KeySchedule& ks, const std::uint8_t input[BlockSize], const std::uint8_t* in,
@@ -51,8 +63,9 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
     case Path::AesNi: aesni::ctrBlocks(ks, counter, in, out, blocks, wide); break;
 #endif
     default: {
-        // Counter blocks go through the bitsliced cipher in batches.
-        constexpr std::size_t Batch = 16;
+        // Counter blocks go through the bitsliced cipher in batches; only
+        // the counter's low 64 bits change within a batch unless they wrap.
+        constexpr std::size_t Batch = 32;
         std::uint8_t keystream[Batch * BlockSize];
         for (std::size_t done = 0; done < blocks;) {
             const std::size_t n = std::min(Batch, blocks - done);
@@ -61,7 +74,7 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
                 incrementCounter(counter, 1, wide);
             }
             portable::encryptBlocks(ks, keystream, keystream, n);
-            xorBlock(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
+            xorWords(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
             done += n;
         }
         secureWipe(keystream, sizeof keystream);
@@ -152,7 +165,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
             std::memcpy(cipher, in + done * BlockSize, n * BlockSize);
             portable::decryptBlocks(ks, cipher, plain, n);
             xorBlock(out + done * BlockSize, plain, chain);
-            xorBlock(out + (done + 1) * BlockSize, plain + BlockSize, cipher, (n - 1) * BlockSize);
+            xorWords(out + (done + 1) * BlockSize, plain + BlockSize, cipher, (n - 1) * BlockSize);
             std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
             done += n;
         }

@@ -34,7 +34,8 @@ namespace {
 
 using Planes = std::uint64_t[8];
 
-CRYVAULT_ALWAYS_INLINE std::uint64_t rotr(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+template <class W>
+CRYVAULT_ALWAYS_INLINE W rotr(W x, int n) { return (x >> n) | (x << (64 - n)); }
 
 CRYVAULT_ALWAYS_INLINE std::uint32_t load32le(const std::uint8_t* p)
 {
@@ -120,41 +121,42 @@ CRYVAULT_ALWAYS_INLINE void store(Planes q, std::uint8_t* blocks, std::size_t co
 }
 
 // The forward S-box on every byte at once. u0 is the most significant bit.
-CRYVAULT_ALWAYS_INLINE void subBytes(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
 {
-    const std::uint64_t u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
-    const std::uint64_t u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+    const W u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+    const W u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
 
     // Linear top layer.
-    const std::uint64_t t1 = u0 ^ u3, t2 = u0 ^ u5, t3 = u0 ^ u6, t4 = u3 ^ u5, t5 = u4 ^ u6;
-    const std::uint64_t t6 = t1 ^ t5, t7 = u1 ^ u2, t8 = u7 ^ t6, t9 = u7 ^ t7, t10 = t6 ^ t7;
-    const std::uint64_t t11 = u1 ^ u5, t12 = u2 ^ u5, t13 = t3 ^ t4, t14 = t6 ^ t11, t15 = t5 ^ t11;
-    const std::uint64_t t16 = t5 ^ t12, t17 = t9 ^ t16, t18 = u3 ^ u7, t19 = t7 ^ t18, t20 = t1 ^ t19;
-    const std::uint64_t t21 = u6 ^ u7, t22 = t7 ^ t21, t23 = t2 ^ t22, t24 = t2 ^ t10, t25 = t20 ^ t17;
-    const std::uint64_t t26 = t3 ^ t16, t27 = t1 ^ t12;
+    const W t1 = u0 ^ u3, t2 = u0 ^ u5, t3 = u0 ^ u6, t4 = u3 ^ u5, t5 = u4 ^ u6;
+    const W t6 = t1 ^ t5, t7 = u1 ^ u2, t8 = u7 ^ t6, t9 = u7 ^ t7, t10 = t6 ^ t7;
+    const W t11 = u1 ^ u5, t12 = u2 ^ u5, t13 = t3 ^ t4, t14 = t6 ^ t11, t15 = t5 ^ t11;
+    const W t16 = t5 ^ t12, t17 = t9 ^ t16, t18 = u3 ^ u7, t19 = t7 ^ t18, t20 = t1 ^ t19;
+    const W t21 = u6 ^ u7, t22 = t7 ^ t21, t23 = t2 ^ t22, t24 = t2 ^ t10, t25 = t20 ^ t17;
+    const W t26 = t3 ^ t16, t27 = t1 ^ t12;
 
     // Non-linear middle: the inversion in GF(2^8).
-    const std::uint64_t m1 = t13 & t6, m2 = t23 & t8, m3 = t14 ^ m1, m4 = t19 & u7, m5 = m4 ^ m1;
-    const std::uint64_t m6 = t3 & t16, m7 = t22 & t9, m8 = t26 ^ m6, m9 = t20 & t17, m10 = m9 ^ m6;
-    const std::uint64_t m11 = t1 & t15, m12 = t4 & t27, m13 = m12 ^ m11, m14 = t2 & t10, m15 = m14 ^ m11;
-    const std::uint64_t m16 = m3 ^ m2, m17 = m5 ^ t24, m18 = m8 ^ m7, m19 = m10 ^ m15, m20 = m16 ^ m13;
-    const std::uint64_t m21 = m17 ^ m15, m22 = m18 ^ m13, m23 = m19 ^ t25, m24 = m22 ^ m23, m25 = m22 & m20;
-    const std::uint64_t m26 = m21 ^ m25, m27 = m20 ^ m21, m28 = m23 ^ m25, m29 = m28 & m27, m30 = m26 & m24;
-    const std::uint64_t m31 = m20 & m23, m32 = m27 & m31, m33 = m27 ^ m25, m34 = m21 & m22, m35 = m24 & m34;
-    const std::uint64_t m36 = m24 ^ m25, m37 = m21 ^ m29, m38 = m32 ^ m33, m39 = m23 ^ m30, m40 = m35 ^ m36;
-    const std::uint64_t m41 = m38 ^ m40, m42 = m37 ^ m39, m43 = m37 ^ m38, m44 = m39 ^ m40, m45 = m42 ^ m41;
-    const std::uint64_t m46 = m44 & t6, m47 = m40 & t8, m48 = m39 & u7, m49 = m43 & t16, m50 = m38 & t9;
-    const std::uint64_t m51 = m37 & t17, m52 = m42 & t15, m53 = m45 & t27, m54 = m41 & t10, m55 = m44 & t13;
-    const std::uint64_t m56 = m40 & t23, m57 = m39 & t19, m58 = m43 & t3, m59 = m38 & t22, m60 = m37 & t20;
-    const std::uint64_t m61 = m42 & t1, m62 = m45 & t4, m63 = m41 & t2;
+    const W m1 = t13 & t6, m2 = t23 & t8, m3 = t14 ^ m1, m4 = t19 & u7, m5 = m4 ^ m1;
+    const W m6 = t3 & t16, m7 = t22 & t9, m8 = t26 ^ m6, m9 = t20 & t17, m10 = m9 ^ m6;
+    const W m11 = t1 & t15, m12 = t4 & t27, m13 = m12 ^ m11, m14 = t2 & t10, m15 = m14 ^ m11;
+    const W m16 = m3 ^ m2, m17 = m5 ^ t24, m18 = m8 ^ m7, m19 = m10 ^ m15, m20 = m16 ^ m13;
+    const W m21 = m17 ^ m15, m22 = m18 ^ m13, m23 = m19 ^ t25, m24 = m22 ^ m23, m25 = m22 & m20;
+    const W m26 = m21 ^ m25, m27 = m20 ^ m21, m28 = m23 ^ m25, m29 = m28 & m27, m30 = m26 & m24;
+    const W m31 = m20 & m23, m32 = m27 & m31, m33 = m27 ^ m25, m34 = m21 & m22, m35 = m24 & m34;
+    const W m36 = m24 ^ m25, m37 = m21 ^ m29, m38 = m32 ^ m33, m39 = m23 ^ m30, m40 = m35 ^ m36;
+    const W m41 = m38 ^ m40, m42 = m37 ^ m39, m43 = m37 ^ m38, m44 = m39 ^ m40, m45 = m42 ^ m41;
+    const W m46 = m44 & t6, m47 = m40 & t8, m48 = m39 & u7, m49 = m43 & t16, m50 = m38 & t9;
+    const W m51 = m37 & t17, m52 = m42 & t15, m53 = m45 & t27, m54 = m41 & t10, m55 = m44 & t13;
+    const W m56 = m40 & t23, m57 = m39 & t19, m58 = m43 & t3, m59 = m38 & t22, m60 = m37 & t20;
+    const W m61 = m42 & t1, m62 = m45 & t4, m63 = m41 & t2;
 
     // Linear bottom layer, the affine map included.
-    const std::uint64_t l0 = m61 ^ m62, l1 = m50 ^ m56, l2 = m46 ^ m48, l3 = m47 ^ m55, l4 = m54 ^ m58;
-    const std::uint64_t l5 = m49 ^ m61, l6 = m62 ^ l5, l7 = m46 ^ l3, l8 = m51 ^ m59, l9 = m52 ^ m53;
-    const std::uint64_t l10 = m53 ^ l4, l11 = m60 ^ l2, l12 = m48 ^ m51, l13 = m50 ^ l0, l14 = m52 ^ m61;
-    const std::uint64_t l15 = m55 ^ l1, l16 = m56 ^ l0, l17 = m57 ^ l1, l18 = m58 ^ l8, l19 = m63 ^ l4;
-    const std::uint64_t l20 = l0 ^ l1, l21 = l1 ^ l7, l22 = l3 ^ l12, l23 = l18 ^ l2, l24 = l15 ^ l9;
-    const std::uint64_t l25 = l6 ^ l10, l26 = l7 ^ l9, l27 = l8 ^ l10, l28 = l11 ^ l14, l29 = l11 ^ l17;
+    const W l0 = m61 ^ m62, l1 = m50 ^ m56, l2 = m46 ^ m48, l3 = m47 ^ m55, l4 = m54 ^ m58;
+    const W l5 = m49 ^ m61, l6 = m62 ^ l5, l7 = m46 ^ l3, l8 = m51 ^ m59, l9 = m52 ^ m53;
+    const W l10 = m53 ^ l4, l11 = m60 ^ l2, l12 = m48 ^ m51, l13 = m50 ^ l0, l14 = m52 ^ m61;
+    const W l15 = m55 ^ l1, l16 = m56 ^ l0, l17 = m57 ^ l1, l18 = m58 ^ l8, l19 = m63 ^ l4;
+    const W l20 = l0 ^ l1, l21 = l1 ^ l7, l22 = l3 ^ l12, l23 = l18 ^ l2, l24 = l15 ^ l9;
+    const W l25 = l6 ^ l10, l26 = l7 ^ l9, l27 = l8 ^ l10, l28 = l11 ^ l14, l29 = l11 ^ l17;
 
     q[7] = l6 ^ l24;
     q[6] = ~(l16 ^ l26);
@@ -168,9 +170,10 @@ CRYVAULT_ALWAYS_INLINE void subBytes(Planes q)
 
 // x -> A^-1(x + 0x63), the inverse of the S-box's affine step: the inverse
 // S-box is this map, then the forward S-box, then this map again.
-CRYVAULT_ALWAYS_INLINE void inverseAffine(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void inverseAffine(W* q)
 {
-    std::uint64_t x[8];
+    W x[8];
 #define CRYVAULT_COPY(i) x[i] = q[i];
     CRYVAULT_EACH_PLANE(CRYVAULT_COPY)
 #undef CRYVAULT_COPY
@@ -182,7 +185,8 @@ CRYVAULT_ALWAYS_INLINE void inverseAffine(Planes q)
     q[2] = ~q[2];
 }
 
-CRYVAULT_ALWAYS_INLINE void invSubBytes(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invSubBytes(W* q)
 {
     inverseAffine(q);
     subBytes(q);
@@ -190,11 +194,12 @@ CRYVAULT_ALWAYS_INLINE void invSubBytes(Planes q)
 }
 
 // Row r of every lane turns right by 4r bits (one column per row index).
-CRYVAULT_ALWAYS_INLINE void shiftRows(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void shiftRows(W* q)
 {
 #define CRYVAULT_SHIFT_ROWS(i)                                                              \
     {                                                                                       \
-        const std::uint64_t x = q[i];                                                       \
+        const W x = q[i];                                                       \
         q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x00000000FFF00000ULL) >> 4)             \
              | ((x & 0x00000000000F0000ULL) << 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
              | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xF000000000000000ULL) >> 12)     \
@@ -204,11 +209,12 @@ CRYVAULT_ALWAYS_INLINE void shiftRows(Planes q)
 #undef CRYVAULT_SHIFT_ROWS
 }
 
-CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invShiftRows(W* q)
 {
 #define CRYVAULT_INV_SHIFT_ROWS(i)                                                          \
     {                                                                                       \
-        const std::uint64_t x = q[i];                                                       \
+        const W x = q[i];                                                       \
         q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)             \
              | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
              | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)      \
@@ -219,7 +225,8 @@ CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
 }
 
 // Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
-CRYVAULT_ALWAYS_INLINE void xtime(const std::uint64_t t[8], std::uint64_t out[8])
+template <class W>
+CRYVAULT_ALWAYS_INLINE void xtime(const W* t, W* out)
 {
     out[0] = t[7];
     out[1] = t[0] ^ t[7];
@@ -233,12 +240,13 @@ CRYVAULT_ALWAYS_INLINE void xtime(const std::uint64_t t[8], std::uint64_t out[8]
 
 // out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3]; rotating a word right by 16
 // brings row r+1 to row r.
-CRYVAULT_ALWAYS_INLINE void mixColumns(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void mixColumns(W* q)
 {
-    std::uint64_t t[8], s[8], doubled[8];
+    W t[8], s[8], doubled[8];
 #define CRYVAULT_MIX(i)                                                                     \
     {                                                                                       \
-        const std::uint64_t b = rotr(q[i], 16);                                             \
+        const W b = rotr(q[i], 16);                                             \
         t[i] = q[i] ^ b;                                                                    \
         s[i] = b ^ rotr(t[i], 32);                                                          \
     }
@@ -251,9 +259,10 @@ CRYVAULT_ALWAYS_INLINE void mixColumns(Planes q)
 }
 
 // InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
-CRYVAULT_ALWAYS_INLINE void invMixColumns(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invMixColumns(W* q)
 {
-    std::uint64_t w[8], w2[8], w4[8];
+    W w[8], w2[8], w4[8];
 #define CRYVAULT_PAIR_SUM(i) w[i] = q[i] ^ rotr(q[i], 32);
     CRYVAULT_EACH_PLANE(CRYVAULT_PAIR_SUM)
 #undef CRYVAULT_PAIR_SUM
@@ -265,14 +274,16 @@ CRYVAULT_ALWAYS_INLINE void invMixColumns(Planes q)
     mixColumns(q);
 }
 
-CRYVAULT_ALWAYS_INLINE void addRoundKey(Planes q, const std::uint64_t* key)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const std::uint64_t* key)
 {
 #define CRYVAULT_KEY(i) q[i] ^= key[i];
     CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
 #undef CRYVAULT_KEY
 }
 
-CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, W* q)
 {
     addRoundKey(q, ks.planes[0]);
     for (int r = 1; r < ks.rounds; ++r) {
@@ -286,7 +297,8 @@ CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, Planes q)
     addRoundKey(q, ks.planes[ks.rounds]);
 }
 
-CRYVAULT_ALWAYS_INLINE void decryptPlanes(const KeySchedule& ks, Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void decryptPlanes(const KeySchedule& ks, W* q)
 {
     addRoundKey(q, ks.planes[ks.rounds]);
     for (int r = ks.rounds - 1; r > 0; --r) {
@@ -410,19 +422,58 @@ void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
     secureWipe(&p, sizeof p);
 }
 
-template <void (*Run)(const KeySchedule&, Planes)>
+// Two groups of four blocks share each word of a 128-bit vector where the
+// compiler offers vector types (SSE2 on x86-64, NEON on ARM); plain 64-bit
+// words elsewhere. Every operation is lane by lane, so both give the same bytes.
+#if defined(__GNUC__)
+using Wide = std::uint64_t __attribute__((vector_size(16)));
+constexpr std::size_t WideGroups = 2;
+#else
+using Wide = std::uint64_t;
+constexpr std::size_t WideGroups = 1;
+#endif
+
+template <bool Decrypt, class W>
+CRYVAULT_ALWAYS_INLINE void run(const KeySchedule& ks, W* q)
+{
+    if constexpr (Decrypt)
+        decryptPlanes(ks, q);
+    else
+        encryptPlanes(ks, q);
+}
+
+template <bool Decrypt>
 void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    Planes q;
-    for (; blocks >= 4; blocks -= 4, in += 64, out += 64) {
-        load(q, in, 4);
-        Run(ks, q);
-        store(q, out, 4);
+    Planes q[WideGroups];
+    constexpr std::size_t PerPass = 4 * WideGroups;
+    for (; blocks >= PerPass; blocks -= PerPass, in += 16 * PerPass, out += 16 * PerPass) {
+        for (std::size_t g = 0; g < WideGroups; ++g)
+            load(q[g], in + 64 * g, 4);
+        if constexpr (WideGroups == 1) {
+            run<Decrypt>(ks, q[0]);
+        } else {
+            Wide w[8];
+            for (int i = 0; i < 8; ++i)
+                for (std::size_t g = 0; g < WideGroups; ++g)
+                    w[i][g] = q[g][i];
+            run<Decrypt>(ks, w);
+            for (int i = 0; i < 8; ++i)
+                for (std::size_t g = 0; g < WideGroups; ++g)
+                    q[g][i] = w[i][g];
+            secureWipe(w, sizeof w);
+        }
+        for (std::size_t g = 0; g < WideGroups; ++g)
+            store(q[g], out + 64 * g, 4);
     }
-    if (blocks) {
-        load(q, in, blocks);
-        Run(ks, q);
-        store(q, out, blocks);
+    for (; blocks; ) {
+        const std::size_t n = blocks < 4 ? blocks : 4;
+        load(q[0], in, n);
+        run<Decrypt>(ks, q[0]);
+        store(q[0], out, n);
+        blocks -= n;
+        in += 16 * n;
+        out += 16 * n;
     }
     secureWipe(q, sizeof q);
 }
@@ -461,12 +512,12 @@ std::uint32_t subWord(std::uint32_t word)
 
 void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    runBlocks<encryptPlanes>(ks, in, out, blocks);
+    runBlocks<false>(ks, in, out, blocks);
 }
 
 void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    runBlocks<decryptPlanes>(ks, in, out, blocks);
+    runBlocks<true>(ks, in, out, blocks);
 }
 
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
@@ -476,7 +527,7 @@ void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::
 
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    runBlocks<decryptPlanes>(ks, in, out, 1);
+    runBlocks<true>(ks, in, out, 1);
 }
 
 } // namespace cryvault::aes::portable
