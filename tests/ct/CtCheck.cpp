@@ -6,6 +6,7 @@
 // test's script for each path in turn.
 #include "crypto/ConstantTime.h"
 #include "crypto/CpuFeatures.h"
+#include "crypto/TextForm.h"
 #include "crypto/aes/AesModes.h"
 #include "crypto/aes/GcmCore.h"
 #include "crypto/bignum/BigNum.h"
@@ -167,6 +168,26 @@ void checkKeccak()
     std::printf("sha3\n");
 }
 
+// Keys arrive as text: the decoders may see which characters are digits,
+// padding or spaces (the text's layout), never the digits' values.
+void checkKeyText()
+{
+    const Bytes key = pattern(32, 13);
+    for (TConvertType type : {TConvertType::hexa, TConvertType::base64,
+                                        TConvertType::base64url, TConvertType::base32}) {
+        std::u16string text = textform::encode(type, key);
+        // A line break inside, as pasted keys have (the radix forms skip it).
+        if (type != TConvertType::hexa)
+            text.insert(text.size() / 2, u" \n");
+        secret(text.data(), text.size() * sizeof(char16_t));
+        ByteBuffer decoded = textform::decode(type, text);
+        reveal(decoded.data(), decoded.size());
+        if (!std::equal(key.begin(), key.end(), decoded.data()) || decoded.size() != key.size())
+            std::printf("key text did not decode back (form %d, %zu bytes)\n", static_cast<int>(type), decoded.size());
+    }
+    std::printf("key text\n");
+}
+
 bignum::BigNum fromHex(const char* hex)
 {
     std::string digits(hex);
@@ -257,6 +278,7 @@ int main()
     checkSpeck();
     checkSalsa();
     checkKeccak();
+    checkKeyText();
     checkRsa(Modulus1024, Private1024, 128);
     checkRsa(Modulus2048, Private2048, 256);
     return 0;

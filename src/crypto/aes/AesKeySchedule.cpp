@@ -94,6 +94,7 @@ KeySchedule::~KeySchedule()
     secureWipe(enc, sizeof enc);
     secureWipe(dec, sizeof dec);
     secureWipe(planes, sizeof planes);
+    secureWipe(skewedPlanes, sizeof skewedPlanes);
     secureWipe(packed, sizeof packed);
 }
 

@@ -18,6 +18,9 @@ struct KeySchedule {
     alignas(64) std::uint8_t dec[MaxRounds + 1][BlockSize];
     // The encryption keys bitsliced for four blocks, for the portable code.
     std::uint64_t planes[MaxRounds + 1][8];
+    // Round r's planes with its rows turned back by r mod 4 columns, for
+    // the encryption that leaves out ShiftRows.
+    std::uint64_t skewedPlanes[MaxRounds + 1][8];
     // The same keys in the one-block layout.
     std::uint64_t packed[MaxRounds + 1][2];
 

@@ -282,19 +282,77 @@ CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const std::uint64_t* key)
 #undef CRYVAULT_KEY
 }
 
+// Encryption skips ShiftRows altogether ("fixslicing"): after k skipped
+// ShiftRows, column c of row r sits in column c + k·r of its lane. SubBytes
+// does not care where a byte sits; MixColumns reaches row r+j of the same
+// column by turning rows (a 64-bit rotation) and then lanes by k·j columns;
+// the round keys are stored skewed alike (KeySchedule::skewedPlanes). One
+// lane rotation per row turn costs far less than a ShiftRows per round.
+template <int Columns, class W>
+CRYVAULT_ALWAYS_INLINE W turnLanes(W x) // each 16-bit lane right by Columns columns
+{
+    if constexpr (Columns % 4 == 0) {
+        return x;
+    } else {
+        constexpr int n = 4 * (Columns % 4);
+        constexpr std::uint64_t low = 0x0001000100010001ULL * (0xFFFFu >> n);
+        return ((x >> n) & low) | ((x << (16 - n)) & ~low);
+    }
+}
+
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
+{
+    W t[8], s[8], doubled[8];
+#define CRYVAULT_MIX_SKEWED(i)                                                              \
+    {                                                                                       \
+        const W b = turnLanes<K>(rotr(q[i], 16));                                           \
+        t[i] = q[i] ^ b;                                                                    \
+        s[i] = b ^ turnLanes<2 * K>(rotr(t[i], 32));                                        \
+    }
+    CRYVAULT_EACH_PLANE(CRYVAULT_MIX_SKEWED)
+#undef CRYVAULT_MIX_SKEWED
+    xtime(t, doubled);
+#define CRYVAULT_SUM(i) q[i] = doubled[i] ^ s[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_SUM)
+#undef CRYVAULT_SUM
+}
+
 template <class W>
 CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, W* q)
 {
-    addRoundKey(q, ks.planes[0]);
-    for (int r = 1; r < ks.rounds; ++r) {
+    addRoundKey(q, ks.skewedPlanes[0]);
+    int r = 1;
+    // Four rounds per pass keep the skew a constant in each.
+    for (; r + 3 < ks.rounds; r += 4) {
         subBytes(q);
-        shiftRows(q);
-        mixColumns(q);
-        addRoundKey(q, ks.planes[r]);
+        mixColumnsSkewed<1>(q);
+        addRoundKey(q, ks.skewedPlanes[r]);
+        subBytes(q);
+        mixColumnsSkewed<2>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 1]);
+        subBytes(q);
+        mixColumnsSkewed<3>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 2]);
+        subBytes(q);
+        mixColumnsSkewed<0>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 3]);
+    }
+    for (; r < ks.rounds; ++r) {
+        subBytes(q);
+        switch (r & 3) {
+        case 1: mixColumnsSkewed<1>(q); break;
+        case 2: mixColumnsSkewed<2>(q); break;
+        case 3: mixColumnsSkewed<3>(q); break;
+        default: mixColumnsSkewed<0>(q);
+        }
+        addRoundKey(q, ks.skewedPlanes[r]);
     }
     subBytes(q);
-    shiftRows(q);
-    addRoundKey(q, ks.planes[ks.rounds]);
+    addRoundKey(q, ks.skewedPlanes[ks.rounds]);
+    // The skipped ShiftRows, all at once.
+    for (int i = 0; i < (ks.rounds & 3); ++i)
+        shiftRows(q);
 }
 
 template <class W>
@@ -488,6 +546,9 @@ void keyPlanes(KeySchedule& ks)
             std::memcpy(copies + 16 * k, ks.enc[r], BlockSize);
         load(ks.planes[r], copies, 4);
         secureWipe(copies, sizeof copies);
+        std::memcpy(ks.skewedPlanes[r], ks.planes[r], sizeof ks.planes[r]);
+        for (int i = 0; i < (r & 3); ++i)
+            invShiftRows(ks.skewedPlanes[r]);
         const Packed p = loadPacked(ks.enc[r]);
         ks.packed[r][0] = p.low;
         ks.packed[r][1] = p.high;
