@@ -21,7 +21,7 @@ struct KeySchedule {
     // Round r's planes with its rows turned back by r mod 4 columns, for
     // the encryption that leaves out ShiftRows.
     std::uint64_t skewedPlanes[MaxRounds + 1][8];
-    // The same keys in the one-block layout.
+    // The skewed keys again, in the one-block layout.
     std::uint64_t packed[MaxRounds + 1][2];
 
     // keyBytes is 16, 24 or 32.

@@ -29,6 +29,20 @@ inline void xorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
         out[i] = a[i] ^ b[i];
 }
 
+inline std::uint64_t load64be(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+inline void store64be(std::uint8_t* p, std::uint64_t v)
+{
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        p[i] = static_cast<std::uint8_t>(v);
+}
+
 // out = a xor b for whole blocks, eight bytes at a time.
 inline void xorWords(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
 {
@@ -69,10 +83,19 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
         std::uint8_t keystream[Batch * BlockSize];
         for (std::size_t done = 0; done < blocks;) {
             const std::size_t n = std::min(Batch, blocks - done);
+            std::uint64_t high = load64be(counter), low = load64be(counter + 8);
             for (std::size_t i = 0; i < n; ++i) {
-                std::memcpy(keystream + i * BlockSize, counter, BlockSize);
-                incrementCounter(counter, 1, wide);
+                store64be(keystream + i * BlockSize, high);
+                store64be(keystream + i * BlockSize + 8, low);
+                if (wide) {
+                    ++low;
+                    high += low == 0;
+                } else {
+                    low = (low & 0xFFFFFFFF00000000ULL) | ((low + 1) & 0xFFFFFFFFULL);
+                }
             }
+            store64be(counter, high);
+            store64be(counter + 8, low);
             portable::encryptBlocks(ks, keystream, keystream, n);
             xorWords(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
             done += n;

@@ -447,11 +447,15 @@ CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp2(std::uint64_t x)
     return ((x >> 2) & 0x3333333333333333ULL) | ((x << 2) & 0xCCCCCCCCCCCCCCCCULL);
 }
 
+// MixColumns with the same skew as the four-block code: rows turned by
+// rowsUp, then lanes turned back by K columns per row step.
+template <int K>
 CRYVAULT_ALWAYS_INLINE void mixColumnsPacked(Packed& p)
 {
-    const std::uint64_t bLow = rowsUp1(p.low), bHigh = rowsUp1(p.high);
+    const std::uint64_t bLow = turnLanes<K>(rowsUp1(p.low)), bHigh = turnLanes<K>(rowsUp1(p.high));
     const std::uint64_t tLow = p.low ^ bLow, tHigh = p.high ^ bHigh;
-    const std::uint64_t sLow = bLow ^ rowsUp2(tLow), sHigh = bHigh ^ rowsUp2(tHigh);
+    const std::uint64_t sLow = bLow ^ turnLanes<2 * K>(rowsUp2(tLow));
+    const std::uint64_t sHigh = bHigh ^ turnLanes<2 * K>(rowsUp2(tHigh));
     // xtime: plane i takes plane i-1, and plane 7 goes into planes 0, 1, 3, 4.
     const std::uint64_t t7 = tHigh >> 48;
     const std::uint64_t xLow = (tLow << 16) ^ t7 ^ (t7 << 16) ^ (t7 << 48);
@@ -460,22 +464,34 @@ CRYVAULT_ALWAYS_INLINE void mixColumnsPacked(Packed& p)
     p.high = xHigh ^ sHigh;
 }
 
+CRYVAULT_ALWAYS_INLINE void roundPacked(Packed& p, const std::uint64_t* key, int r)
+{
+    subBytesPacked(p);
+    switch (r & 3) {
+    case 1: mixColumnsPacked<1>(p); break;
+    case 2: mixColumnsPacked<2>(p); break;
+    case 3: mixColumnsPacked<3>(p); break;
+    default: mixColumnsPacked<0>(p);
+    }
+    p.low ^= key[0];
+    p.high ^= key[1];
+}
+
 void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out)
 {
     Packed p = loadPacked(in);
     p.low ^= ks.packed[0][0];
     p.high ^= ks.packed[0][1];
-    for (int r = 1; r < ks.rounds; ++r) {
-        subBytesPacked(p);
+    for (int r = 1; r < ks.rounds; ++r)
+        roundPacked(p, ks.packed[r], r);
+    subBytesPacked(p);
+    p.low ^= ks.packed[ks.rounds][0];
+    p.high ^= ks.packed[ks.rounds][1];
+    // The skipped ShiftRows, all at once.
+    for (int i = 0; i < (ks.rounds & 3); ++i) {
         p.low = shiftRowsPacked(p.low);
         p.high = shiftRowsPacked(p.high);
-        mixColumnsPacked(p);
-        p.low ^= ks.packed[r][0];
-        p.high ^= ks.packed[r][1];
     }
-    subBytesPacked(p);
-    p.low = shiftRowsPacked(p.low) ^ ks.packed[ks.rounds][0];
-    p.high = shiftRowsPacked(p.high) ^ ks.packed[ks.rounds][1];
     storePacked(p, out);
     secureWipe(&p, sizeof p);
 }
@@ -549,7 +565,13 @@ void keyPlanes(KeySchedule& ks)
         std::memcpy(ks.skewedPlanes[r], ks.planes[r], sizeof ks.planes[r]);
         for (int i = 0; i < (r & 3); ++i)
             invShiftRows(ks.skewedPlanes[r]);
-        const Packed p = loadPacked(ks.enc[r]);
+        // InvShiftRows r mod 4 times on the key bytes (byte col*4 + row).
+        std::uint8_t skewed[BlockSize];
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                skewed[4 * ((col + (r & 3) * row) & 3) + row] = ks.enc[r][4 * col + row];
+        const Packed p = loadPacked(skewed);
+        secureWipe(skewed, sizeof skewed);
         ks.packed[r][0] = p.low;
         ks.packed[r][1] = p.high;
     }
