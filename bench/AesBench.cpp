@@ -81,10 +81,26 @@ void openssl(benchmark::State& state, Op op)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The portable (bitsliced, constant-time) code on this machine. For a
+// portable reference in the same run, start the program with
+// OPENSSL_ia32cap=~0x200000200000000, which keeps OpenSSL off AES-NI and
+// PCLMULQDQ (its table code, which is not constant-time).
 void portableCbcEncrypt(benchmark::State& state)
 {
     cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
     ours(state, Op::CbcEnc);
+}
+
+void portableCtr(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::CtrEnc);
+}
+
+void portableGcmEncrypt(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::GcmEnc);
 }
 
 constexpr std::int64_t Small = 16 << 10;
@@ -104,5 +120,7 @@ CRYVAULT_PAIR(gcm_decrypt, Op::GcmDec);
 CRYVAULT_PAIR(cbc_encrypt, Op::CbcEnc);
 CRYVAULT_PAIR(ofb_encrypt, Op::OfbEnc);
 BENCHMARK(portableCbcEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableCtr)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableGcmEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@ packages=(
   libssl-dev openssl
   rclone
   libsodium-dev
+  valgrind
   scdoc lintian appstream desktop-file-utils bash-completion zsh man-db file bsdextrautils libxml2-utils
 )
 

@@ -1,5 +1,6 @@
 #include "TextForm.h"
 
+#include "ConstantTime.h"
 #include "CryptoError.h"
 
 #include <array>
@@ -20,43 +21,75 @@ constexpr int NotADigit = -1;
     throw ECryptoPack("Bad Type (" + std::to_string(static_cast<int>(type)) + ")");
 }
 
-// Table from character to digit value for one alphabet.
-struct DigitTable {
-    std::array<int, 256> value{};
-    explicit constexpr DigitTable(const char* alphabet)
-    {
-        value.fill(NotADigit);
-        for (int i = 0; alphabet[i]; ++i)
-            value[static_cast<std::uint8_t>(alphabet[i])] = i;
-    }
-};
-
-constexpr DigitTable Base64Digits{Base64Alphabet};
-constexpr DigitTable Base64UrlDigits{Base64UrlAlphabet};
-constexpr DigitTable Base32Digits{Base32Alphabet};
-
-int hexValue(std::uint8_t c)
+// Digit values are computed without a table or a branch on the character:
+// these texts hold keys, and a table indexed by a key's characters would
+// show them through the cache. Each term is c - lo + bias inside its range
+// and masked to zero outside; the sum less one is the value, or NotADigit.
+constexpr int inRange(int c, int lo, int hi) // -1 when lo <= c <= hi, else 0
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return NotADigit;
+    return ((lo - 1 - c) & (c - hi - 1)) >> 8;
 }
+
+constexpr int base64Value(std::uint8_t byte, int c62, int c63)
+{
+    const int c = byte;
+    return ((inRange(c, 'A', 'Z') & (c - 'A' + 1)) | (inRange(c, 'a', 'z') & (c - 'a' + 27))
+            | (inRange(c, '0', '9') & (c - '0' + 53)) | (inRange(c, c62, c62) & 63) | (inRange(c, c63, c63) & 64))
+         - 1;
+}
+
+constexpr int base64Digit(std::uint8_t c) { return base64Value(c, '+', '/'); }
+constexpr int base64UrlDigit(std::uint8_t c) { return base64Value(c, '-', '_'); }
+
+constexpr int base32Digit(std::uint8_t byte)
+{
+    const int c = byte;
+    return ((inRange(c, 'A', 'Z') & (c - 'A' + 1)) | (inRange(c, '2', '7') & (c - '2' + 27))) - 1;
+}
+
+constexpr int hexValue(std::uint8_t byte)
+{
+    const int c = byte;
+    return ((inRange(c, '0', '9') & (c - '0' + 1)) | (inRange(c, 'A', 'F') & (c - 'A' + 11))
+            | (inRange(c, 'a', 'f') & (c - 'a' + 11)))
+         - 1;
+}
+
+// Each computed digit agrees with its alphabet for every byte value.
+constexpr bool agreesWithAlphabet(int (*digit)(std::uint8_t), const char* alphabet, const char* other = "")
+{
+    for (int c = 0; c < 256; ++c) {
+        int expected = NotADigit;
+        for (int i = 0; alphabet[i]; ++i)
+            if (static_cast<std::uint8_t>(alphabet[i]) == c)
+                expected = i;
+        for (int i = 0; other[i]; ++i)
+            if (static_cast<std::uint8_t>(other[i]) == c)
+                expected = i;
+        if (digit(static_cast<std::uint8_t>(c)) != expected)
+            return false;
+    }
+    return true;
+}
+static_assert(agreesWithAlphabet(base64Digit, Base64Alphabet));
+static_assert(agreesWithAlphabet(base64UrlDigit, Base64UrlAlphabet));
+static_assert(agreesWithAlphabet(base32Digit, Base32Alphabet));
+static_assert(agreesWithAlphabet(hexValue, "0123456789ABCDEF", "0123456789abcdef"));
 
 // Radix alphabets: base64 and base64url (6 bits a digit, groups of 4) and
 // base32 (5 bits a digit, groups of 8).
 struct Radix {
     const char* alphabet;
-    const DigitTable* digits;
+    int (*digit)(std::uint8_t);
     unsigned bitsPerDigit;
     std::size_t groupChars;
     std::uint8_t highestAccepted; // characters above it belong to no form of this radix
     std::int32_t errorCode;
 };
 
-constexpr Radix Base64Radix{Base64Alphabet, &Base64Digits, 6, 4, '{', ErrorCode::NotBase64};
-constexpr Radix Base64UrlRadix{Base64UrlAlphabet, &Base64UrlDigits, 6, 4, '{', ErrorCode::NotBase64};
-constexpr Radix Base32Radix{Base32Alphabet, &Base32Digits, 5, 8, '[', ErrorCode::NotBase32};
+constexpr Radix Base64Radix{Base64Alphabet, base64Digit, 6, 4, '{', ErrorCode::NotBase64};
+constexpr Radix Base64UrlRadix{Base64UrlAlphabet, base64UrlDigit, 6, 4, '{', ErrorCode::NotBase64};
+constexpr Radix Base32Radix{Base32Alphabet, base32Digit, 5, 8, '[', ErrorCode::NotBase32};
 
 const Radix& radixOf(TConvertType type)
 {
@@ -103,7 +136,9 @@ std::basic_string<std::uint8_t> prepareRadixText(const Radix& radix, std::u16str
     prepared.reserve(text.size() + radix.groupChars);
     for (char16_t unit : text) {
         const auto c = static_cast<std::uint8_t>(unit & 0xFF);
-        if (c > 0x21 && c < 0x80)
+        // Which characters are skipped is the text's layout, public; the
+        // digits' values are not looked at here.
+        if (declassify(c > 0x21 && c < 0x80))
             prepared.push_back(c);
     }
     while (prepared.size() % radix.groupChars != 0)
@@ -116,7 +151,7 @@ std::size_t radixDecodedLength(const Radix& radix, const std::basic_string<std::
     const std::size_t length = text.size();
     if (length == 0)
         return 0;
-    auto padAt = [&](std::size_t fromEnd) { return text[length - fromEnd] == Pad; };
+    auto padAt = [&](std::size_t fromEnd) { return declassify(text[length - fromEnd] == Pad); };
     if (radix.bitsPerDigit == 6) {
         std::size_t bytes = 3 * length / 4;
         if (padAt(1)) --bytes;
@@ -146,7 +181,7 @@ ByteBuffer decodeRadix(const Radix& radix, std::u16string_view text)
 
     // Only the trailing run of "=" is padding; one elsewhere is a stray.
     std::size_t dataEnd = prepared.size();
-    while (dataEnd > 0 && prepared[dataEnd - 1] == Pad)
+    while (dataEnd > 0 && declassify(prepared[dataEnd - 1] == Pad))
         --dataEnd;
 
     ByteBuffer out(count);
@@ -155,13 +190,12 @@ ByteBuffer decodeRadix(const Radix& radix, std::u16string_view text)
     unsigned bits = 0;
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         const std::uint8_t c = prepared[i];
-        if (c > radix.highestAccepted)
+        if (declassify(c > radix.highestAccepted))
             throw ECryptoPack(radix.errorCode);
         int digit = 0;
         if (i < dataEnd) {
-            digit = radix.digits->value[c];
-            if (digit == NotADigit)
-                digit = 0;
+            digit = radix.digit(c);
+            digit &= ~(digit >> 8); // NotADigit (-1) counts as 0
         }
         buffer = (buffer << radix.bitsPerDigit) | static_cast<std::uint32_t>(digit);
         bits += radix.bitsPerDigit;
@@ -190,7 +224,7 @@ ByteBuffer decodeHexa(std::u16string_view text)
     std::size_t nibble = 0; // every digit found fits: nibbles <= length
     for (char16_t unit : text) {
         const int value = hexValue(static_cast<std::uint8_t>(unit & 0xFF));
-        if (value == NotADigit)
+        if (declassify(value == NotADigit))
             continue;
         if (nibble % 2 == 0)
             out[nibble / 2] = static_cast<std::uint8_t>(value << 4);

@@ -1,7 +1,6 @@
 #include "AesKeySchedule.h"
 
 #include "AesModes.h"
-#include "AesTables.h"
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
@@ -10,11 +9,16 @@
 namespace cryvault::aes {
 namespace {
 
+// Multiplication by x in GF(2^8) without a branch on the (secret) top bit.
+inline std::uint8_t xtime(std::uint8_t x)
+{
+    return static_cast<std::uint8_t>((x << 1) ^ (0x1B & (0 - (x >> 7))));
+}
+
 // InvMixColumns of one 16-byte round key, for the equivalent inverse cipher:
 // a multiplication of each column by 4x^2 + 5 followed by MixColumns.
 void invMixColumns(std::uint8_t block[BlockSize])
 {
-    using tables::xtime;
     for (int c = 0; c < 4; ++c) {
         std::uint8_t* a = block + 4 * c;
         const std::uint8_t u = xtime(xtime(static_cast<std::uint8_t>(a[0] ^ a[2])));
@@ -41,20 +45,20 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
     const int totalWords = 4 * (rounds + 1);
 
     // The expansion runs on big-endian 32-bit words held in registers;
-    // working on the bytes in memory stalls on every word read back.
-    using tables::Sbox;
-    auto subWord = [](std::uint32_t x) {
-        return tables::word(Sbox[x >> 24], Sbox[(x >> 16) & 0xFF], Sbox[(x >> 8) & 0xFF], Sbox[x & 0xFF]);
-    };
-    std::uint32_t* w = encWords;
+    // working on the bytes in memory stalls on every word read back. The
+    // S-box is the bitsliced circuit: a table indexed by key bytes would
+    // leak the key through the cache.
+    using portable::subWord;
+    std::uint32_t w[4 * (MaxRounds + 1)];
     for (int i = 0; i < nk; ++i)
-        w[i] = tables::word(key[4 * i], key[4 * i + 1], key[4 * i + 2], key[4 * i + 3]);
+        w[i] = (std::uint32_t(key[4 * i]) << 24) | (std::uint32_t(key[4 * i + 1]) << 16)
+               | (std::uint32_t(key[4 * i + 2]) << 8) | key[4 * i + 3];
     std::uint32_t rcon = 1;
     for (int i = nk, position = 0; i < totalWords; ++i, position = position + 1 == nk ? 0 : position + 1) {
         std::uint32_t t = w[i - 1];
         if (position == 0) {
             t = subWord((t << 8) | (t >> 24)) ^ (rcon << 24);
-            rcon = tables::xtime(static_cast<std::uint8_t>(rcon));
+            rcon = xtime(static_cast<std::uint8_t>(rcon));
         } else if (nk > 6 && position == 4) {
             t = subWord(t);
         }
@@ -81,18 +85,17 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
             invMixColumns(dec[r]);
         }
     }
-    for (int i = 0; i < totalWords; ++i) {
-        const std::uint8_t* d = &dec[0][0] + 4 * i;
-        decWords[i] = tables::word(d[0], d[1], d[2], d[3]);
-    }
+    secureWipe(w, sizeof w);
+    portable::keyPlanes(*this);
 }
 
 KeySchedule::~KeySchedule()
 {
     secureWipe(enc, sizeof enc);
     secureWipe(dec, sizeof dec);
-    secureWipe(encWords, sizeof encWords);
-    secureWipe(decWords, sizeof decWords);
+    secureWipe(planes, sizeof planes);
+    secureWipe(skewedPlanes, sizeof skewedPlanes);
+    secureWipe(packed, sizeof packed);
 }
 
 } // namespace cryvault::aes

@@ -16,9 +16,13 @@ struct KeySchedule {
     int rounds = 0; // 10, 12 or 14
     alignas(64) std::uint8_t enc[MaxRounds + 1][BlockSize];
     alignas(64) std::uint8_t dec[MaxRounds + 1][BlockSize];
-    // The same keys as big-endian 32-bit words, for the portable code.
-    std::uint32_t encWords[4 * (MaxRounds + 1)];
-    std::uint32_t decWords[4 * (MaxRounds + 1)];
+    // The encryption keys bitsliced for four blocks, for the portable code.
+    std::uint64_t planes[MaxRounds + 1][8];
+    // Round r's planes with its rows turned back by r mod 4 columns, for
+    // the encryption that leaves out ShiftRows.
+    std::uint64_t skewedPlanes[MaxRounds + 1][8];
+    // The skewed keys again, in the one-block layout.
+    std::uint64_t packed[MaxRounds + 1][2];
 
     // keyBytes is 16, 24 or 32.
     KeySchedule(const std::uint8_t* key, std::size_t keyBytes);

@@ -7,7 +7,7 @@
 
 // The block modes over whole buffers, on the fastest path this processor
 // offers: VAES with AVX-512 (16 blocks in flight), AES-NI (8 blocks in
-// flight), or the portable table implementation. Every path gives the same
+// flight), or the portable bitsliced implementation. Every path gives the same
 // bytes. Input and output may be the same buffer.
 namespace cryvault::aes {
 
@@ -45,6 +45,13 @@ const char* provider();
 namespace portable {
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize]);
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize]);
+// Any number of independent blocks, four at a time.
+void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
+void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
+// SubWord of the key expansion (the S-box on each byte), in constant time.
+std::uint32_t subWord(std::uint32_t word);
+// Fills ks.planes from ks.enc.
+void keyPlanes(KeySchedule& ks);
 } // namespace portable
 
 namespace aesni {

@@ -1,81 +1,616 @@
-// The portable AES: 32-bit table lookups per column (FIPS 197's round
-// structure folded into four tables of 1 KiB each).
+// The portable AES, bitsliced: four blocks are spread over eight 64-bit
+// words, word b holding bit b of all 64 state bytes, and the S-box is a
+// Boolean circuit (the 113-gate circuit of Boyar and Peralta) evaluated on
+// whole words. No memory address and no branch depends on a key or data
+// byte, so the cache and the branch predictor learn nothing; table lookups
+// indexed by state bytes would leak both.
+//
+// Bit position of state byte (row, col) of block k in each word:
+// row * 16 + col * 4 + k. Rows are 16-bit lanes, so MixColumns turns rows
+// with 64-bit rotations and ShiftRows rotates within a lane.
 #include "AesModes.h"
-#include "AesTables.h"
+
+#include "crypto/SecureWipe.h"
+
+#include <cstring>
+
+// The round steps are forced inline into one function per direction, so
+// that the planes stay in registers instead of going through memory between
+// steps.
+#if defined(__GNUC__)
+#define CRYVAULT_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define CRYVAULT_ALWAYS_INLINE __forceinline
+#else
+#define CRYVAULT_ALWAYS_INLINE inline
+#endif
+
+// Eight statements, one per plane, without relying on the optimiser to
+// unroll a loop.
+#define CRYVAULT_EACH_PLANE(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
 
 namespace cryvault::aes::portable {
 namespace {
 
-using tables::Td;
-using tables::Te;
+using Planes = std::uint64_t[8];
 
-inline std::uint32_t load32(const std::uint8_t* p)
+template <class W>
+CRYVAULT_ALWAYS_INLINE W rotr(W x, int n) { return (x >> n) | (x << (64 - n)); }
+
+CRYVAULT_ALWAYS_INLINE std::uint32_t load32le(const std::uint8_t* p)
 {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-inline void store32(std::uint8_t* p, std::uint32_t v)
+CRYVAULT_ALWAYS_INLINE void store32le(std::uint8_t* p, std::uint32_t v)
 {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-inline std::uint8_t byteOf(std::uint32_t w, int n) { return static_cast<std::uint8_t>(w >> (24 - 8 * n)); }
-
-// One block: an initial key addition, rounds of table lookups, and a final
-// round of S-box lookups. Shift1/Shift3 select ShiftRows or InvShiftRows.
-template <const std::array<std::array<std::uint32_t, 256>, 4>& T, const std::array<std::uint8_t, 256>& S,
-          int Shift1, int Shift3>
-inline void crypt(const std::uint32_t* rk, int rounds, const std::uint8_t* in, std::uint8_t* out)
+// Byte r of a 32-bit column to byte 2r of a 64-bit word, and back.
+CRYVAULT_ALWAYS_INLINE std::uint64_t spread(std::uint32_t x)
 {
-    std::uint32_t s0 = load32(in) ^ rk[0], s1 = load32(in + 4) ^ rk[1];
-    std::uint32_t s2 = load32(in + 8) ^ rk[2], s3 = load32(in + 12) ^ rk[3];
-    auto column = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-        return T[0][a >> 24] ^ T[1][(b >> 16) & 0xFF] ^ T[2][(c >> 8) & 0xFF] ^ T[3][d & 0xFF] ^ k;
-    };
-    for (int r = 1; r < rounds; ++r) {
-        rk += 4;
-        std::uint32_t t0, t1, t2, t3;
-        if constexpr (Shift1 == 1) {
-            t0 = column(s0, s1, s2, s3, rk[0]);
-            t1 = column(s1, s2, s3, s0, rk[1]);
-            t2 = column(s2, s3, s0, s1, rk[2]);
-            t3 = column(s3, s0, s1, s2, rk[3]);
+    std::uint64_t v = x;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFULL;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+CRYVAULT_ALWAYS_INLINE std::uint32_t gather(std::uint64_t v)
+{
+    v &= 0x00FF00FF00FF00FFULL;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<std::uint32_t>(v | (v >> 16));
+}
+
+CRYVAULT_ALWAYS_INLINE void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int n)
+{
+    const std::uint64_t t = ((a >> n) ^ b) & mask;
+    b ^= t;
+    a ^= t << n;
+}
+
+// Transposes the 8x8 bit matrix in every byte position of the eight words:
+// bit j of byte m of word k trades places with bit k of byte m of word j.
+CRYVAULT_ALWAYS_INLINE void transpose(Planes q)
+{
+    constexpr std::uint64_t m1 = 0x5555555555555555ULL, m2 = 0x3333333333333333ULL, m4 = 0x0F0F0F0F0F0F0F0FULL;
+    swapMove(q[0], q[1], m1, 1);
+    swapMove(q[2], q[3], m1, 1);
+    swapMove(q[4], q[5], m1, 1);
+    swapMove(q[6], q[7], m1, 1);
+    swapMove(q[0], q[2], m2, 2);
+    swapMove(q[1], q[3], m2, 2);
+    swapMove(q[4], q[6], m2, 2);
+    swapMove(q[5], q[7], m2, 2);
+    swapMove(q[0], q[4], m4, 4);
+    swapMove(q[1], q[5], m4, 4);
+    swapMove(q[2], q[6], m4, 4);
+    swapMove(q[3], q[7], m4, 4);
+}
+
+// After the transpose, bit p of word b is bit b of the byte that sat at
+// byte p / 8 of word p % 8. With p = row*16 + col*4 + k, word (col & 1)*4 + k
+// therefore holds columns col and col + 2 of block k, row by row, interleaved.
+CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size_t count)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (static_cast<std::size_t>(k) < count) {
+            const std::uint8_t* b = blocks + 16 * k;
+            q[k] = spread(load32le(b)) | (spread(load32le(b + 8)) << 8);
+            q[4 + k] = spread(load32le(b + 4)) | (spread(load32le(b + 12)) << 8);
         } else {
-            t0 = column(s0, s3, s2, s1, rk[0]);
-            t1 = column(s1, s0, s3, s2, rk[1]);
-            t2 = column(s2, s1, s0, s3, rk[2]);
-            t3 = column(s3, s2, s1, s0, rk[3]);
+            q[k] = q[4 + k] = 0;
         }
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
     }
-    rk += 4;
-    const std::uint32_t s[4] = {s0, s1, s2, s3};
-    for (int c = 0; c < 4; ++c) {
-        const std::uint32_t w = (std::uint32_t(S[byteOf(s[c], 0)]) << 24)
-                              | (std::uint32_t(S[byteOf(s[(c + Shift1) % 4], 1)]) << 16)
-                              | (std::uint32_t(S[byteOf(s[(c + 2) % 4], 2)]) << 8)
-                              | std::uint32_t(S[byteOf(s[(c + Shift3) % 4], 3)]);
-        store32(out + 4 * c, w ^ rk[c]);
+    transpose(q);
+}
+
+CRYVAULT_ALWAYS_INLINE void store(Planes q, std::uint8_t* blocks, std::size_t count)
+{
+    transpose(q);
+    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
+        std::uint8_t* b = blocks + 16 * k;
+        store32le(b, gather(q[k]));
+        store32le(b + 8, gather(q[k] >> 8));
+        store32le(b + 4, gather(q[4 + k]));
+        store32le(b + 12, gather(q[4 + k] >> 8));
     }
+}
+
+// The forward S-box on every byte at once. u0 is the most significant bit.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
+{
+    const W u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
+    const W u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
+
+    // Linear top layer.
+    const W t1 = u0 ^ u3, t2 = u0 ^ u5, t3 = u0 ^ u6, t4 = u3 ^ u5, t5 = u4 ^ u6;
+    const W t6 = t1 ^ t5, t7 = u1 ^ u2, t8 = u7 ^ t6, t9 = u7 ^ t7, t10 = t6 ^ t7;
+    const W t11 = u1 ^ u5, t12 = u2 ^ u5, t13 = t3 ^ t4, t14 = t6 ^ t11, t15 = t5 ^ t11;
+    const W t16 = t5 ^ t12, t17 = t9 ^ t16, t18 = u3 ^ u7, t19 = t7 ^ t18, t20 = t1 ^ t19;
+    const W t21 = u6 ^ u7, t22 = t7 ^ t21, t23 = t2 ^ t22, t24 = t2 ^ t10, t25 = t20 ^ t17;
+    const W t26 = t3 ^ t16, t27 = t1 ^ t12;
+
+    // Non-linear middle: the inversion in GF(2^8).
+    const W m1 = t13 & t6, m2 = t23 & t8, m3 = t14 ^ m1, m4 = t19 & u7, m5 = m4 ^ m1;
+    const W m6 = t3 & t16, m7 = t22 & t9, m8 = t26 ^ m6, m9 = t20 & t17, m10 = m9 ^ m6;
+    const W m11 = t1 & t15, m12 = t4 & t27, m13 = m12 ^ m11, m14 = t2 & t10, m15 = m14 ^ m11;
+    const W m16 = m3 ^ m2, m17 = m5 ^ t24, m18 = m8 ^ m7, m19 = m10 ^ m15, m20 = m16 ^ m13;
+    const W m21 = m17 ^ m15, m22 = m18 ^ m13, m23 = m19 ^ t25, m24 = m22 ^ m23, m25 = m22 & m20;
+    const W m26 = m21 ^ m25, m27 = m20 ^ m21, m28 = m23 ^ m25, m29 = m28 & m27, m30 = m26 & m24;
+    const W m31 = m20 & m23, m32 = m27 & m31, m33 = m27 ^ m25, m34 = m21 & m22, m35 = m24 & m34;
+    const W m36 = m24 ^ m25, m37 = m21 ^ m29, m38 = m32 ^ m33, m39 = m23 ^ m30, m40 = m35 ^ m36;
+    const W m41 = m38 ^ m40, m42 = m37 ^ m39, m43 = m37 ^ m38, m44 = m39 ^ m40, m45 = m42 ^ m41;
+    const W m46 = m44 & t6, m47 = m40 & t8, m48 = m39 & u7, m49 = m43 & t16, m50 = m38 & t9;
+    const W m51 = m37 & t17, m52 = m42 & t15, m53 = m45 & t27, m54 = m41 & t10, m55 = m44 & t13;
+    const W m56 = m40 & t23, m57 = m39 & t19, m58 = m43 & t3, m59 = m38 & t22, m60 = m37 & t20;
+    const W m61 = m42 & t1, m62 = m45 & t4, m63 = m41 & t2;
+
+    // Linear bottom layer, the affine map included.
+    const W l0 = m61 ^ m62, l1 = m50 ^ m56, l2 = m46 ^ m48, l3 = m47 ^ m55, l4 = m54 ^ m58;
+    const W l5 = m49 ^ m61, l6 = m62 ^ l5, l7 = m46 ^ l3, l8 = m51 ^ m59, l9 = m52 ^ m53;
+    const W l10 = m53 ^ l4, l11 = m60 ^ l2, l12 = m48 ^ m51, l13 = m50 ^ l0, l14 = m52 ^ m61;
+    const W l15 = m55 ^ l1, l16 = m56 ^ l0, l17 = m57 ^ l1, l18 = m58 ^ l8, l19 = m63 ^ l4;
+    const W l20 = l0 ^ l1, l21 = l1 ^ l7, l22 = l3 ^ l12, l23 = l18 ^ l2, l24 = l15 ^ l9;
+    const W l25 = l6 ^ l10, l26 = l7 ^ l9, l27 = l8 ^ l10, l28 = l11 ^ l14, l29 = l11 ^ l17;
+
+    q[7] = l6 ^ l24;
+    q[6] = ~(l16 ^ l26);
+    q[5] = ~(l19 ^ l28);
+    q[4] = l6 ^ l21;
+    q[3] = l20 ^ l22;
+    q[2] = l25 ^ l29;
+    q[1] = ~(l13 ^ l27);
+    q[0] = ~(l6 ^ l23);
+}
+
+// x -> A^-1(x + 0x63), the inverse of the S-box's affine step: the inverse
+// S-box is this map, then the forward S-box, then this map again.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void inverseAffine(W* q)
+{
+    W x[8];
+#define CRYVAULT_COPY(i) x[i] = q[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_COPY)
+#undef CRYVAULT_COPY
+#define CRYVAULT_AFFINE(i) q[i] = x[(i + 2) & 7] ^ x[(i + 5) & 7] ^ x[(i + 7) & 7];
+    CRYVAULT_EACH_PLANE(CRYVAULT_AFFINE)
+#undef CRYVAULT_AFFINE
+    // A^-1(0x63) = 0x05.
+    q[0] = ~q[0];
+    q[2] = ~q[2];
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invSubBytes(W* q)
+{
+    inverseAffine(q);
+    subBytes(q);
+    inverseAffine(q);
+}
+
+// Row r of every lane turns right by 4r bits (one column per row index).
+template <class W>
+CRYVAULT_ALWAYS_INLINE void shiftRows(W* q)
+{
+#define CRYVAULT_SHIFT_ROWS(i)                                                              \
+    {                                                                                       \
+        const W x = q[i];                                                       \
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x00000000FFF00000ULL) >> 4)             \
+             | ((x & 0x00000000000F0000ULL) << 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
+             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xF000000000000000ULL) >> 12)     \
+             | ((x & 0x0FFF000000000000ULL) << 4);                                          \
+    }
+    CRYVAULT_EACH_PLANE(CRYVAULT_SHIFT_ROWS)
+#undef CRYVAULT_SHIFT_ROWS
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invShiftRows(W* q)
+{
+#define CRYVAULT_INV_SHIFT_ROWS(i)                                                          \
+    {                                                                                       \
+        const W x = q[i];                                                       \
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)             \
+             | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
+             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)      \
+             | ((x & 0x000F000000000000ULL) << 12);                                         \
+    }
+    CRYVAULT_EACH_PLANE(CRYVAULT_INV_SHIFT_ROWS)
+#undef CRYVAULT_INV_SHIFT_ROWS
+}
+
+// Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void xtime(const W* t, W* out)
+{
+    out[0] = t[7];
+    out[1] = t[0] ^ t[7];
+    out[2] = t[1];
+    out[3] = t[2] ^ t[7];
+    out[4] = t[3] ^ t[7];
+    out[5] = t[4];
+    out[6] = t[5];
+    out[7] = t[6];
+}
+
+// out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3]; rotating a word right by 16
+// brings row r+1 to row r.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void mixColumns(W* q)
+{
+    W t[8], s[8], doubled[8];
+#define CRYVAULT_MIX(i)                                                                     \
+    {                                                                                       \
+        const W b = rotr(q[i], 16);                                             \
+        t[i] = q[i] ^ b;                                                                    \
+        s[i] = b ^ rotr(t[i], 32);                                                          \
+    }
+    CRYVAULT_EACH_PLANE(CRYVAULT_MIX)
+#undef CRYVAULT_MIX
+    xtime(t, doubled);
+#define CRYVAULT_SUM(i) q[i] = doubled[i] ^ s[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_SUM)
+#undef CRYVAULT_SUM
+}
+
+// InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
+template <class W>
+CRYVAULT_ALWAYS_INLINE void invMixColumns(W* q)
+{
+    W w[8], w2[8], w4[8];
+#define CRYVAULT_PAIR_SUM(i) w[i] = q[i] ^ rotr(q[i], 32);
+    CRYVAULT_EACH_PLANE(CRYVAULT_PAIR_SUM)
+#undef CRYVAULT_PAIR_SUM
+    xtime(w, w2);
+    xtime(w2, w4);
+#define CRYVAULT_ADD(i) q[i] ^= w4[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_ADD)
+#undef CRYVAULT_ADD
+    mixColumns(q);
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const std::uint64_t* key)
+{
+#define CRYVAULT_KEY(i) q[i] ^= key[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
+#undef CRYVAULT_KEY
+}
+
+// Encryption skips ShiftRows altogether ("fixslicing"): after k skipped
+// ShiftRows, column c of row r sits in column c + k·r of its lane. SubBytes
+// does not care where a byte sits; MixColumns reaches row r+j of the same
+// column by turning rows (a 64-bit rotation) and then lanes by k·j columns;
+// the round keys are stored skewed alike (KeySchedule::skewedPlanes). One
+// lane rotation per row turn costs far less than a ShiftRows per round.
+template <int Columns, class W>
+CRYVAULT_ALWAYS_INLINE W turnLanes(W x) // each 16-bit lane right by Columns columns
+{
+    if constexpr (Columns % 4 == 0) {
+        return x;
+    } else {
+        constexpr int n = 4 * (Columns % 4);
+        constexpr std::uint64_t low = 0x0001000100010001ULL * (0xFFFFu >> n);
+        return ((x >> n) & low) | ((x << (16 - n)) & ~low);
+    }
+}
+
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
+{
+    W t[8], s[8], doubled[8];
+#define CRYVAULT_MIX_SKEWED(i)                                                              \
+    {                                                                                       \
+        const W b = turnLanes<K>(rotr(q[i], 16));                                           \
+        t[i] = q[i] ^ b;                                                                    \
+        s[i] = b ^ turnLanes<2 * K>(rotr(t[i], 32));                                        \
+    }
+    CRYVAULT_EACH_PLANE(CRYVAULT_MIX_SKEWED)
+#undef CRYVAULT_MIX_SKEWED
+    xtime(t, doubled);
+#define CRYVAULT_SUM(i) q[i] = doubled[i] ^ s[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_SUM)
+#undef CRYVAULT_SUM
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, W* q)
+{
+    addRoundKey(q, ks.skewedPlanes[0]);
+    int r = 1;
+    // Four rounds per pass keep the skew a constant in each.
+    for (; r + 3 < ks.rounds; r += 4) {
+        subBytes(q);
+        mixColumnsSkewed<1>(q);
+        addRoundKey(q, ks.skewedPlanes[r]);
+        subBytes(q);
+        mixColumnsSkewed<2>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 1]);
+        subBytes(q);
+        mixColumnsSkewed<3>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 2]);
+        subBytes(q);
+        mixColumnsSkewed<0>(q);
+        addRoundKey(q, ks.skewedPlanes[r + 3]);
+    }
+    for (; r < ks.rounds; ++r) {
+        subBytes(q);
+        switch (r & 3) {
+        case 1: mixColumnsSkewed<1>(q); break;
+        case 2: mixColumnsSkewed<2>(q); break;
+        case 3: mixColumnsSkewed<3>(q); break;
+        default: mixColumnsSkewed<0>(q);
+        }
+        addRoundKey(q, ks.skewedPlanes[r]);
+    }
+    subBytes(q);
+    addRoundKey(q, ks.skewedPlanes[ks.rounds]);
+    // The skipped ShiftRows, all at once.
+    for (int i = 0; i < (ks.rounds & 3); ++i)
+        shiftRows(q);
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void decryptPlanes(const KeySchedule& ks, W* q)
+{
+    addRoundKey(q, ks.planes[ks.rounds]);
+    for (int r = ks.rounds - 1; r > 0; --r) {
+        invShiftRows(q);
+        invSubBytes(q);
+        addRoundKey(q, ks.planes[r]);
+        invMixColumns(q);
+    }
+    invShiftRows(q);
+    invSubBytes(q);
+    addRoundKey(q, ks.planes[0]);
+}
+
+// One block alone, for the chained modes (CBC encryption, OFB) that cannot
+// batch: the 4-block layout would waste three quarters of every word. The
+// block's eight planes are 16 bits each, bit col*4 + row, and sit packed
+// four to a word (plane i in bits 16(i%4)...) for ShiftRows and MixColumns,
+// which treat every plane alike; only SubBytes needs them apart.
+struct Packed {
+    std::uint64_t low, high; // planes 0-3, planes 4-7
+};
+
+// The 8x8 bit matrix of a word's bytes, transposed: bit k of byte i trades
+// places with bit i of byte k.
+CRYVAULT_ALWAYS_INLINE std::uint64_t transposeBytes(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+}
+
+CRYVAULT_ALWAYS_INLINE std::uint64_t load64le(const std::uint8_t* p)
+{
+    return std::uint64_t(load32le(p)) | (std::uint64_t(load32le(p + 4)) << 32);
+}
+
+CRYVAULT_ALWAYS_INLINE Packed loadPacked(const std::uint8_t* block)
+{
+    // Byte b of a = plane b of bytes 0-7, of b = plane b of bytes 8-15.
+    const std::uint64_t a = transposeBytes(load64le(block)), b = transposeBytes(load64le(block + 8));
+    return {spread(static_cast<std::uint32_t>(a)) | (spread(static_cast<std::uint32_t>(b)) << 8),
+            spread(static_cast<std::uint32_t>(a >> 32)) | (spread(static_cast<std::uint32_t>(b >> 32)) << 8)};
+}
+
+CRYVAULT_ALWAYS_INLINE void storePacked(const Packed& p, std::uint8_t* block)
+{
+    const std::uint64_t a = std::uint64_t(gather(p.low)) | (std::uint64_t(gather(p.high)) << 32);
+    const std::uint64_t b = std::uint64_t(gather(p.low >> 8)) | (std::uint64_t(gather(p.high >> 8)) << 32);
+    const std::uint64_t x = transposeBytes(a), y = transposeBytes(b);
+    store32le(block, static_cast<std::uint32_t>(x));
+    store32le(block + 4, static_cast<std::uint32_t>(x >> 32));
+    store32le(block + 8, static_cast<std::uint32_t>(y));
+    store32le(block + 12, static_cast<std::uint32_t>(y >> 32));
+}
+
+CRYVAULT_ALWAYS_INLINE void subBytesPacked(Packed& p)
+{
+    // Bits above a plane's 16 are don't-cares through the circuit and are
+    // dropped when packing again.
+    std::uint64_t q[8] = {p.low, p.low >> 16, p.low >> 32, p.low >> 48,
+                          p.high, p.high >> 16, p.high >> 32, p.high >> 48};
+    subBytes(q);
+    constexpr std::uint64_t m = 0xFFFF;
+    p.low = (q[0] & m) | ((q[1] & m) << 16) | ((q[2] & m) << 32) | (q[3] << 48);
+    p.high = (q[4] & m) | ((q[5] & m) << 16) | ((q[6] & m) << 32) | (q[7] << 48);
+}
+
+// Row r turns by r columns, that is right by 4r bits within each plane.
+CRYVAULT_ALWAYS_INLINE std::uint64_t shiftRowsPacked(std::uint64_t x)
+{
+    return (x & 0x1111111111111111ULL)
+         | ((x >> 4) & 0x0222022202220222ULL) | ((x << 12) & 0x2000200020002000ULL)
+         | ((x >> 8) & 0x0044004400440044ULL) | ((x << 8) & 0x4400440044004400ULL)
+         | ((x >> 12) & 0x0008000800080008ULL) | ((x << 4) & 0x8880888088808880ULL);
+}
+
+// Rows move up by one (k = 1) or two (k = 2) within every column.
+CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp1(std::uint64_t x)
+{
+    return ((x >> 1) & 0x7777777777777777ULL) | ((x << 3) & 0x8888888888888888ULL);
+}
+
+CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp2(std::uint64_t x)
+{
+    return ((x >> 2) & 0x3333333333333333ULL) | ((x << 2) & 0xCCCCCCCCCCCCCCCCULL);
+}
+
+// MixColumns with the same skew as the four-block code: rows turned by
+// rowsUp, then lanes turned back by K columns per row step.
+template <int K>
+CRYVAULT_ALWAYS_INLINE void mixColumnsPacked(Packed& p)
+{
+    const std::uint64_t bLow = turnLanes<K>(rowsUp1(p.low)), bHigh = turnLanes<K>(rowsUp1(p.high));
+    const std::uint64_t tLow = p.low ^ bLow, tHigh = p.high ^ bHigh;
+    const std::uint64_t sLow = bLow ^ turnLanes<2 * K>(rowsUp2(tLow));
+    const std::uint64_t sHigh = bHigh ^ turnLanes<2 * K>(rowsUp2(tHigh));
+    // xtime: plane i takes plane i-1, and plane 7 goes into planes 0, 1, 3, 4.
+    const std::uint64_t t7 = tHigh >> 48;
+    const std::uint64_t xLow = (tLow << 16) ^ t7 ^ (t7 << 16) ^ (t7 << 48);
+    const std::uint64_t xHigh = (tHigh << 16) ^ (tLow >> 48) ^ t7;
+    p.low = xLow ^ sLow;
+    p.high = xHigh ^ sHigh;
+}
+
+CRYVAULT_ALWAYS_INLINE void roundPacked(Packed& p, const std::uint64_t* key, int r)
+{
+    subBytesPacked(p);
+    switch (r & 3) {
+    case 1: mixColumnsPacked<1>(p); break;
+    case 2: mixColumnsPacked<2>(p); break;
+    case 3: mixColumnsPacked<3>(p); break;
+    default: mixColumnsPacked<0>(p);
+    }
+    p.low ^= key[0];
+    p.high ^= key[1];
+}
+
+void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out)
+{
+    Packed p = loadPacked(in);
+    p.low ^= ks.packed[0][0];
+    p.high ^= ks.packed[0][1];
+    for (int r = 1; r < ks.rounds; ++r)
+        roundPacked(p, ks.packed[r], r);
+    subBytesPacked(p);
+    p.low ^= ks.packed[ks.rounds][0];
+    p.high ^= ks.packed[ks.rounds][1];
+    // The skipped ShiftRows, all at once.
+    for (int i = 0; i < (ks.rounds & 3); ++i) {
+        p.low = shiftRowsPacked(p.low);
+        p.high = shiftRowsPacked(p.high);
+    }
+    storePacked(p, out);
+    secureWipe(&p, sizeof p);
+}
+
+// Two groups of four blocks share each word of a 128-bit vector where the
+// compiler offers vector types (SSE2 on x86-64, NEON on ARM); plain 64-bit
+// words elsewhere. Every operation is lane by lane, so both give the same bytes.
+#if defined(__GNUC__)
+using Wide = std::uint64_t __attribute__((vector_size(16)));
+constexpr std::size_t WideGroups = 2;
+#else
+using Wide = std::uint64_t;
+constexpr std::size_t WideGroups = 1;
+#endif
+
+template <bool Decrypt, class W>
+CRYVAULT_ALWAYS_INLINE void run(const KeySchedule& ks, W* q)
+{
+    if constexpr (Decrypt)
+        decryptPlanes(ks, q);
+    else
+        encryptPlanes(ks, q);
+}
+
+template <bool Decrypt>
+void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    Planes q[WideGroups];
+    constexpr std::size_t PerPass = 4 * WideGroups;
+    for (; blocks >= PerPass; blocks -= PerPass, in += 16 * PerPass, out += 16 * PerPass) {
+        for (std::size_t g = 0; g < WideGroups; ++g)
+            load(q[g], in + 64 * g, 4);
+        if constexpr (WideGroups == 1) {
+            run<Decrypt>(ks, q[0]);
+        } else {
+            Wide w[8];
+            for (int i = 0; i < 8; ++i)
+                for (std::size_t g = 0; g < WideGroups; ++g)
+                    w[i][g] = q[g][i];
+            run<Decrypt>(ks, w);
+            for (int i = 0; i < 8; ++i)
+                for (std::size_t g = 0; g < WideGroups; ++g)
+                    q[g][i] = w[i][g];
+            secureWipe(w, sizeof w);
+        }
+        for (std::size_t g = 0; g < WideGroups; ++g)
+            store(q[g], out + 64 * g, 4);
+    }
+    for (; blocks; ) {
+        const std::size_t n = blocks < 4 ? blocks : 4;
+        load(q[0], in, n);
+        run<Decrypt>(ks, q[0]);
+        store(q[0], out, n);
+        blocks -= n;
+        in += 16 * n;
+        out += 16 * n;
+    }
+    secureWipe(q, sizeof q);
 }
 
 } // namespace
 
-// ShiftRows takes row r from column c + r; InvShiftRows from column c - r.
+void keyPlanes(KeySchedule& ks)
+{
+    for (int r = 0; r <= ks.rounds; ++r) {
+        std::uint8_t copies[64];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(copies + 16 * k, ks.enc[r], BlockSize);
+        load(ks.planes[r], copies, 4);
+        secureWipe(copies, sizeof copies);
+        std::memcpy(ks.skewedPlanes[r], ks.planes[r], sizeof ks.planes[r]);
+        for (int i = 0; i < (r & 3); ++i)
+            invShiftRows(ks.skewedPlanes[r]);
+        // InvShiftRows r mod 4 times on the key bytes (byte col*4 + row).
+        std::uint8_t skewed[BlockSize];
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row)
+                skewed[4 * ((col + (r & 3) * row) & 3) + row] = ks.enc[r][4 * col + row];
+        const Packed p = loadPacked(skewed);
+        secureWipe(skewed, sizeof skewed);
+        ks.packed[r][0] = p.low;
+        ks.packed[r][1] = p.high;
+    }
+}
+
+std::uint32_t subWord(std::uint32_t word)
+{
+    // The four bytes sit in bits 0-3 of the planes; the rest is unused.
+    Planes q = {};
+    for (int j = 0; j < 4; ++j)
+        for (int b = 0; b < 8; ++b)
+            q[b] |= ((word >> (8 * j + b)) & 1) << j;
+    subBytes(q);
+    std::uint32_t out = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int b = 0; b < 8; ++b)
+            out |= static_cast<std::uint32_t>((q[b] >> j) & 1) << (8 * j + b);
+    secureWipe(q, sizeof q);
+    return out;
+}
+
+void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    runBlocks<false>(ks, in, out, blocks);
+}
+
+void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
+{
+    runBlocks<true>(ks, in, out, blocks);
+}
+
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    crypt<Te, tables::Sbox, 1, 3>(ks.encWords, ks.rounds, in, out);
+    encryptOne(ks, in, out);
 }
 
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
-    crypt<Td, tables::InverseSbox, 3, 1>(ks.decWords, ks.rounds, in, out);
+    runBlocks<true>(ks, in, out, 1);
 }
 
 } // namespace cryvault::aes::portable

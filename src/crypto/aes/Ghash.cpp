@@ -22,11 +22,40 @@ void store64(std::uint8_t* p, std::uint64_t v)
         p[i] = static_cast<std::uint8_t>(v);
 }
 
-constexpr std::uint64_t R = 0xE100000000000000ULL;
+
+// Carry-less product of two 32-bit values with integer multiplications:
+// each operand is cut into four sparse parts (every fourth bit), so that a
+// column of any partial product sums at most eight ones and its carries
+// stay in the three bits above it, which belong to other parts and are
+// masked away. Integer multiplication takes the same time whatever its
+// operands, unlike a table indexed by the running hash.
+inline std::uint64_t clmul32(std::uint32_t x, std::uint32_t y)
+{
+    constexpr std::uint64_t m0 = 0x11111111, m1 = 0x22222222, m2 = 0x44444444, m3 = 0x88888888;
+    const std::uint64_t x0 = x & m0, x1 = x & m1, x2 = x & m2, x3 = x & m3;
+    const std::uint64_t y0 = y & m0, y1 = y & m1, y2 = y & m2, y3 = y & m3;
+    const std::uint64_t z0 = (x0 * y0) ^ (x1 * y3) ^ (x2 * y2) ^ (x3 * y1);
+    const std::uint64_t z1 = (x0 * y1) ^ (x1 * y0) ^ (x2 * y3) ^ (x3 * y2);
+    const std::uint64_t z2 = (x0 * y2) ^ (x1 * y1) ^ (x2 * y0) ^ (x3 * y3);
+    const std::uint64_t z3 = (x0 * y3) ^ (x1 * y2) ^ (x2 * y1) ^ (x3 * y0);
+    return (z0 & 0x1111111111111111ULL) | (z1 & 0x2222222222222222ULL) | (z2 & 0x4444444444444444ULL)
+         | (z3 & 0x8888888888888888ULL);
+}
+
+// 64 x 64 -> 128 bits, Karatsuba over 32-bit halves.
+inline void clmul64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo)
+{
+    const auto a0 = static_cast<std::uint32_t>(a), a1 = static_cast<std::uint32_t>(a >> 32);
+    const auto b0 = static_cast<std::uint32_t>(b), b1 = static_cast<std::uint32_t>(b >> 32);
+    const std::uint64_t l = clmul32(a0, b0), h = clmul32(a1, b1);
+    const std::uint64_t m = clmul32(a0 ^ a1, b0 ^ b1) ^ l ^ h;
+    hi = h ^ (m >> 32);
+    lo = l ^ (m << 32);
+}
 
 } // namespace
 
-Ghash::Ghash(const std::uint8_t h[16], std::uint64_t expectedBytes)
+Ghash::Ghash(const std::uint8_t h[16], std::uint64_t /*expectedBytes*/)
 {
     m_h = {load64(h), load64(h + 8)};
 #if defined(__x86_64__)
@@ -36,36 +65,7 @@ Ghash::Ghash(const std::uint8_t h[16], std::uint64_t expectedBytes)
         return;
     }
 #endif
-    if (expectedBytes < TableThreshold) {
-        m_path = Path::Bitwise;
-        return;
-    }
-    // basis[j] = x^j * H, where x^j is the block with only bit j set (bit 0
-    // being the most significant bit of the first byte).
-    m_path = Path::Table;
-    U128 basis[128];
-    U128 v = m_h;
-    for (int j = 0; j < 128; ++j) {
-        basis[j] = v;
-        const std::uint64_t lsb = v.lo & 1;
-        v.lo = (v.lo >> 1) | (v.hi << 63);
-        v.hi = (v.hi >> 1) ^ (R & (0 - lsb));
-    }
-    m_table = std::make_unique<std::array<std::array<U128, 256>, 16>>();
-    for (int pos = 0; pos < 16; ++pos) {
-        for (int b = 0; b < 256; ++b) {
-            U128 sum{0, 0};
-            for (int k = 0; k < 8; ++k) {
-                if (b & (1 << k)) {
-                    const U128& e = basis[8 * pos + 7 - k];
-                    sum.hi ^= e.hi;
-                    sum.lo ^= e.lo;
-                }
-            }
-            (*m_table)[static_cast<std::size_t>(pos)][static_cast<std::size_t>(b)] = sum;
-        }
-    }
-    secureWipe(basis, sizeof basis);
+    m_path = Path::Portable;
 }
 
 Ghash::~Ghash()
@@ -73,8 +73,6 @@ Ghash::~Ghash()
     secureWipe(m_x, sizeof m_x);
     secureWipe(&m_h, sizeof m_h);
     secureWipe(m_powers, sizeof m_powers);
-    if (m_table)
-        secureWipe(m_table->data(), sizeof(*m_table));
 }
 
 const char* Ghash::provider() const
@@ -82,34 +80,37 @@ const char* Ghash::provider() const
     switch (m_path) {
     case Path::Wide: return "vpclmulqdq";
     case Path::Clmul: return "pclmulqdq";
-    case Path::Table: return "table";
-    default: return "bitwise";
+    default: return "ctmul";
     }
 }
 
+// X := X * H. Blocks hold the field's bits reflected (the first bit is the
+// constant term), so the 255-bit integer product is shifted left by one and
+// the upper 128 coefficients are folded back with x^128 = x^7 + x^2 + x + 1.
 void Ghash::multiplyPortable()
 {
-    const U128 x{load64(m_x), load64(m_x + 8)};
-    U128 z{0, 0};
-    if (m_path == Path::Table) {
-        for (int pos = 0; pos < 16; ++pos) {
-            const U128& e = (*m_table)[static_cast<std::size_t>(pos)][m_x[pos]];
-            z.hi ^= e.hi;
-            z.lo ^= e.lo;
-        }
-    } else {
-        U128 v = m_h;
-        for (int i = 0; i < 128; ++i) {
-            const std::uint64_t bit = i < 64 ? (x.hi >> (63 - i)) & 1 : (x.lo >> (127 - i)) & 1;
-            z.hi ^= v.hi & (0 - bit);
-            z.lo ^= v.lo & (0 - bit);
-            const std::uint64_t lsb = v.lo & 1;
-            v.lo = (v.lo >> 1) | (v.hi << 63);
-            v.hi = (v.hi >> 1) ^ (R & (0 - lsb));
-        }
-    }
-    store64(m_x, z.hi);
-    store64(m_x + 8, z.lo);
+    const std::uint64_t xh = load64(m_x), xl = load64(m_x + 8);
+    std::uint64_t z3, z2, z1, z0, mh, ml;
+    clmul64(xh, m_h.hi, z3, z2);
+    clmul64(xl, m_h.lo, z1, z0);
+    clmul64(xh ^ xl, m_h.hi ^ m_h.lo, mh, ml);
+    mh ^= z3 ^ z1;
+    ml ^= z2 ^ z0;
+    z2 ^= mh;
+    z1 ^= ml;
+
+    z3 = (z3 << 1) | (z2 >> 63);
+    z2 = (z2 << 1) | (z1 >> 63);
+    z1 = (z1 << 1) | (z0 >> 63);
+    z0 <<= 1;
+
+    // The bits the shifts below push past the end stand for x^128..x^134
+    // and go round once more.
+    const std::uint64_t v1 = z1 ^ (z0 << 63) ^ (z0 << 62) ^ (z0 << 57), v0 = z0;
+    z3 ^= v1 ^ (v1 >> 1) ^ (v1 >> 2) ^ (v1 >> 7);
+    z2 ^= v0 ^ ((v0 >> 1) | (v1 << 63)) ^ ((v0 >> 2) | (v1 << 62)) ^ ((v0 >> 7) | (v1 << 57));
+    store64(m_x, z3);
+    store64(m_x + 8, z2);
 }
 
 void Ghash::updateBlocks(const std::uint8_t* data, std::size_t blocks)

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace cryvault::aes {
 
 // GHASH of SP 800-38D: X := (X xor block) * H in GF(2^128), block by block.
 // Runs on carry-less multiplication where the processor has it (sixteen
 // blocks per reduction with VPCLMULQDQ, four with PCLMULQDQ); otherwise
-// portably, bit by bit, or for long inputs through a 64 KiB table of the
-// products of each byte value at each position with H. All give the same
-// result.
+// portably, with carry-less products built from integer multiplications, in
+// time that does not depend on H or the data. All give the same result.
 class Ghash {
 public:
-    // Inputs of this many bytes or more use the table on the portable path.
-    static constexpr std::uint64_t TableThreshold = 100001;
-
+    // expectedBytes: how much will be hashed; every path now serves any length.
     Ghash(const std::uint8_t h[16], std::uint64_t expectedBytes);
     ~Ghash();
     Ghash(const Ghash&) = delete;
@@ -32,7 +27,7 @@ public:
     const char* provider() const;
 
 private:
-    enum class Path { Wide, Clmul, Table, Bitwise };
+    enum class Path { Wide, Clmul, Portable };
     struct U128 {
         std::uint64_t hi, lo;
     };
@@ -45,7 +40,6 @@ private:
     U128 m_h{};
     // Reflected H^1..H^16 for the carry-less paths.
     alignas(64) std::uint8_t m_powers[16][16] = {};
-    std::unique_ptr<std::array<std::array<U128, 256>, 16>> m_table;
 };
 
 namespace clmul {

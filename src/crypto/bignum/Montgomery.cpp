@@ -89,10 +89,15 @@ WordVector Montgomery::toMontgomery(const BigNum& x) const
 
 BigNum Montgomery::fromMontgomery(const Word* x) const
 {
+    return BigNum(fromMontgomeryWords(x));
+}
+
+WordVector Montgomery::fromMontgomeryWords(const Word* x) const
+{
     const WordVector unit = BigNum(1).wordsPadded(m_words);
     WordVector out(m_words, 0);
     multiply(out.data(), x, unit.data());
-    return BigNum(std::move(out));
+    return out;
 }
 
 WordVector Montgomery::powerConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const
@@ -131,15 +136,25 @@ WordVector Montgomery::powerConstantTime(const BigNum& base, const BigNum& expon
         gather(exponentWindow(e, k * w, w));
         mul(acc.data(), acc.data(), picked.data(), m_n.data(), m_n0inv, s);
     }
+    secureWipe(picked.data(), picked.size() * sizeof(Word));
+    secureWipe(table.data(), table.size() * sizeof(Word));
     return acc;
 }
 
 BigNum Montgomery::powerModConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const
 {
+    return BigNum(powerModConstantTimeWords(base, exponent, exponentBits));
+}
+
+WordVector Montgomery::powerModConstantTimeWords(const BigNum& base, const BigNum& exponent,
+                                                 std::size_t exponentBits) const
+{
     if (const Montgomery52* f = fast())
-        return f->powerModConstantTime(base, exponent, exponentBits);
-    const WordVector result = powerConstantTime(base, exponent, exponentBits);
-    return fromMontgomery(result.data());
+        return f->powerConstantTimeWords(base, exponent, exponentBits);
+    WordVector result = powerConstantTime(base, exponent, exponentBits);
+    WordVector out = fromMontgomeryWords(result.data());
+    secureWipe(result.data(), result.size() * sizeof(Word));
+    return out;
 }
 
 BigNum Montgomery::powerModPublic(const BigNum& base, const BigNum& exponent) const

@@ -27,6 +27,7 @@ public:
     // x mod n in Montgomery form, words() words.
     WordVector toMontgomery(const BigNum& x) const;
     BigNum fromMontgomery(const Word* x) const;
+    WordVector fromMontgomeryWords(const Word* x) const;
     // R mod n: 1 in Montgomery form.
     const WordVector& one() const noexcept { return m_one; }
 
@@ -35,6 +36,9 @@ public:
     // exponentBits, not on the base or exponent.
     WordVector powerConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const;
     BigNum powerModConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const;
+    // The same as exactly words() words, never trimmed, for secret results:
+    // a BigNum drops zero top words, which would branch on them.
+    WordVector powerModConstantTimeWords(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const;
     // base^exponent mod n for public exponents (variable time).
     BigNum powerModPublic(const BigNum& base, const BigNum& exponent) const;
 

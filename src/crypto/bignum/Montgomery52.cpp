@@ -179,6 +179,11 @@ WordVector Montgomery52::toMontgomery(const BigNum& x) const
 // and equals n only for 0, which one constant-time subtraction settles.
 BigNum Montgomery52::fromMontgomery(const Word* x) const
 {
+    return BigNum(fromMontgomeryWords(x));
+}
+
+WordVector Montgomery52::fromMontgomeryWords(const Word* x) const
+{
     const WordVector unit = toLimbs(BigNum(1), m_padded);
     WordVector limbs(m_padded, 0);
     multiply(limbs.data(), x, unit.data());
@@ -187,10 +192,17 @@ BigNum Montgomery52::fromMontgomery(const Word* x) const
     const WordVector n = m_modulus.wordsPadded(words);
     WordVector result(words, 0), scratch(words, 0);
     reduceOnce(result.data(), value.data(), value[words], n.data(), scratch.data(), words);
-    return BigNum(std::move(result));
+    secureWipe(value.data(), value.size() * sizeof(Word));
+    return result;
 }
 
 BigNum Montgomery52::powerModConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const
+{
+    return BigNum(powerConstantTimeWords(base, exponent, exponentBits));
+}
+
+WordVector Montgomery52::powerConstantTimeWords(const BigNum& base, const BigNum& exponent,
+                                                std::size_t exponentBits) const
 {
 #if CRYVAULT_HAS_IFMA_PATH
     const std::size_t p = m_padded;
@@ -214,7 +226,11 @@ BigNum Montgomery52::powerModConstantTime(const BigNum& base, const BigNum& expo
         gatherIfma(picked.data(), table.data(), entries, p, exponentWindow(e, k * w, w));
         multiply(acc.data(), acc.data(), picked.data());
     }
-    return fromMontgomery(acc.data());
+    WordVector result = fromMontgomeryWords(acc.data());
+    secureWipe(acc.data(), acc.size() * sizeof(Word));
+    secureWipe(picked.data(), picked.size() * sizeof(Word));
+    secureWipe(table.data(), table.size() * sizeof(Word));
+    return result;
 #else
     (void)base, (void)exponent, (void)exponentBits;
     return {};

@@ -21,6 +21,9 @@ public:
     explicit Montgomery52(const BigNum& n);
 
     BigNum powerModConstantTime(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const;
+    // The same as exactly wordCount() words of n, never trimmed: trimming
+    // would branch on the secret result's top words.
+    WordVector powerConstantTimeWords(const BigNum& base, const BigNum& exponent, std::size_t exponentBits) const;
     BigNum powerModPublic(const BigNum& base, const BigNum& exponent) const;
 
     using Multiply = void (*)(Word* r, const Word* a, const Word* b, const Word* n, Word k0, std::size_t limbs);
@@ -28,6 +31,7 @@ public:
 private:
     WordVector toMontgomery(const BigNum& x) const;
     BigNum fromMontgomery(const Word* x) const;
+    WordVector fromMontgomeryWords(const Word* x) const;
     void multiply(Word* r, const Word* a, const Word* b) const { m_multiply(r, a, b, m_n.data(), m_k0, m_limbs); }
 
     BigNum m_modulus;

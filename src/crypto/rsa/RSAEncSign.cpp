@@ -2,9 +2,11 @@
 
 #include "RsaKeyGeneration.h"
 #include "RsaPadding.h"
+#include "RsaPrivate.h"
 
 #include "crypto/ByteStream.h"
 #include "crypto/Charset.h"
+#include "crypto/ConstantTime.h"
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
 #include "crypto/FileForm.h"
@@ -199,6 +201,19 @@ BigNum publicExponentOf(const std::u16string& text, TConvertType type)
     if (text.empty())
         throw ECryptoPack("The public exponent is empty!");
     return decodeNumber(text, type);
+}
+
+// The public exponent when the key holds a readable one, for blinding the
+// private operation; zero (no blinding) otherwise.
+BigNum blindingExponentOf(const std::u16string& text, TConvertType type)
+{
+    if (text.empty())
+        return {};
+    try {
+        return decodeNumber(text, type);
+    } catch (const ECryptoPack&) {
+        return {};
+    }
 }
 
 BigNum privateExponentOf(const std::u16string& text, TConvertType type)
@@ -455,9 +470,9 @@ std::u16string TRSAEncSign::Decrypt(std::u16string_view cipherText)
     if (!(c < n))
         throw ECryptoPack(Code::DecryptionFailed);
 
-    const Montgomery mont(n);
-    const BigNum m = FConstantTime ? mont.powerModConstantTime(c, d, 8 * k) : mont.powerModPublic(c, d);
-    rsa::Bytes encoded = m.toBytesBigEndian(k);
+    // Always in constant time: a private exponent never goes through the
+    // variable-time public exponentiation, whatever constantTime() says.
+    rsa::Bytes encoded = rsa::privateOperation(n, blindingExponentOf(FPublicExponent, FOutputFormat), d, c, k);
     ByteBuffer message;
     const bool ok = FEncType == TRSAEncType::oaep ? rsa::decodeOaep(*makeHash(FHashFunction), encoded, {}, message)
                                                   : rsa::decodePkcs1Encryption(encoded, message);
@@ -556,9 +571,10 @@ std::u16string TRSAEncSign::signDigest(const HashFunction& hash, std::span<const
         encoded = rsa::encodePkcs1SignatureDigest(hash, digest, k);
     }
     const BigNum m = BigNum::fromBytesBigEndian(encoded);
-    const Montgomery mont(n);
-    const BigNum s = FConstantTime ? mont.powerModConstantTime(m, d, 8 * k) : mont.powerModPublic(m, d);
-    return textform::encode(FOutputFormat, s.toBytesBigEndian(k));
+    rsa::Bytes signature = rsa::privateOperation(n, blindingExponentOf(FPublicExponent, FOutputFormat), d, m, k);
+    // The signature is public from here on.
+    declassifyBytes(signature.data(), signature.size());
+    return textform::encode(FOutputFormat, signature);
 }
 
 std::int32_t TRSAEncSign::verifyDigest(const HashFunction& hash, std::span<const std::uint8_t> digest,

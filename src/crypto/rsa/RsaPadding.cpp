@@ -1,5 +1,6 @@
 #include "RsaPadding.h"
 
+#include "crypto/ConstantTime.h"
 #include "crypto/CryptoError.h"
 #include "crypto/RandomSource.h"
 #include "crypto/SecureWipe.h"
@@ -101,9 +102,12 @@ bool decodeOaep(const HashFunction& hash, std::span<const std::uint8_t> encoded,
         looking &= ~isOne;
     }
     good &= ~looking & ~invalid;
-    const bool ok = good != 0;
-    if (ok)
+    // Success is reported anyway, and then the message length is handed out.
+    const bool ok = declassify(good) != 0;
+    if (ok) {
+        separator = declassify(separator);
         message = ByteBuffer(std::span<const std::uint8_t>(db + separator + 1, dbLen - separator - 1));
+    }
     secureWipe(em.data(), em.size());
     return ok;
 }
@@ -141,8 +145,10 @@ bool decodePkcs1Encryption(std::span<const std::uint8_t> encoded, ByteBuffer& me
     // At least eight padding bytes before the zero separator.
     const Word shortPadding = Word(0) - ((separator - 10) >> 63);
     good &= ~looking & ~shortPadding;
-    if (good == 0)
+    // Success is reported anyway, and then the message length is handed out.
+    if (declassify(good) == 0)
         return false;
+    separator = declassify(separator);
     message = ByteBuffer(encoded.subspan(separator + 1));
     return true;
 }
