@@ -18,6 +18,7 @@
 
 class EncryptTab;
 class OptionsTab;
+class SelectTab;
 class ShareTab;
 class HistoryStore;
 class HistoryTab;
@@ -46,6 +47,7 @@ public:
     QString status() const;
 
     void showTab(MainTab tab);
+    SelectTab* selectTab() const { return m_selectTab; }
     EncryptTab* encryptTab() const { return m_encryptTab; }
     OptionsTab* optionsTab() const { return m_optionsTab; }
     ShareTab* shareTab() const { return m_shareTab; }
@@ -60,6 +62,8 @@ public:
     // the external viewer, otherwise the View Files window on the file's tab.
     void viewFile(const QString& path);
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
+    // Every "Help" button of the main window; the Help window supplies it.
+    void TSHelpBtnClick() {}
 
 signals:
     void closed();
@@ -71,6 +75,7 @@ protected:
 private:
     void buildTabs();
     HistoryTab* buildHistoryTab();
+    SelectTab* buildSelectTab();
     void buildStatusBar();
 
     void buildFileTypeCatalogue();
@@ -83,15 +88,15 @@ private:
 
     // Each of these hands start-up or closing over to one subsystem, which
     // supplies the body when it arrives.
-    void showFolderTree() {}
-    void fillTileList(const QString& /*folder*/) {}
+    void showFolderTree();
+    void fillTileList(const QString& folder);
     void openHistoryStore();
     void loadOptions();
     void setUpScrambler();
     void setUpCloudClients() {}
-    void setUpFolderTreeColumns() {}
+    void setUpFolderTreeColumns();
     void enableLanSharing(const QString& /*profileText*/) {}
-    void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
+    void loadFolderTreeRoot(const QString& rootFolder);
     void presetSymmetricPanels();
     void fillColourList();
     void showOptions();
@@ -112,6 +117,7 @@ private:
     WorkbenchContext m_workbench;
     OptionsStore m_options;
     QTabWidget* m_mainTabs = nullptr;
+    SelectTab* m_selectTab = nullptr;
     EncryptTab* m_encryptTab = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     ShareTab* m_shareTab = nullptr;
