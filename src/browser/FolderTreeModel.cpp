@@ -1,6 +1,7 @@
 #include "FolderTreeModel.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
 
@@ -51,8 +52,11 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const QModelIndex name = index.siblingAtColumn(0);
     if (index.column() == NameColumn) {
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return fileName(name).isEmpty() ? QFileSystemModel::data(name, Qt::DisplayRole) : fileName(name);
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            // fileName() asks data() again, so the name comes from the path.
+            const QString real = QFileInfo(filePath(name)).fileName();
+            return real.isEmpty() ? QFileSystemModel::data(name, Qt::DisplayRole) : QVariant(real);
+        }
         return QFileSystemModel::data(name, role);
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)

@@ -19,7 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -31,9 +31,11 @@ namespace {
 constexpr int TreeColumnWidth = 200;
 constexpr int RefreshDelayMs = 250;
 
-QPushButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
+QToolButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setObjectName(QLatin1String(objectName));
     button->setAccessibleName(caption);
     button->setToolTip(tip);
@@ -88,15 +90,15 @@ void SelectTab::buildToolbar()
     m_filter->addItems(m_context.fileTypes.filterLabels());
     m_filter->setCurrentIndex(m_context.fileTypes.TOTAL_FILTERS);
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_filter->setMinimumContentsLength(10);
+    m_filter->setMinimumContentsLength(6);
     filterLabel->setBuddy(m_filter);
     m_toggle = toolButton(this, "TSTogBtn", tr("Toggle"), tr("Switch between the folder tree and the tiles"));
     m_help = toolButton(this, "TSHelpBtn", tr("Help"), tr("Show help"));
 
-    connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TSOpenBtnClick(); }); });
-    connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TSSelBtnClick(); }); });
-    connect(m_toggle, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TSTogBtnClick(); }); });
-    connect(m_help, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TSHelpBtnClick(); }); });
+    connect(m_view, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSOpenBtnClick(); }); });
+    connect(m_select, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSSelBtnClick(); }); });
+    connect(m_toggle, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSTogBtnClick(); }); });
+    connect(m_help, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSHelpBtnClick(); }); });
     connect(m_filter, &QComboBox::currentIndexChanged, this,
             [this] { ErrorReport::run([&] { CMBFILTERChange(); }); });
 

@@ -15,8 +15,8 @@ class QComboBox;
 class QFileSystemWatcher;
 class QListView;
 class QModelIndex;
-class QPushButton;
 class QTimer;
+class QToolButton;
 class QTreeView;
 class TileDelegate;
 class TileListModel;
@@ -110,11 +110,11 @@ private:
     std::function<void()> m_openDisplayFiles;
     std::function<bool()> m_displayFilesOpen;
 
-    QPushButton* m_view = nullptr;
-    QPushButton* m_select = nullptr;
+    QToolButton* m_view = nullptr;
+    QToolButton* m_select = nullptr;
     QComboBox* m_filter = nullptr;
-    QPushButton* m_toggle = nullptr;
-    QPushButton* m_help = nullptr;
+    QToolButton* m_toggle = nullptr;
+    QToolButton* m_help = nullptr;
     QListView* m_tiles = nullptr;
     TileListModel* m_tileModel = nullptr;
     TileDelegate* m_delegate = nullptr;
