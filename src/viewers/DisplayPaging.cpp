@@ -14,12 +14,12 @@ void DisplayPaging::open(int total)
     m_firstEnd = L2;
 }
 
+// A page ends fifty entries after its start or at the last entry, so that
+// going back from a short last page gives the full page before it.
 void DisplayPaging::prior()
 {
     L1 = std::max(L1 - PageSize, 0);
-    L2 = std::max(L2 - PageSize, PageSize);
-    if (TOTPICTS < PageSize)
-        L2 = TOTPICTS;
+    L2 = std::min(L1 + PageSize, TOTPICTS);
     // Back at the start is the first page as the folder opened, so a folder
     // of 50 to 74 entries keeps all of them.
     if (L1 == 0)
@@ -29,10 +29,8 @@ void DisplayPaging::prior()
 void DisplayPaging::forward()
 {
     L1 += PageSize;
-    L2 += PageSize;
     // At or past the end the last page shows, never an empty one.
     if (TOTPICTS <= L1)
         L1 = std::max(TOTPICTS - PageSize, 0);
-    if (TOTPICTS < PageSize || TOTPICTS < L2)
-        L2 = TOTPICTS;
+    L2 = std::min(L1 + PageSize, TOTPICTS);
 }
