@@ -148,6 +148,14 @@ void SelectTab::buildViews()
     m_tree->setExpandsOnDoubleClick(false);
     m_tree->hide();
     m_tree->setEnabled(false);
+    // The way to the folder opens as the file system model reads it; the
+    // folder is brought into view once its parent has arrived.
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_reveal.isEmpty() || QFileInfo(m_reveal).absolutePath() != loaded)
+            return;
+        m_tree->scrollTo(m_treeModel->index(m_reveal), QAbstractItemView::PositionAtCenter);
+        m_reveal.clear();
+    });
     connect(m_tree, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { ErrorReport::run([&] { TreeViewDir1AfterExpandNode(index); }); });
     connect(m_tree, &QTreeView::collapsed, this,
@@ -235,7 +243,8 @@ void SelectTab::loadFolderTree(const QString& folder)
         m_tree->expand(up);
     m_tree->setCurrentIndex(index);
     SKIP_FLG = false;
-    m_tree->scrollTo(index);
+    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    m_reveal = QDir::fromNativeSeparators(target);
 }
 
 // ---- Filling the tiles

@@ -131,4 +131,5 @@ private:
     quint64 m_request = 0;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     QString m_reselect;
+    QString m_reveal; // the folder the tree scrolls to once its parent is read
 };

@@ -14,7 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
+#include <QToolButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -22,15 +22,17 @@
 
 namespace {
 
-constexpr int InitialWidth = 640;
+constexpr int InitialWidth = 620;
 constexpr int InitialHeight = 524;
 constexpr int StatusMargin = 120;
 const QSize ThumbnailBox(120, 90);
 const QSize TileCell(136, 130);
 
-QPushButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
+QToolButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setObjectName(QLatin1String(objectName));
     button->setAccessibleName(caption);
     button->setToolTip(tip);
@@ -87,12 +89,13 @@ DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* par
     toolbar->addWidget(m_forward);
     toolbar->addWidget(m_view);
     toolbar->addWidget(m_help);
-    toolbar->addWidget(m_auto);
     toolbar->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(toolbar);
+    // On a row of its own, so the window narrows to the main window's width.
+    layout->addWidget(m_auto);
     layout->addWidget(m_tiles, 1);
     layout->addWidget(m_status);
 }
@@ -115,11 +118,11 @@ void DisplayFilesWindow::buildToolbar()
     m_auto->setAccessibleName(m_auto->text());
     m_auto->setToolTip(m_auto->text());
 
-    connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { SelectBtnClick(); }); });
-    connect(m_prior, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { PriorBtnClick(); }); });
-    connect(m_forward, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { ForwardBtnClick(); }); });
-    connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { ViewBtnClick(); }); });
-    connect(m_help, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { HelpBtnClick(); }); });
+    connect(m_select, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { SelectBtnClick(); }); });
+    connect(m_prior, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { PriorBtnClick(); }); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { ForwardBtnClick(); }); });
+    connect(m_view, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { ViewBtnClick(); }); });
+    connect(m_help, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { HelpBtnClick(); }); });
 }
 
 void DisplayFilesWindow::showEvent(QShowEvent* event)

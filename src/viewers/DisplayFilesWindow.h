@@ -17,7 +17,7 @@ class QCheckBox;
 class QLabel;
 class QListView;
 class QModelIndex;
-class QPushButton;
+class QToolButton;
 class ThumbnailLoader;
 class ThumbnailPageModel;
 class TileDelegate;
@@ -80,11 +80,11 @@ private:
     void layoutTiles();
 
     DisplayFilesContext m_context;
-    QPushButton* m_select = nullptr;
-    QPushButton* m_prior = nullptr;
-    QPushButton* m_forward = nullptr;
-    QPushButton* m_view = nullptr;
-    QPushButton* m_help = nullptr;
+    QToolButton* m_select = nullptr;
+    QToolButton* m_prior = nullptr;
+    QToolButton* m_forward = nullptr;
+    QToolButton* m_view = nullptr;
+    QToolButton* m_help = nullptr;
     QCheckBox* m_auto = nullptr;
     QListView* m_tiles = nullptr;
     QLabel* m_status = nullptr;

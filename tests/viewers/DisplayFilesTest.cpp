@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -156,7 +156,7 @@ void DisplayFilesTest::controlsCarryTheirNames()
                                                            {"DisplayViewBtn", "View"},
                                                            {"DisplayHelpBtn", "Help"}};
     for (const auto& [name, caption] : buttons) {
-        auto* button = child<QPushButton>(h.window, name);
+        auto* button = child<QToolButton>(h.window, name);
         QCOMPARE(button->text(), QString(caption));
         QCOMPARE(button->accessibleName(), QString(caption));
     }
@@ -309,7 +309,7 @@ void DisplayFilesTest::toggleOpensItForTheListedFolder()
 
     display->tileList()->setCurrentIndex(display->pageModel()->index(7));
     display->TileList1ItemClick(display->pageModel()->index(7));
-    child<QPushButton>(*display, "DisplaySelectBtn")->click();
+    child<QToolButton>(*display, "DisplaySelectBtn")->click();
     QCOMPARE(main.encryptTab()->selectedFiles()->entries(), QStringList{f.path("p007.png")});
     QCOMPARE(child<QTabWidget>(main, "TabControl1")->currentIndex(), 1);
     QVERIFY(!display->isVisible());
