@@ -58,7 +58,9 @@ void sortByName(std::vector<FolderEntry>& entries)
               [](const FolderEntry& a, const FolderEntry& b) { return naturalCompare(a.name, b.name) < 0; });
 }
 
-FolderEntry entryFor(const QFileInfo& info, const FileTypeCatalogue& catalogue)
+// withStamp: size and modification time, which only thumbnails need; the
+// local time conversion behind them is the dearest part of an entry.
+FolderEntry entryFor(const QFileInfo& info, const FileTypeCatalogue& catalogue, bool withStamp)
 {
     FolderEntry entry;
     entry.name = info.fileName();
@@ -67,9 +69,11 @@ FolderEntry entryFor(const QFileInfo& info, const FileTypeCatalogue& catalogue)
     if (!entry.folder) {
         entry.badge = FileTypeCatalogue::extensionOf(entry.name);
         entry.kinds = catalogue.classify(entry.badge);
-        entry.size = info.size();
     }
-    entry.modified = info.lastModified().toMSecsSinceEpoch();
+    if (withStamp) {
+        entry.size = info.size();
+        entry.modified = info.lastModified().toMSecsSinceEpoch();
+    }
     return entry;
 }
 
@@ -119,9 +123,9 @@ FolderListing listTiles(const QString& folder, const FileTypeCatalogue& catalogu
             return;
         if (info.isDir()) {
             if (!isOldProfileLink(info) && info.isReadable() && info.isExecutable())
-                folders.push_back(entryFor(info, catalogue));
+                folders.push_back(entryFor(info, catalogue, false));
         } else if (info.isReadable() && catalogue.MatchesFilter(info.fileName(), filterRow)) {
-            files.push_back(entryFor(info, catalogue));
+            files.push_back(entryFor(info, catalogue, false));
         }
     });
     listing.readable = lister.readable;
@@ -141,7 +145,7 @@ FolderListing listFiles(const QString& folder, const FileTypeCatalogue& catalogu
     Lister lister{folder, cancel};
     lister.each(QDir::Files | QDir::System, [&](const QFileInfo& info) {
         if (info.exists() && !info.isDir())
-            listing.entries.push_back(entryFor(info, catalogue));
+            listing.entries.push_back(entryFor(info, catalogue, true));
     });
     listing.readable = lister.readable;
     sortByName(listing.entries);

@@ -18,6 +18,7 @@ struct FolderEntry {
     bool folder = false;
     QString badge;  // upper-case extension with its dot; empty for folders
     FileKindFlags kinds;
+    // Files of listFiles only: what thumbnails are kept by.
     qint64 size = 0;
     qint64 modified = 0; // milliseconds since the epoch
 };
