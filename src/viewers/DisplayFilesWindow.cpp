@@ -131,6 +131,14 @@ void DisplayFilesWindow::showEvent(QShowEvent* event)
     ErrorReport::run([&] { openFor(m_context.mainStatus ? m_context.mainStatus() : QString()); });
 }
 
+void DisplayFilesWindow::hideEvent(QHideEvent* event)
+{
+    // Nobody looks at the pictures still queued; the ones made so far stay
+    // kept for the next time.
+    m_loader->clear();
+    QWidget::hideEvent(event);
+}
+
 void DisplayFilesWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
