@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -25,6 +24,7 @@ namespace {
 constexpr int InitialWidth = 620;
 constexpr int InitialHeight = 524;
 constexpr int StatusMargin = 120;
+constexpr int WindowMargin = 4;
 const QSize ThumbnailBox(120, 90);
 const QSize TileCell(136, 130);
 
@@ -92,12 +92,17 @@ DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* par
     toolbar->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(WindowMargin, WindowMargin, WindowMargin, WindowMargin);
     layout->addLayout(toolbar);
     // On a row of its own, so the window narrows to the main window's width.
     layout->addWidget(m_auto);
     layout->addWidget(m_tiles, 1);
-    layout->addWidget(m_status);
+    // The line is the window's width less StatusMargin, the window's own
+    // margins included.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addSpacing(StatusMargin - 2 * WindowMargin);
+    layout->addLayout(statusRow);
 }
 
 DisplayFilesWindow::~DisplayFilesWindow()
@@ -137,12 +142,6 @@ void DisplayFilesWindow::hideEvent(QHideEvent* event)
     // kept for the next time.
     m_loader->clear();
     QWidget::hideEvent(event);
-}
-
-void DisplayFilesWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_status->setFixedWidth(std::max(1, event->size().width() - StatusMargin));
 }
 
 void DisplayFilesWindow::openFor(const QString& statusText)
