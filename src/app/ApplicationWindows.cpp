@@ -2,6 +2,8 @@
 
 #include "MainWindow.h"
 
+#include "browser/SelectTab.h"
+
 #include <QWidget>
 
 namespace {
@@ -13,12 +15,31 @@ QWidget* secondaryWindow(MainWindow& owner, const char* objectName, const QStrin
     window->setWindowTitle(caption);
     return window;
 }
+
+DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewFiles)
+{
+    return {
+        main.state(),
+        main.fileTypes(),
+        [&main] { return main.status(); },
+        [&main](const QString& path) {
+            main.AddItemtoListBox1(path);
+            main.showTab(MainWindow::MainTab::Encrypt);
+        },
+        [viewFiles](const QString& path) {
+            viewFiles->showPicture(path);
+            viewFiles->show();
+            viewFiles->raise();
+        },
+        [&main] { main.TSHelpBtnClick(); },
+    };
+}
 } // namespace
 
 ApplicationWindows::ApplicationWindows(const QString& startFolder)
     : m_main(std::make_unique<MainWindow>(startFolder))
     , m_viewFiles(new ViewFilesWindow(m_main.get()))
-    , m_displayFiles(secondaryWindow(*m_main, "DisplayFilesWindow", QStringLiteral("Display Files")))
+    , m_displayFiles(new DisplayFilesWindow(displayFilesContext(*m_main, m_viewFiles), m_main.get()))
     , m_help(secondaryWindow(*m_main, "HelpWindow", QStringLiteral("Cryvault Help")))
     , m_gettingStarted(secondaryWindow(*m_main, "GettingStartedWindow", QStringLiteral("Getting Started")))
     , m_selectStyle(secondaryWindow(*m_main, "SelectStyleWindow", QStringLiteral("Select Style")))
@@ -29,6 +50,16 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
         main.AddItemtoListBox1(path);
         main.showTab(MainWindow::MainTab::Encrypt);
     });
+    DisplayFilesWindow* display = m_displayFiles;
+    main.selectTab()->setDisplayFiles(
+        [display, &main] {
+            if (display->isVisible())
+                display->openFor(main.status());
+            else
+                display->show();
+            display->raise();
+        },
+        [display] { return display->isVisible(); });
 }
 
 ApplicationWindows::~ApplicationWindows() = default;

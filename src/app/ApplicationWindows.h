@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewers/DisplayFilesWindow.h"
 #include "viewers/ViewFilesWindow.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ public:
 
     MainWindow& mainWindow() const { return *m_main; }
     ViewFilesWindow* viewFiles() const { return m_viewFiles; }
-    QWidget* displayFiles() const { return m_displayFiles; }
+    DisplayFilesWindow* displayFiles() const { return m_displayFiles; }
     QWidget* help() const { return m_help; }
     QWidget* gettingStarted() const { return m_gettingStarted; }
     QWidget* selectStyle() const { return m_selectStyle; }
@@ -28,7 +29,7 @@ public:
 private:
     std::unique_ptr<MainWindow> m_main;
     ViewFilesWindow* m_viewFiles;
-    QWidget* m_displayFiles;
+    DisplayFilesWindow* m_displayFiles;
     QWidget* m_help;
     QWidget* m_gettingStarted;
     QWidget* m_selectStyle;

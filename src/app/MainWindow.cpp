@@ -5,6 +5,7 @@
 #include "OptionsTab.h"
 #include "ShareTab.h"
 #include "StatusLine.h"
+#include "browser/SelectTab.h"
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
@@ -94,7 +95,7 @@ void MainWindow::buildTabs()
         else if (page.tab == MainTab::Share)
             widget = m_shareTab = new ShareTab(m_mainTabs);
         else
-            widget = new QWidget(m_mainTabs);
+            widget = m_selectTab = buildSelectTab();
         widget->setObjectName(QLatin1String(page.objectName));
         m_mainTabs->addTab(widget, tr(page.caption));
     }
@@ -181,6 +182,42 @@ MainWindow::~MainWindow()
     // browser it shows.
     delete m_historyTab;
     delete m_cloudPanel;
+}
+
+SelectTab* MainWindow::buildSelectTab()
+{
+    SelectTabContext context{
+        m_state,
+        m_fileTypes,
+        [this](const QString& message) { setStatus(message); },
+        [this] { return status(); },
+        [this](const QString& path) { AddItemtoListBox1(path); },
+        [this] { showTab(MainTab::Encrypt); },
+        [this](const QString& path) { viewFile(path); },
+        [this] { TSHelpBtnClick(); },
+    };
+    return new SelectTab(std::move(context), m_mainTabs);
+}
+
+void MainWindow::showFolderTree()
+{
+    m_selectTab->showFolderTree();
+}
+
+void MainWindow::fillTileList(const QString& folder)
+{
+    m_selectTab->fillStartTileList(folder);
+}
+
+void MainWindow::setUpFolderTreeColumns()
+{
+    m_selectTab->setUpFolderTreeColumns();
+}
+
+void MainWindow::loadFolderTreeRoot(const QString& rootFolder)
+{
+    m_selectTab->loadFolderTree(rootFolder);
+    m_selectTab->showTileList();
 }
 
 HistoryTab* MainWindow::buildHistoryTab()

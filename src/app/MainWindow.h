@@ -21,6 +21,7 @@ class CloudBrowserPanel;
 class EncryptTab;
 class LanSharePanel;
 class OptionsTab;
+class SelectTab;
 class ShareTab;
 class HistoryStore;
 class HistoryTab;
@@ -57,6 +58,7 @@ public:
     QString status() const;
 
     void showTab(MainTab tab);
+    SelectTab* selectTab() const { return m_selectTab; }
     EncryptTab* encryptTab() const { return m_encryptTab; }
     OptionsTab* optionsTab() const { return m_optionsTab; }
     ShareTab* shareTab() const { return m_shareTab; }
@@ -82,6 +84,8 @@ public:
     // Tests run several windows on one machine: they adjust the network
     // settings (addresses, ports) each window's sharing starts with.
     static void setLanSettingsForTesting(std::function<void(lan::LanSettings&)> adjust);
+    // Every "Help" button of the main window; the Help window supplies it.
+    void TSHelpBtnClick() {}
 
 signals:
     void closed();
@@ -93,6 +97,7 @@ protected:
 private:
     void buildTabs();
     HistoryTab* buildHistoryTab();
+    SelectTab* buildSelectTab();
     void buildStatusBar();
 
     void buildFileTypeCatalogue();
@@ -105,16 +110,16 @@ private:
 
     // Each of these hands start-up or closing over to one subsystem, which
     // supplies the body when it arrives.
-    void showFolderTree() {}
-    void fillTileList(const QString& /*folder*/) {}
+    void showFolderTree();
+    void fillTileList(const QString& folder);
     void openHistoryStore();
     void loadOptions();
     void setUpScrambler();
     void setUpCloudClients();
-    void setUpFolderTreeColumns() {}
+    void setUpFolderTreeColumns();
     void buildLanSharing();
     void enableLanSharing(const QString& profileText);
-    void loadFolderTreeRoot(const QString& /*rootFolder*/) {}
+    void loadFolderTreeRoot(const QString& rootFolder);
     void presetSymmetricPanels();
     void fillColourList();
     void showOptions();
@@ -135,6 +140,7 @@ private:
     WorkbenchContext m_workbench;
     OptionsStore m_options;
     QTabWidget* m_mainTabs = nullptr;
+    SelectTab* m_selectTab = nullptr;
     EncryptTab* m_encryptTab = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     ShareTab* m_shareTab = nullptr;
