@@ -26,6 +26,9 @@ class StatusLine;
 class QTabWidget;
 class QTimer;
 class ViewFilesWindow;
+class GettingStartedWindow;
+class HelpWindow;
+class SelectStyleWindow;
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).
@@ -60,6 +63,15 @@ public:
     // the external viewer, otherwise the View Files window on the file's tab.
     void viewFile(const QString& path);
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
+    // The Help, Getting Started and Select Style windows; every "...HelpBtn"
+    // of the window's tabs then opens the help.
+    void setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tips, SelectStyleWindow* styles);
+
+    // Opens the Help window at the topic of the active tab (or of the
+    // viewer or about request flagged in the state).
+    void showHelp();
+    void showStyleChooser();
+    MainTab currentTab() const;
 
 signals:
     void closed();
@@ -67,6 +79,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildTabs();
@@ -96,10 +110,11 @@ private:
     void fillColourList();
     void showOptions();
     void hideHashSizeControls();
-    void applyStyle(int /*styleIndex*/) {}
+    void applyStyle(int styleIndex);
     void sizeHistoryList(int height);
     void checkCloudServiceChoices() {}
-    void showStartupTips() {}
+    void showStartupTips();
+    void rememberGeometry();
     void layoutShareTab() {}
     void storeWindowGeometry();
 
@@ -108,6 +123,9 @@ private:
     PanelStatus m_panelStatus;
     FileTypeCatalogue m_fileTypes;
     ViewFilesWindow* m_viewFiles = nullptr;
+    HelpWindow* m_help = nullptr;
+    GettingStartedWindow* m_tips = nullptr;
+    SelectStyleWindow* m_styles = nullptr;
     Scrambler m_scrambler; // ALPHA_ARR and ALPHCNV_ARR
     WorkbenchContext m_workbench;
     OptionsStore m_options;
