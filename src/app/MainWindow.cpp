@@ -47,11 +47,11 @@ struct MainTabPage {
 };
 
 constexpr MainTabPage MainTabPages[] = {
-    {MainWindow::MainTab::Select, "TabSelect", "Select"},
-    {MainWindow::MainTab::Encrypt, "TabEncrypt", "Encrypt"},
-    {MainWindow::MainTab::History, "TabHistory", "History"},
-    {MainWindow::MainTab::Share, "TabShare", "Share"},
-    {MainWindow::MainTab::Options, "TabOptions", "Options"},
+    {MainWindow::MainTab::Select, "TabSelect", QT_TRANSLATE_NOOP("MainWindow", "Select")},
+    {MainWindow::MainTab::Encrypt, "TabEncrypt", QT_TRANSLATE_NOOP("MainWindow", "Encrypt")},
+    {MainWindow::MainTab::History, "TabHistory", QT_TRANSLATE_NOOP("MainWindow", "History")},
+    {MainWindow::MainTab::Share, "TabShare", QT_TRANSLATE_NOOP("MainWindow", "Share")},
+    {MainWindow::MainTab::Options, "TabOptions", QT_TRANSLATE_NOOP("MainWindow", "Options")},
 };
 
 } // namespace
