@@ -236,6 +236,8 @@ void MainWindow::FormShow()
     layoutShareTab();
     showTab(MainTab::Select);
     m_encryptTab->showAlgorithm(Algorithm::AES);
+    // The time from the first moment, not a second later.
+    Timer1Timer();
 }
 
 void MainWindow::loadOptions()
@@ -313,8 +315,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         return;
     rememberGeometry();
     sizeHistoryList(height() - HistoryListMargin);
-    if (m_clock->text() != QLatin1String("."))
-        Timer1Timer();
+    Timer1Timer();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
