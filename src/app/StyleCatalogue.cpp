@@ -65,7 +65,7 @@ QPushButton, QToolButton {
     color: @button-text@;
     border: 1px solid @border@;
     border-radius: 3px;
-    padding: 3px 6px;
+    padding: 3px 4px;
 }
 QPushButton:hover, QToolButton:hover, QPushButton:focus, QToolButton:focus {
     border: 1px solid @highlight@;
@@ -205,7 +205,7 @@ QString sheetFor(const Colours& colours, bool largeText)
     for (int i : order)
         sheet.replace(QLatin1Char('@') + QLatin1String(RoleNames[i]) + QLatin1Char('@'),
                       colours.roles[size_t(i)].name());
-    sheet.replace(QStringLiteral("/*@font@*/"), largeText ? QStringLiteral("font-size: 12pt;") : QString());
+    sheet.replace(QStringLiteral("/*@font@*/"), largeText ? QStringLiteral("font-size: 11pt;") : QString());
     return sheet;
 }
 

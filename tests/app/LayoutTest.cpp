@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/SelectStyleWindow.h"
 #include "app/StatusLine.h"
+#include "app/StyleApplier.h"
 #include "app/WindowPlacement.h"
 #include "support/WidgetLookup.h"
 
@@ -198,20 +199,27 @@ void LayoutTest::geometryIsRememberedAcrossARestart()
 void LayoutTest::everyTextFitsAtBothSizes_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("427x524") << QSize(427, 524);
-    QTest::newRow("1280x900") << QSize(1280, 900);
+    QTest::addColumn<int>("style"); // a style file's index, -1 for the desktop's scheme
+    for (const QSize& size : {QSize(427, 524), QSize(1280, 900)}) {
+        QTest::addRow("%dx%d", size.width(), size.height()) << size << -1;
+        QTest::addRow("%dx%d Dark", size.width(), size.height()) << size << 4;
+        QTest::addRow("%dx%d BlackLarge", size.width(), size.height()) << size << 5;
+    }
 }
 
 void LayoutTest::everyTextFitsAtBothSizes()
 {
     QFETCH(QSize, size);
+    QFETCH(int, style);
     QTemporaryDir root;
     ApplicationWindows windows(root.path());
     MainWindow& main = windows.mainWindow();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.resize(size);
-    const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+    if (style >= 0)
+        QVERIFY(StyleApplier::applyStyleFile(style, main.state().STYLE_PATH));
+    const QString at = QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(style);
 
     QStringList problems;
     walkTabs(&main, cryvault::testsupport::child<QTabWidget>(main, "TabControl1"), "main " + at, problems);
@@ -228,6 +236,7 @@ void LayoutTest::everyTextFitsAtBothSizes()
         checkWindow(window, where, problems);
         window->hide();
     }
+    qApp->setStyleSheet(QString());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
 
