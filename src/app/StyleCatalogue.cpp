@@ -54,6 +54,10 @@ QLineEdit, QTextEdit, QPlainTextEdit, QAbstractItemView, QAbstractSpinBox, QComb
     selection-background-color: @highlight@;
     selection-color: @highlighted-text@;
 }
+QComboBox {
+    /* Room for the arrow, which sits in the right padding. */
+    padding: 1px 18px 1px 4px;
+}
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus, QComboBox:focus {
     border: 1px solid @highlight@;
 }
@@ -76,6 +80,19 @@ QPushButton:pressed, QToolButton:pressed, QPushButton:checked, QToolButton:check
 }
 QPushButton:disabled, QToolButton:disabled {
     color: @disabled-text@;
+}
+QCheckBox::indicator, QRadioButton::indicator {
+    width: 12px;
+    height: 12px;
+    border: 1px solid @text@;
+    background-color: @base@;
+}
+QRadioButton::indicator {
+    border-radius: 7px;
+}
+QCheckBox::indicator:checked, QRadioButton::indicator:checked {
+    /* A filled box for "on": as plain in every look. */
+    background-color: @highlight@;
 }
 QTabWidget::pane {
     border: 1px solid @border@;

@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
@@ -28,7 +30,8 @@ QString visibleText(const QString& text)
     return plain;
 }
 
-// What of w's text does not fit its width, or empty.
+// What of w's text (a button's, a label's, a selector's entry) does not fit
+// its width, or empty.
 QString clipped(const QWidget* w)
 {
     QString text;
@@ -68,6 +71,16 @@ QString clipped(const QWidget* w)
             room -= 4; // the frame on both sides
         if (!button->icon().isNull())
             needed += button->iconSize().width() + 4;
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        text = combo->currentText();
+        if (text.isEmpty())
+            return {};
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.currentText = text;
+        needed = metrics.horizontalAdvance(text);
+        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
     } else {
         return {};
     }
