@@ -41,7 +41,6 @@ const char* const SheetTemplate = R"qss(
 QWidget {
     background-color: @window@;
     color: @text@;
-    /*@font@*/
 }
 QWidget:disabled {
     color: @disabled-text@;
@@ -54,9 +53,14 @@ QLineEdit, QTextEdit, QPlainTextEdit, QAbstractItemView, QAbstractSpinBox, QComb
     selection-background-color: @highlight@;
     selection-color: @highlighted-text@;
 }
+QLineEdit, QTextEdit, QPlainTextEdit, QAbstractItemView {
+    /* The large looks enlarge what is read and typed; captions keep their
+       size so that every control still fits the smallest window. */
+    /*@font@*/
+}
 QComboBox {
     /* Room for the arrow, which sits in the right padding. */
-    padding: 1px 18px 1px 4px;
+    padding: 1px 16px 1px 3px;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus, QComboBox:focus {
     border: 1px solid @highlight@;

@@ -2,6 +2,7 @@
 #include "app/GettingStartedWindow.h"
 #include "app/HelpWindow.h"
 #include "app/MainWindow.h"
+#include "app/OptionsStore.h"
 #include "app/SelectStyleWindow.h"
 #include "app/StatusLine.h"
 #include "app/StyleApplier.h"
@@ -225,16 +226,36 @@ void LayoutTest::everyTextFitsAtBothSizes()
     QFETCH(QSize, size);
     QFETCH(int, style);
     QTemporaryDir root;
+    if (style >= 0) {
+        // A look chosen in an earlier run: in force before any window is built.
+        WorkingState chosen = WorkingState::forStartFolder(root.path());
+        OptionsStore store(root.path());
+        StyleApplier::remember(chosen, store, style);
+        QVERIFY(StyleApplier::applyStyleFile(style, StyleApplier::styleFolder(chosen.STYLE_PATH)));
+    }
     ApplicationWindows windows(root.path());
     MainWindow& main = windows.mainWindow();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.resize(size);
-    if (style >= 0)
-        QVERIFY(StyleApplier::applyStyleFile(style, main.state().STYLE_PATH));
     const QString at = QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(style);
 
     QStringList problems;
+    QCoreApplication::processEvents();
+    // The window takes the size asked for: no page holds it wider or taller.
+    if (main.size() != size || main.minimumSizeHint().width() > size.width() ||
+        main.minimumSizeHint().height() > size.height()) {
+        QStringList wide;
+        for (const QWidget* w : main.findChildren<QWidget*>())
+            if (w->minimumSizeHint().width() > size.width() - 24 && !w->objectName().isEmpty())
+                wide << QString("%1 %2").arg(w->objectName()).arg(w->minimumSizeHint().width());
+        QFAIL(qPrintable(QString("%1x%2, at least %3x%4; widest: %5")
+                             .arg(main.width())
+                             .arg(main.height())
+                             .arg(main.minimumSizeHint().width())
+                             .arg(main.minimumSizeHint().height())
+                             .arg(wide.join(", "))));
+    }
     walkTabs(&main, cryvault::testsupport::child<QTabWidget>(main, "TabControl1"), "main " + at, problems);
     QWidget* secondary[] = {windows.help(), windows.gettingStarted(), windows.selectStyle(), windows.viewFiles()};
     for (QWidget* window : secondary) {
