@@ -1,21 +1,18 @@
 #include "ApplicationWindows.h"
 
+#include "GettingStartedWindow.h"
+#include "HelpWindow.h"
 #include "MainWindow.h"
+#include "OptionsTab.h"
+#include "SelectStyleWindow.h"
 
 #include "browser/SelectTab.h"
+#include "core/ErrorReport.h"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 namespace {
-// A secondary window, owned by the main window and hidden until asked for.
-QWidget* secondaryWindow(MainWindow& owner, const char* objectName, const QString& caption)
-{
-    auto* window = new QWidget(&owner, Qt::Window);
-    window->setObjectName(QLatin1String(objectName));
-    window->setWindowTitle(caption);
-    return window;
-}
-
 DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewFiles)
 {
     return {
@@ -31,7 +28,10 @@ DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewF
             viewFiles->show();
             viewFiles->raise();
         },
-        [&main] { main.TSHelpBtnClick(); },
+        [&main] {
+            main.state().FRMDISPLAY_FLG = true;
+            main.showHelp();
+        },
     };
 }
 } // namespace
@@ -40,12 +40,26 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
     : m_main(std::make_unique<MainWindow>(startFolder))
     , m_viewFiles(new ViewFilesWindow(m_main.get()))
     , m_displayFiles(new DisplayFilesWindow(displayFilesContext(*m_main, m_viewFiles), m_main.get()))
-    , m_help(secondaryWindow(*m_main, "HelpWindow", QStringLiteral("Cryvault Help")))
-    , m_gettingStarted(secondaryWindow(*m_main, "GettingStartedWindow", QStringLiteral("Getting Started")))
-    , m_selectStyle(secondaryWindow(*m_main, "SelectStyleWindow", QStringLiteral("Select Style")))
+    , m_help(new HelpWindow(
+          m_main->state(), [main = m_main.get()] { return static_cast<int>(main->currentTab()); }, m_main.get()))
+    , m_gettingStarted(new GettingStartedWindow(m_main.get()))
+    , m_selectStyle(new SelectStyleWindow(m_main->state(), m_main->optionsStore(), m_main.get()))
 {
     MainWindow& main = *m_main;
     main.setViewFilesWindow(m_viewFiles);
+    main.setSecondaryWindows(m_help, m_gettingStarted, m_selectStyle);
+    main.optionsTab()->setStylesHandler([&main] { main.showStyleChooser(); });
+    // Help asked for from a viewer opens the viewers' topic.
+    if (auto* viewerHelp = m_viewFiles->findChild<QAbstractButton*>(QStringLiteral("ViewHelpBtn"))) {
+        viewerHelp->setEnabled(true);
+        viewerHelp->setToolTip(QObject::tr("Help for this window"));
+        QObject::connect(viewerHelp, &QAbstractButton::clicked, &main, [&main] {
+            ErrorReport::run([&main] {
+                main.state().FRMDISPLAY_FLG = true;
+                main.showHelp();
+            });
+        });
+    }
     m_viewFiles->setSelectFile([&main](const QString& path) {
         main.AddItemtoListBox1(path);
         main.showTab(MainWindow::MainTab::Encrypt);

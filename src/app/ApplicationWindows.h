@@ -1,5 +1,9 @@
 #pragma once
 
+#include "GettingStartedWindow.h"
+#include "HelpWindow.h"
+#include "SelectStyleWindow.h"
+
 #include "viewers/DisplayFilesWindow.h"
 #include "viewers/ViewFilesWindow.h"
 
@@ -22,15 +26,15 @@ public:
     MainWindow& mainWindow() const { return *m_main; }
     ViewFilesWindow* viewFiles() const { return m_viewFiles; }
     DisplayFilesWindow* displayFiles() const { return m_displayFiles; }
-    QWidget* help() const { return m_help; }
-    QWidget* gettingStarted() const { return m_gettingStarted; }
-    QWidget* selectStyle() const { return m_selectStyle; }
+    HelpWindow* help() const { return m_help; }
+    GettingStartedWindow* gettingStarted() const { return m_gettingStarted; }
+    SelectStyleWindow* selectStyle() const { return m_selectStyle; }
 
 private:
     std::unique_ptr<MainWindow> m_main;
     ViewFilesWindow* m_viewFiles;
     DisplayFilesWindow* m_displayFiles;
-    QWidget* m_help;
-    QWidget* m_gettingStarted;
-    QWidget* m_selectStyle;
+    HelpWindow* m_help;
+    GettingStartedWindow* m_gettingStarted;
+    SelectStyleWindow* m_selectStyle;
 };

@@ -10,3 +10,9 @@ inline QString clockText(const QDateTime& moment, const QLocale& locale = QLocal
     return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(moment.time(), QLocale::LongFormat);
 }
+
+// The time alone, for a window too narrow for the date as well.
+inline QString clockTimeText(const QDateTime& moment, const QLocale& locale = QLocale::system())
+{
+    return locale.toString(moment.time(), QLocale::LongFormat);
+}

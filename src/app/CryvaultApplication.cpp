@@ -1,5 +1,7 @@
 #include "CryvaultApplication.h"
 
+#include "Translations.h"
+
 #include "core/ErrorReport.h"
 #include "core/ResourcePaths.h"
 
@@ -12,6 +14,7 @@ CryvaultApplication::CryvaultApplication(int& argc, char** argv)
     setApplicationName(QStringLiteral("Cryvault"));
     // Lets the desktop match the windows with the menu entry and its icon.
     setDesktopFileName(QStringLiteral("org.cryvault.Cryvault"));
+    Translations::install(*this);
     const QString icon = ResourcePaths::locate(QStringLiteral("icons/cryvault.png"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));

@@ -10,6 +10,11 @@
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
+#include "GettingStartedWindow.h"
+#include "HelpWindow.h"
+#include "SelectStyleWindow.h"
+#include "StyleApplier.h"
+#include "WindowPlacement.h"
 
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
@@ -29,7 +34,10 @@
 #include "cloud/CloudBrowser.h"
 #include "cloud/CloudBrowserPanel.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -57,11 +65,11 @@ struct MainTabPage {
 };
 
 constexpr MainTabPage MainTabPages[] = {
-    {MainWindow::MainTab::Select, "TabSelect", "Select"},
-    {MainWindow::MainTab::Encrypt, "TabEncrypt", "Encrypt"},
-    {MainWindow::MainTab::History, "TabHistory", "History"},
-    {MainWindow::MainTab::Share, "TabShare", "Share"},
-    {MainWindow::MainTab::Options, "TabOptions", "Options"},
+    {MainWindow::MainTab::Select, "TabSelect", QT_TRANSLATE_NOOP("MainWindow", "Select")},
+    {MainWindow::MainTab::Encrypt, "TabEncrypt", QT_TRANSLATE_NOOP("MainWindow", "Encrypt")},
+    {MainWindow::MainTab::History, "TabHistory", QT_TRANSLATE_NOOP("MainWindow", "History")},
+    {MainWindow::MainTab::Share, "TabShare", QT_TRANSLATE_NOOP("MainWindow", "Share")},
+    {MainWindow::MainTab::Options, "TabOptions", QT_TRANSLATE_NOOP("MainWindow", "Options")},
 };
 
 } // namespace
@@ -293,6 +301,7 @@ void MainWindow::FormCreate()
     setUpCloudClients();
     m_state.HLDCAPTION = QStringLiteral("Cryvault - User: ");
     setUpFolderTreeColumns();
+    m_state.STYLE_PATH = StyleApplier::styleFolder(m_state.STYLE_PATH);
 }
 
 void MainWindow::setUpScrambler()
@@ -377,6 +386,8 @@ void MainWindow::FormShow()
     layoutShareTab();
     showTab(MainTab::Select);
     m_encryptTab->showAlgorithm(Algorithm::AES);
+    // The time from the first moment, not a second later.
+    Timer1Timer();
 }
 
 void MainWindow::loadOptions()
@@ -433,9 +444,96 @@ void MainWindow::hideHashSizeControls()
 
 void MainWindow::placeWindow()
 {
-    move(m_state.WINLEFT, m_state.WINTOP);
-    resize(m_state.WINWIDTH, m_state.WINHEIGHT);
-    sizeHistoryList(m_state.WINHEIGHT - HistoryListMargin);
+    // The remembered place may lie on a screen that is gone now.
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    const QRect place = WindowPlacement::clampToScreens(
+        QRect(m_state.WINLEFT, m_state.WINTOP, m_state.WINWIDTH, m_state.WINHEIGHT), screens);
+    move(place.topLeft());
+    resize(place.size());
+    sizeHistoryList(place.height() - HistoryListMargin);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_state.FIRST_TIME_FLG)
+        return;
+    rememberGeometry();
+    sizeHistoryList(height() - HistoryListMargin);
+    Timer1Timer();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (!m_state.FIRST_TIME_FLG)
+        rememberGeometry();
+}
+
+void MainWindow::rememberGeometry()
+{
+    m_state.WINLEFT = x();
+    m_state.WINTOP = y();
+    m_state.WINHEIGHT = height();
+    m_state.WINWIDTH = width();
+}
+
+void MainWindow::applyStyle(int styleIndex)
+{
+    m_state.STYLE_INDEX = styleIndex;
+    StyleApplier::applyAtStart(m_state);
+}
+
+void MainWindow::showStartupTips()
+{
+    if (m_tips)
+        m_tips->show();
+}
+
+void MainWindow::setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tips, SelectStyleWindow* styles)
+{
+    m_help = help;
+    m_tips = tips;
+    m_styles = styles;
+    const auto buttons = findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons) {
+        if (!button->objectName().endsWith(QLatin1String("HelpBtn")))
+            continue;
+        button->setEnabled(true);
+        button->setToolTip(tr("Help for this tab"));
+        connect(button, &QAbstractButton::clicked, this, [this] { ErrorReport::run([this] { showHelp(); }); });
+    }
+}
+
+void MainWindow::showHelp()
+{
+    if (!m_help)
+        return;
+    // A Help window already open takes the new topic too.
+    if (m_help->isVisible())
+        m_help->hide();
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void MainWindow::showStyleChooser()
+{
+    if (!m_styles)
+        return;
+    m_styles->show();
+    m_styles->raise();
+    m_styles->activateWindow();
+}
+
+MainWindow::MainTab MainWindow::currentTab() const
+{
+    return static_cast<MainTab>(m_mainTabs->currentIndex());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -452,10 +550,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::FormCloseQuery()
 {
-    m_state.WINLEFT = x();
-    m_state.WINTOP = y();
-    m_state.WINHEIGHT = height();
-    m_state.WINWIDTH = width();
+    rememberGeometry();
     storeWindowGeometry();
     return true;
 }
@@ -469,7 +564,15 @@ void MainWindow::storeWindowGeometry()
 
 void MainWindow::Timer1Timer()
 {
-    m_clock->setText(clockText(QDateTime::currentDateTime()));
+    const QDateTime now = QDateTime::currentDateTime();
+    // Date and time where they fit, else the time alone, else nothing: the
+    // message line has the room first, and a cut clock reads wrong.
+    const auto fits = [this](const QString& text) {
+        return !m_clock->isVisible() || m_clock->fontMetrics().horizontalAdvance(text) <= m_clock->contentsRect().width();
+    };
+    const QString full = clockText(now);
+    const QString time = clockTimeText(now);
+    m_clock->setText(fits(full) ? full : fits(time) ? time : QString());
 }
 
 void MainWindow::TabControl1Change(int index)

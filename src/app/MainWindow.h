@@ -30,6 +30,9 @@ class StatusLine;
 class QTabWidget;
 class QTimer;
 class ViewFilesWindow;
+class GettingStartedWindow;
+class HelpWindow;
+class SelectStyleWindow;
 
 namespace lan {
 class LanShare;
@@ -84,8 +87,17 @@ public:
     // Tests run several windows on one machine: they adjust the network
     // settings (addresses, ports) each window's sharing starts with.
     static void setLanSettingsForTesting(std::function<void(lan::LanSettings&)> adjust);
-    // Every "Help" button of the main window; the Help window supplies it.
-    void TSHelpBtnClick() {}
+    // Every "Help" button of the main window.
+    void TSHelpBtnClick() { showHelp(); }
+    // The Help, Getting Started and Select Style windows; every "...HelpBtn"
+    // of the window's tabs then opens the help.
+    void setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tips, SelectStyleWindow* styles);
+
+    // Opens the Help window at the topic of the active tab (or of the
+    // viewer or about request flagged in the state).
+    void showHelp();
+    void showStyleChooser();
+    MainTab currentTab() const;
 
 signals:
     void closed();
@@ -93,6 +105,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildTabs();
@@ -124,10 +138,11 @@ private:
     void fillColourList();
     void showOptions();
     void hideHashSizeControls();
-    void applyStyle(int /*styleIndex*/) {}
+    void applyStyle(int styleIndex);
     void sizeHistoryList(int height);
     void checkCloudServiceChoices();
-    void showStartupTips() {}
+    void showStartupTips();
+    void rememberGeometry();
     void layoutShareTab() {}
     void storeWindowGeometry();
 
@@ -136,6 +151,9 @@ private:
     PanelStatus m_panelStatus;
     FileTypeCatalogue m_fileTypes;
     ViewFilesWindow* m_viewFiles = nullptr;
+    HelpWindow* m_help = nullptr;
+    GettingStartedWindow* m_tips = nullptr;
+    SelectStyleWindow* m_styles = nullptr;
     Scrambler m_scrambler; // ALPHA_ARR and ALPHCNV_ARR
     WorkbenchContext m_workbench;
     OptionsStore m_options;

@@ -316,9 +316,13 @@ void OptionsStore::LoadOptions(WorkingState& state)
         return;
     int column = 0;
     for (const Field& field : Fields) {
-        readValue(field, query.value(column++), state);
-        if (field.number == &WorkingState::STYLE_INDEX && state.STYLE_INDEX == -1)
-            state.STYLE_INDEX = 1;
+        const QVariant value = query.value(column++);
+        readValue(field, value, state);
+        if (field.number == &WorkingState::STYLE_INDEX) {
+            state.STYLE_CHOSEN = !value.isNull();
+            if (state.STYLE_INDEX == -1)
+                state.STYLE_INDEX = 1;
+        }
     }
     for (const Field& field : DeploymentFields)
         readValue(field, query.value(column++), state);
@@ -389,7 +393,10 @@ void OptionsStore::SaveOptions(const WorkingState& state)
     QVariantList values;
     for (const Field& field : Fields) {
         fields << QLatin1String(field.name);
-        values << storedValue(field, state);
+        // No index until the user picks a look, so the desktop's scheme
+        // keeps leading after "Save".
+        const bool unchosenStyle = field.number == &WorkingState::STYLE_INDEX && !state.STYLE_CHOSEN;
+        values << (unchosenStyle ? QVariant() : storedValue(field, state));
     }
     fields << QLatin1String(LastUpdated);
     values << QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -398,6 +405,11 @@ void OptionsStore::SaveOptions(const WorkingState& state)
         values << storedValue(field, state);
     }
     writeFirstRecord(fields, values);
+}
+
+void OptionsStore::storeStyleIndex(const WorkingState& state)
+{
+    writeFirstRecord({QStringLiteral("StyleIndx")}, {state.STYLE_INDEX});
 }
 
 void OptionsStore::storeGeometry(const WorkingState& state)

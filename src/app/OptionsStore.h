@@ -48,6 +48,9 @@ public:
     // record or a new one. Throws Error when the file cannot be written.
     void SaveOptions(const WorkingState& state);
 
+    // The style index alone, at once when the user picks a look.
+    void storeStyleIndex(const WorkingState& state);
+
     // The window geometry alone; a record created here holds nothing else.
     void storeGeometry(const WorkingState& state);
 

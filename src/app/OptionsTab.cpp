@@ -1,6 +1,8 @@
 #include "OptionsTab.h"
 
 #include "OptionsStore.h"
+#include "StyleApplier.h"
+#include "StyleCatalogue.h"
 
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
@@ -16,7 +18,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -30,6 +34,13 @@ namespace {
 
 constexpr int FolderColourRow = 6;
 constexpr int SwatchWidth = 64;
+constexpr int StyleItemHeight = 20;
+
+// 20 high, or what the font needs.
+int styleRowHeight(const QWidget* list)
+{
+    return qMax(StyleItemHeight, list->fontMetrics().height() + 4);
+}
 constexpr int PageMaximumWidth = 720;
 constexpr quint32 OpaqueBlack = 0xFF000000;
 
@@ -178,6 +189,20 @@ void OptionsTab::buildControls()
     m_encryptionAppOnly->setObjectName(QStringLiteral("RDENCAPPS"));
     m_encryptionAppOnly->setAccessibleName(m_encryptionAppOnly->text());
     m_encryptionAppOnly->setChecked(true);
+
+    m_builtInStyles = new QListView(this);
+    m_builtInStyles->setObjectName(QStringLiteral("ListBox4"));
+    m_builtInStyles->setAccessibleName(tr("Built-in styles"));
+    m_builtInStyles->setModel(new QStringListModel(StyleCatalogue::builtInNames(), m_builtInStyles));
+    m_builtInStyles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Three columns, filled row by row.
+    m_builtInStyles->setFlow(QListView::LeftToRight);
+    m_builtInStyles->setWrapping(true);
+    m_builtInStyles->setResizeMode(QListView::Adjust);
+    m_builtInStyles->setUniformItemSizes(true);
+    m_builtInStyles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_builtInStyles->viewport()->installEventFilter(this);
+    m_builtInCaption = captionFor(this, tr("Built-in styles:"), m_builtInStyles);
 }
 
 void OptionsTab::buildLayout()
@@ -225,6 +250,10 @@ void OptionsTab::buildLayout()
     choices->addWidget(m_allApps);
     choices->addWidget(m_encryptionAppOnly);
     column->addWidget(sharing);
+    column->addSpacing(6);
+    column->addWidget(m_builtInCaption);
+    column->addWidget(m_builtInStyles);
+    m_builtInStyles->setFixedHeight(3 * styleRowHeight(m_builtInStyles) + 2 * m_builtInStyles->frameWidth() + 4);
     column->addStretch(1);
 
     // Small windows scroll instead of squeezing the controls.
@@ -249,7 +278,7 @@ void OptionsTab::buildLayout()
     // The toolbar first, then the page in reading order.
     QWidget::setTabOrder(m_save, m_folder);
     QWidget* order[] = {m_folder, m_user, m_pairing, m_categories, m_colourBox, m_sample, m_externalViewer,
-                        m_encExtension, m_startupTips, m_allApps, m_encryptionAppOnly};
+                        m_encExtension, m_startupTips, m_allApps, m_encryptionAppOnly, m_builtInStyles};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -258,6 +287,13 @@ void OptionsTab::connectHandlers()
 {
     auto guarded = [](auto handler) { return [handler] { ErrorReport::run(handler); }; };
     connect(m_save, &QToolButton::clicked, this, guarded([this] { TOpnSavBtnClick(); }));
+    connect(m_styles, &QToolButton::clicked, this, guarded([this] {
+                if (m_stylesHandler)
+                    m_stylesHandler();
+            }));
+    for (auto signal : {&QListView::clicked, &QListView::activated})
+        connect(m_builtInStyles, signal, this,
+                [this](const QModelIndex& index) { ErrorReport::run([&] { builtInStyleClick(index.row()); }); });
     connect(m_encExtension, &QCheckBox::toggled, this, guarded([this] { CHKENCEXTChange(); }));
     connect(m_startupTips, &QCheckBox::toggled, this, guarded([this] { CHKSTRTTIPChange(); }));
     connect(m_externalViewer, &QCheckBox::toggled, this, guarded([this] { CHKVIEWERChange(); }));
@@ -273,11 +309,28 @@ void OptionsTab::connectHandlers()
 
 bool OptionsTab::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize) {
+        const int columnWidth = qMax(1, m_builtInStyles->viewport()->width() / 3);
+        m_builtInStyles->setGridSize(QSize(columnWidth, styleRowHeight(m_builtInStyles)));
+    }
     if (watched == m_folder && event->type() == QEvent::MouseButtonDblClick) {
         ErrorReport::run([this] { Edit1DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void OptionsTab::builtInStyleClick(int index)
+{
+    if (!StyleApplier::applyBuiltIn(index))
+        return;
+    StyleApplier::remember(m_state, m_store, index);
+}
+
+void OptionsTab::setStylesHandler(std::function<void()> handler)
+{
+    m_stylesHandler = std::move(handler);
+    m_styles->setEnabled(bool(m_stylesHandler));
 }
 
 void OptionsTab::fillColourList()
@@ -417,6 +470,9 @@ void OptionsTab::showColourBox(quint32 colour)
     palette.setColor(QPalette::Button, shown);
     palette.setColor(QPalette::ButtonText, shown.lightnessF() < 0.5 ? Qt::white : Qt::black);
     m_colourBox->setPalette(palette);
+    // The application's style sheet would paint over the palette.
+    m_colourBox->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+                                   .arg(shown.name(QColor::HexRgb), palette.color(QPalette::ButtonText).name()));
 }
 
 void OptionsTab::setFolderChooserForTesting(FolderChooser chooser)

@@ -11,6 +11,7 @@ class OptionsStore;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -49,6 +50,12 @@ public:
     void ListBox3ItemClick(int row);
     void SetCategoryColor(quint32 colour);
     void ColorQuad1Change();
+    // Clicking entry index of the built-in styles: that look at once, and
+    // the index remembered.
+    void builtInStyleClick(int index);
+
+    // The "Styles" button shows the Select Style window through this.
+    void setStylesHandler(std::function<void()> handler);
 
     // The folder tree's node captions take the tile font colour; the Select
     // tab hands in how.
@@ -76,6 +83,7 @@ private:
     WorkingState& m_state;
     OptionsStore& m_store;
     std::function<void(quint32)> m_tileFontColourHandler;
+    std::function<void()> m_stylesHandler;
 
     QToolButton* m_save = nullptr;
     QToolButton* m_styles = nullptr;
@@ -97,4 +105,6 @@ private:
     QCheckBox* m_startupTips = nullptr;
     QRadioButton* m_allApps = nullptr;
     QRadioButton* m_encryptionAppOnly = nullptr;
+    QLabel* m_builtInCaption = nullptr;
+    QListView* m_builtInStyles = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "StatusLine.h"
 
+#include <QPainter>
+#include <QStyle>
+
 StatusLine::StatusLine(QWidget* parent)
     : QLabel(QStringLiteral("."), parent)
 {
@@ -25,4 +28,12 @@ QSize StatusLine::sizeHint() const
 QSize StatusLine::minimumSizeHint() const
 {
     return {0, QLabel::minimumSizeHint().height()};
+}
+
+void StatusLine::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }

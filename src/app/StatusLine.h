@@ -4,8 +4,8 @@
 
 // The message line (Label1): asks for 430 pixels beside the clock, which
 // takes what is left, yet shrinks with a narrow window instead of widening
-// it for a long message. The full text is also its tool tip, for the times
-// the line is cut.
+// it for a long message. A message longer than the line ends in "…", and
+// the full text is its tool tip.
 class StatusLine : public QLabel {
     Q_OBJECT
 public:
@@ -17,4 +17,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -4,6 +4,7 @@
 
 #include "crypto/CryptEngine.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -84,7 +85,7 @@ void Task::start(QThreadPool* pool)
             message = ErrorReport::textOf(error);
         } catch (...) {
             outcome = shared->control.isCancelled() ? Outcome::Cancelled : Outcome::Failed;
-            message = QStringLiteral("Unknown error");
+            message = QCoreApplication::translate("Task", "Unknown error");
         }
         QMetaObject::invokeMethod(
             this,

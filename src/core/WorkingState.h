@@ -37,6 +37,8 @@ struct WorkingState {
     // Window geometry: 427 wide and 524 high at the screen's top left.
     int WINLEFT = 0, WINTOP = 0, WINHEIGHT = 524, WINWIDTH = 427;
     int STYLE_INDEX = 0;
+    // Whether the user ever chose a look; until then the desktop's scheme leads.
+    bool STYLE_CHOSEN = false;
 
     // Options.
     bool STRTTIPS_FLG = true;
@@ -62,6 +64,9 @@ struct WorkingState {
     int RSACMBFormt_HLDIDX = 0;
     bool FRZIPBTN_FLG = false;
     bool DETAIL_FLG = false;
+    // Help requested by a viewer window or as an about request; set once the
+    // Help window exists.
+    bool FRMDISPLAY_FLG = false, ABOUTWIN_FLG = false, HELPWIN_FLG = false;
     std::array<QString, DistPathCapacity> DISTPATH_ARR{};
     int DISTPATH_COUNT = 0;
     // The package key scrambler's tables (ALPHA_ARR, ALPHCNV_ARR) as one

@@ -1,5 +1,6 @@
 #include "Scrambler.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace {
@@ -20,11 +21,11 @@ Scrambler::Scrambler()
 QString Scrambler::problemWith(const QString& plain, const QString& substitute)
 {
     if (plain.size() != TableSize || substitute.size() != TableSize)
-        return QStringLiteral("Each scrambler table must hold 92 characters.");
+        return QCoreApplication::translate("Scrambler", "Each scrambler table must hold 92 characters.");
     QSet<QChar> plainSet;
     for (QChar c : plain) {
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
-            return QStringLiteral("The scrambler tables may hold printable ASCII characters only.");
+            return QCoreApplication::translate("Scrambler", "The scrambler tables may hold printable ASCII characters only.");
         plainSet.insert(c);
     }
     if (plainSet.size() != TableSize)
@@ -32,11 +33,11 @@ QString Scrambler::problemWith(const QString& plain, const QString& substitute)
     for (char16_t c = u'0'; c <= u'z'; ++c) {
         const QChar ch(c);
         if ((ch.isLetter() || ch.isDigit()) && !plainSet.contains(ch))
-            return QStringLiteral("The scrambler tables must hold every letter and digit.");
+            return QCoreApplication::translate("Scrambler", "The scrambler tables must hold every letter and digit.");
     }
     QSet<QChar> substituteSet(substitute.begin(), substitute.end());
     if (substituteSet != plainSet)
-        return QStringLiteral("Both scrambler tables must hold the same characters.");
+        return QCoreApplication::translate("Scrambler", "Both scrambler tables must hold the same characters.");
     return {};
 }
 

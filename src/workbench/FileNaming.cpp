@@ -1,10 +1,19 @@
 #include "FileNaming.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace FileNaming {
+
+namespace {
+// Shown in the status line or the error report: in the user's language.
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FileNaming", text);
+}
+} // namespace
 
 bool fileExists(const QString& path)
 {
@@ -46,13 +55,13 @@ Step gcmEncryption(const Fields& fields, bool useEncExtension)
     const QString& source = fields.source;
     const QString& destination = fields.destination;
     if (!fileExists(source))
-        throw Refused(QStringLiteral("The file ") + source + QStringLiteral("does not exist!"));
+        throw Refused(tr("The file %1does not exist!").arg(source));
     Step step;
     step.now = fields;
     step.input = source;
     if (!destination.isEmpty()) {
         if (fileExists(destination) && source == destination)
-            throw Refused(QStringLiteral("The encrypted file must be different from the plain text file"));
+            throw Refused(tr("The encrypted file must be different from the plain text file"));
         step.output = destination;
     } else {
         step.output = source + (useEncExtension ? QStringLiteral(".enc") : QStringLiteral("@"));
@@ -73,9 +82,9 @@ Step streamEncryption(const Fields& fields)
     const QString& source = fields.source;
     const QString& destination = fields.destination;
     if (!fileExists(source))
-        throw Refused(QStringLiteral("The file does not exist !"));
+        throw Refused(tr("The file does not exist !"));
     if (fileExists(destination) && source == destination)
-        throw Refused(QStringLiteral("Impossible to encrypt the file in the same file"));
+        throw Refused(tr("Impossible to encrypt the file in the same file"));
     Step step;
     step.now = fields;
     step.input = source;
@@ -131,18 +140,18 @@ Step decryptionStep(Cipher cipher, const Fields& fields)
     }
     case Cipher::AESGCM:
         if (!fileExists(fields.destination))
-            throw Refused(QStringLiteral("The file ") + fields.destination + QStringLiteral(" does not exist!"));
+            throw Refused(tr("The file %1 does not exist!").arg(fields.destination));
         if (!fileExists(fields.tag))
-            throw Refused(QStringLiteral("The file ") + fields.tag + QStringLiteral(" does not exist!"));
-        return derivedDecryption(fields, QStringLiteral("The decrypted file must be different from the encrypted file"));
+            throw Refused(tr("The file %1 does not exist!").arg(fields.tag));
+        return derivedDecryption(fields, tr("The decrypted file must be different from the encrypted file"));
     case Cipher::SPECK:
         if (!fileExists(fields.destination))
-            throw Refused(QStringLiteral("The file does not exist !"));
-        return derivedDecryption(fields, QStringLiteral("Impossible to decrypt the file in the same file"));
+            throw Refused(tr("The file does not exist !"));
+        return derivedDecryption(fields, tr("Impossible to decrypt the file in the same file"));
     case Cipher::Salsa:
         if (!fileExists(fields.destination))
-            throw Refused(QStringLiteral("The file does not exist !"));
-        return derivedDecryption(fields, QStringLiteral("Impossible to encrypt the file in the same file"));
+            throw Refused(tr("The file does not exist !"));
+        return derivedDecryption(fields, tr("Impossible to encrypt the file in the same file"));
     }
     return {};
 }

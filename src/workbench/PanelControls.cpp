@@ -21,6 +21,23 @@ namespace {
 // leave the memos between the buttons too narrow at the default window size.
 constexpr int ButtonCaptionMargin = 14;
 
+// As wide as its caption needs in the font it has now: a style that brings a
+// larger font widens it instead of cutting the caption.
+class CaptionButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    void fitCaption() { setMaximumWidth(fontMetrics().horizontalAdvance(text()) + ButtonCaptionMargin); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitCaption();
+    }
+};
+
 class FocusEnterFilter : public QObject {
 public:
     FocusEnterFilter(QObject* parent, std::function<void()> handler)
@@ -85,10 +102,10 @@ QLineEdit* field(QWidget* parent, const char* objectName, const QString& accessi
 QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
                     const QString& accessibleName)
 {
-    auto* push = new QPushButton(caption, parent);
+    auto* push = new CaptionButton(caption, parent);
     push->setObjectName(QLatin1String(objectName));
     push->setAccessibleName(accessibleName);
-    push->setMaximumWidth(push->fontMetrics().horizontalAdvance(caption) + ButtonCaptionMargin);
+    push->fitCaption();
     if (caption != accessibleName)
         push->setToolTip(accessibleName);
     return push;

@@ -96,6 +96,7 @@ WorkingState changedOptions(const QTemporaryDir& dir)
     WorkingState state = defaultsFor(dir);
     state.LOCAL_USER = QStringLiteral("Zoë Ærøskøbing 東京 \U0001F511");
     state.STYLE_INDEX = 7;
+    state.STYLE_CHOSEN = true;
     QString longPath = dir.path() + "/";
     while (longPath.size() <= 260)
         longPath += QStringLiteral("Überordner-%1/").arg(longPath.size());
@@ -124,6 +125,7 @@ void compareOptions(const WorkingState& actual, const WorkingState& expected)
 {
     QCOMPARE(actual.LOCAL_USER, expected.LOCAL_USER);
     QCOMPARE(actual.STYLE_INDEX, expected.STYLE_INDEX);
+    QCOMPARE(actual.STYLE_CHOSEN, expected.STYLE_CHOSEN);
     QCOMPARE(actual.SENDFILE_PATH, expected.SENDFILE_PATH);
     QCOMPARE(actual.FOLDERTILE_CLR, expected.FOLDERTILE_CLR);
     QCOMPARE(actual.IMAGEFILE_CLR, expected.IMAGEFILE_CLR);
@@ -176,6 +178,7 @@ private slots:
     void styleIndexMinusOneBecomesOne_data();
     void styleIndexMinusOneBecomesOne();
     void saveKeepsOneRecord();
+    void aStyleIsOnlyStoredOnceChosen();
     void geometryAloneCreatesARecordWithNothingElse();
     void geometryLeavesTheOtherOptionsAlone();
     void valuesOfTheWrongKindKeepTheDefaults();
@@ -289,6 +292,7 @@ void OptionsStoreTest::styleIndexMinusOneBecomesOne()
     QTemporaryDir dir;
     WorkingState state = defaultsFor(dir);
     state.STYLE_INDEX = stored;
+    state.STYLE_CHOSEN = true;
     {
         OptionsStore store(dir.path());
         store.LoadOptions(state);
@@ -298,6 +302,36 @@ void OptionsStoreTest::styleIndexMinusOneBecomesOne()
     OptionsStore store(dir.path());
     store.LoadOptions(restarted);
     QCOMPARE(restarted.STYLE_INDEX, loaded);
+}
+
+// Until the user picks a look the desktop's scheme leads, even after "Save";
+// a pick is stored at once and survives a restart.
+void OptionsStoreTest::aStyleIsOnlyStoredOnceChosen()
+{
+    QTemporaryDir dir;
+    WorkingState state = defaultsFor(dir);
+    {
+        OptionsStore store(dir.path());
+        store.LoadOptions(state);
+        QVERIFY(!state.STYLE_CHOSEN);
+        store.SaveOptions(state);
+    }
+    {
+        WorkingState restarted = defaultsFor(dir);
+        OptionsStore store(dir.path());
+        store.LoadOptions(restarted);
+        QVERIFY(!restarted.STYLE_CHOSEN);
+        QVERIFY(Probe(store.filePath()).first().value("StyleIndx").isNull());
+        restarted.STYLE_INDEX = 11;
+        restarted.STYLE_CHOSEN = true;
+        store.storeStyleIndex(restarted);
+    }
+    WorkingState restarted = defaultsFor(dir);
+    OptionsStore store(dir.path());
+    store.LoadOptions(restarted);
+    QVERIFY(restarted.STYLE_CHOSEN);
+    QCOMPARE(restarted.STYLE_INDEX, 11);
+    QCOMPARE(restarted.LOCAL_USER, state.LOCAL_USER); // the rest of the record untouched
 }
 
 void OptionsStoreTest::saveKeepsOneRecord()

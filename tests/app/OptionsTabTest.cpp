@@ -464,6 +464,7 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
         {"CHKSTRTTIP", "Show Start up Tips"},
         {"RDALLAPPS", "Share with Photo Apps"},
         {"RDENCAPPS", "Share with Encryption App Only"},
+        {"ListBox4", "Built-in styles"},
         {"TOpnSavBtn", "Save"},
         {"ColorBox1", "Color"},
         {"Edit3", "Sample"},
@@ -484,8 +485,9 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
 
     // Keyboard order follows reading order: the tabbable controls met along
     // the focus chain, from the toolbar on.
-    const QStringList expected{"TOpnSavBtn", "Edit1",     "Edit2",     "EditPairPassword", "ListBox3",   "ColorBox1", "Edit3",
-                               "CHKVIEWER",  "CHKENCEXT", "CHKSTRTTIP", "RDALLAPPS", "RDENCAPPS"};
+    const QStringList expected{"TOpnSavBtn", "Edit1",      "Edit2",     "EditPairPassword", "ListBox3",
+                               "ColorBox1",  "Edit3",      "CHKVIEWER", "CHKENCEXT",        "CHKSTRTTIP",
+                               "RDALLAPPS",  "RDENCAPPS",  "ListBox4"};
     QWidget* tab = m_window->optionsTab();
     QStringList reached;
     QWidget* widget = control<QWidget>("TOpnSavBtn");

@@ -58,6 +58,11 @@ if [[ $with_gui == 1 ]]; then
     /usr/share/icons/hicolor/48x48/apps/cryvault.png
     /usr/share/icons/hicolor/256x256/apps/cryvault.png
     /usr/share/cryvault/icons/cryvault.png
+    /usr/share/cryvault/Styles/Dark.qss
+    /usr/share/cryvault/Styles/WedgewoodLight.qss
+    /usr/share/cryvault/help/about.html
+    /usr/share/cryvault/help/tips-6.html
+    /usr/share/cryvault/translations/cryvault_de.qm
   )
 fi
 for path in "${expected[@]}"; do

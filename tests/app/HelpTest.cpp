@@ -1,0 +1,261 @@
+#include "app/ApplicationWindows.h"
+#include "app/GettingStartedWindow.h"
+#include "app/HelpTopics.h"
+#include "app/HelpWindow.h"
+#include "app/MainWindow.h"
+#include "support/WidgetLookup.h"
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+using cryvault::testsupport::child;
+
+// The heading of a help or tips text: the words the test looks for.
+QString heading(const QTextBrowser* text)
+{
+    return text->toPlainText().section('\n', 0, 0).trimmed();
+}
+} // namespace
+
+class HelpTest : public QObject {
+    Q_OBJECT
+private slots:
+    void topicChoice_data();
+    void topicChoice();
+    void everyTopicAndPageIsInstalled();
+    void helpOpensAtTheActiveTabsTopic();
+    void viewerHelpThenTabHelp();
+    void nextAndPreviousStepThroughTheTopics();
+    void contentsTogglesTheList();
+    void doubleClickGrowsTheText();
+    void tipsPagerCycle();
+    void tipsShownAtStartWhenTheOptionSaysSo();
+};
+
+void HelpTest::topicChoice_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("viewer");
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<int>("topic");
+    const char* tabs[] = {"Select", "Encrypt", "History", "Share", "Options"};
+    for (int tab = 0; tab < 5; ++tab) {
+        QTest::addRow("%s", tabs[tab]) << tab << false << false << tab + 1;
+        QTest::addRow("%s, viewer", tabs[tab]) << tab << true << false << 6;
+        QTest::addRow("%s, about", tabs[tab]) << tab << false << true << 7;
+        QTest::addRow("%s, both: about wins", tabs[tab]) << tab << true << true << 7;
+    }
+    QTest::newRow("no tab") << -1 << false << false << 1;
+}
+
+void HelpTest::topicChoice()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, viewer);
+    QFETCH(bool, about);
+    QFETCH(int, topic);
+    QCOMPARE(HelpTopics::chooseTopic(tab, viewer, about), topic);
+}
+
+void HelpTest::everyTopicAndPageIsInstalled()
+{
+    QCOMPARE(HelpTopics::titles(), (QStringList{"Select Files", "Cryvault", "History", "Share", "Options",
+                                                "Display Files", "About"}));
+    QSet<QString> texts;
+    for (int topic = 1; topic <= HelpTopics::TopicCount; ++topic) {
+        const QString text = HelpTopics::topicText(topic);
+        QVERIFY2(!text.contains("not installed"), qPrintable(text));
+        texts << text;
+    }
+    for (int page = 1; page <= HelpTopics::TipsPageCount; ++page) {
+        const QString text = HelpTopics::tipsText(page);
+        QVERIFY2(!text.contains("not installed"), qPrintable(text));
+        texts << text;
+    }
+    QCOMPARE(texts.size(), HelpTopics::TopicCount + HelpTopics::TipsPageCount);
+    QVERIFY(HelpTopics::topicText(0).isEmpty() && HelpTopics::topicText(8).isEmpty());
+    QVERIFY(HelpTopics::tipsText(7).isEmpty());
+}
+
+void HelpTest::helpOpensAtTheActiveTabsTopic()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    HelpWindow* help = windows.help();
+    QCOMPARE(help->windowTitle(), QString("Cryvault Help"));
+    QVERIFY(main.state().HELPWIN_FLG);
+    auto* text = child<QTextBrowser>(*help, "Memo1");
+    QCOMPARE(text->accessibleName(), QString("Help text"));
+    QCOMPARE(child<QListView>(*help, "ListBox1")->accessibleName(), QString("Topics"));
+
+    const QStringList titles = HelpTopics::titles();
+    auto* tabs = child<QTabWidget>(main, "TabControl1");
+    for (int tab = 0; tab < 5; ++tab) {
+        tabs->setCurrentIndex(tab);
+        main.showHelp();
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->shownTopic(), tab + 1);
+        QCOMPARE(heading(text), titles.at(tab));
+        QCOMPARE(help->selectedTopic(), tab + 1);
+    }
+    // The tabs' own Help buttons open it too.
+    help->hide();
+    tabs->setCurrentIndex(4);
+    auto* optionsHelp = child<QAbstractButton>(main, "TOpnHelpBtn");
+    QVERIFY(optionsHelp->isEnabled());
+    optionsHelp->click();
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->shownTopic(), 5);
+
+    help->hide();
+    main.state().ABOUTWIN_FLG = true;
+    main.showHelp();
+    QCOMPARE(help->shownTopic(), 7);
+    QVERIFY(!main.state().ABOUTWIN_FLG && !main.state().FRMDISPLAY_FLG);
+}
+
+void HelpTest::viewerHelpThenTabHelp()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    child<QTabWidget>(main, "TabControl1")->setCurrentIndex(2);
+
+    auto* viewerHelp = child<QAbstractButton>(*windows.viewFiles(), "ViewHelpBtn");
+    QVERIFY(viewerHelp->isEnabled());
+    viewerHelp->click();
+    QCOMPARE(windows.help()->shownTopic(), 6);
+    QVERIFY(!main.state().FRMDISPLAY_FLG);
+    main.showHelp();
+    QCOMPARE(windows.help()->shownTopic(), 3);
+}
+
+void HelpTest::nextAndPreviousStepThroughTheTopics()
+{
+    WorkingState state;
+    state.ABOUTWIN_FLG = true;
+    HelpWindow help(state, [] { return 0; }, nullptr);
+    help.show();
+    auto* text = child<QTextBrowser>(help, "Memo1");
+    QCOMPARE(help.shownTopic(), 7);
+    const QString about = text->toHtml();
+
+    // "Next" on the last entry clears the selection and keeps the text.
+    child<QPushButton>(help, "NextBtn")->click();
+    QCOMPARE(help.selectedTopic(), 0);
+    QCOMPARE(text->toHtml(), about);
+
+    // With nothing selected "Next" starts at the first topic.
+    child<QPushButton>(help, "NextBtn")->click();
+    QCOMPARE(help.selectedTopic(), 1);
+    QCOMPARE(help.shownTopic(), 1);
+    child<QPushButton>(help, "NextBtn")->click();
+    QCOMPARE(help.shownTopic(), 2);
+    QCOMPARE(heading(text), QString("Cryvault"));
+
+    child<QPushButton>(help, "PreviousBtn")->click();
+    QCOMPARE(help.shownTopic(), 1);
+    const QString first = text->toHtml();
+    // "Previous" on the first entry does nothing.
+    child<QPushButton>(help, "PreviousBtn")->click();
+    QCOMPARE(help.selectedTopic(), 1);
+    QCOMPARE(text->toHtml(), first);
+}
+
+void HelpTest::contentsTogglesTheList()
+{
+    WorkingState state;
+    HelpWindow help(state, [] { return 3; }, nullptr);
+    help.show();
+    auto* contents = child<QPushButton>(help, "ContentsBtn");
+    auto* topics = child<QListView>(help, "ListBox1");
+    QVERIFY(!topics->isVisible());
+    QCOMPARE(contents->text(), QString("Contents"));
+    contents->click();
+    QVERIFY(topics->isVisible());
+    QCOMPARE(contents->text(), QString("No Contents"));
+
+    QTest::mouseClick(topics->viewport(), Qt::LeftButton, {},
+                      topics->visualRect(topics->model()->index(4, 0)).center());
+    QCOMPARE(help.shownTopic(), 5);
+    contents->click();
+    QVERIFY(!topics->isVisible());
+    QCOMPARE(contents->text(), QString("Contents"));
+}
+
+void HelpTest::doubleClickGrowsTheText()
+{
+    WorkingState state;
+    HelpWindow help(state, [] { return 0; }, nullptr);
+    help.show();
+    auto* text = child<QTextBrowser>(help, "Memo1");
+    const qreal before = text->font().pointSizeF();
+    QTest::mouseDClick(text->viewport(), Qt::LeftButton);
+    QCOMPARE(text->font().pointSizeF(), before + 1);
+    QTest::mouseDClick(text->viewport(), Qt::LeftButton);
+    QCOMPARE(text->font().pointSizeF(), before + 2);
+}
+
+void HelpTest::tipsPagerCycle()
+{
+    GettingStartedWindow tips(nullptr);
+    QCOMPARE(tips.windowTitle(), QString("Getting Started"));
+    QVERIFY(tips.windowFlags() & Qt::WindowStaysOnTopHint);
+    tips.show();
+    auto* tip = child<QTextBrowser>(tips, "Memo1");
+    QCOMPARE(tip->accessibleName(), QString("Tip"));
+    QCOMPARE(tips.page(), 1);
+    QCOMPARE(tips.shownPage(), 1);
+    auto* next = child<QPushButton>(tips, "NextBtn");
+    auto* back = child<QPushButton>(tips, "BackBtn");
+
+    back->click(); // nothing before page 1
+    QCOMPARE(tips.page(), 1);
+    for (int page = 2; page <= 6; ++page) {
+        next->click();
+        QCOMPARE(tips.page(), page);
+        QCOMPARE(tips.shownPage(), page);
+    }
+    const QString last = tip->toHtml();
+    // On page 6 "Next" starts over without changing the text; the following shows page 2.
+    next->click();
+    QCOMPARE(tips.page(), 1);
+    QCOMPARE(tip->toHtml(), last);
+    next->click();
+    QCOMPARE(tips.shownPage(), 2);
+    back->click();
+    QCOMPARE(tips.shownPage(), 1);
+
+    child<QPushButton>(tips, "CloseBtn")->click();
+    QVERIFY(!tips.isVisible());
+    tips.show(); // a new show starts at page 1
+    QCOMPARE(tips.shownPage(), 1);
+}
+
+void HelpTest::tipsShownAtStartWhenTheOptionSaysSo()
+{
+    for (const bool wanted : {true, false}) {
+        QTemporaryDir root;
+        ApplicationWindows windows(root.path());
+        windows.mainWindow().state().STRTTIPS_FLG = wanted;
+        windows.mainWindow().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow()));
+        QCOMPARE(windows.gettingStarted()->isVisible(), wanted);
+    }
+}
+
+QTEST_MAIN(HelpTest)
+#include "HelpTest.moc"

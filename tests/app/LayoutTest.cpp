@@ -1,0 +1,278 @@
+#include "app/ApplicationWindows.h"
+#include "app/GettingStartedWindow.h"
+#include "app/HelpWindow.h"
+#include "app/MainWindow.h"
+#include "app/OptionsStore.h"
+#include "app/SelectStyleWindow.h"
+#include "app/StatusLine.h"
+#include "app/StyleApplier.h"
+#include "app/WindowPlacement.h"
+#include "support/WidgetLookup.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+QString visibleText(const QString& text)
+{
+    QString plain = text;
+    plain.remove(QRegularExpression("&(?!&)"));
+    return plain;
+}
+
+// What of w's text (a button's, a label's, a selector's entry) does not fit
+// its width, or empty.
+QString clipped(const QWidget* w)
+{
+    QString text;
+    int needed = 0;
+    int room = w->contentsRect().width();
+    const QFontMetrics metrics(w->font());
+    if (const auto* line = qobject_cast<const StatusLine*>(w)) {
+        // The message line shortens a long message with "…" and keeps it whole
+        // in its tool tip.
+        return line->toolTip() == line->text() || line->text() == "." ? QString()
+                                                                        : line->text() + ": not in the tool tip";
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull())
+            return {};
+        text = label->buddy() ? visibleText(label->text()) : label->text();
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setHtml(text);
+            document.setDocumentMargin(0);
+            needed = qCeil(document.idealWidth());
+        } else {
+            for (const QString& line : text.split('\n'))
+                needed = qMax(needed, metrics.horizontalAdvance(line));
+        }
+        room -= 2 * label->margin() + qMax(0, label->indent());
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        text = visibleText(button->text());
+        if (text.isEmpty())
+            return {};
+        needed = metrics.horizontalAdvance(text);
+        if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+            needed += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                      w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+        else
+            room -= 4; // the frame on both sides
+        if (!button->icon().isNull())
+            needed += button->iconSize().width() + 4;
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        text = combo->currentText();
+        if (text.isEmpty())
+            return {};
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.currentText = text;
+        needed = metrics.horizontalAdvance(text);
+        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    } else {
+        return {};
+    }
+    if (needed <= room)
+        return {};
+    return QString("%1 \"%2\" needs %3, has %4").arg(w->objectName(), text).arg(needed).arg(room);
+}
+
+void checkWindow(QWidget* window, const QString& where, QStringList& problems)
+{
+    QCoreApplication::processEvents();
+    const auto widgets = window->findChildren<QWidget*>();
+    for (const QWidget* w : widgets) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        // Only what can be seen: a control scrolled away inside a scroll area
+        // is still reachable, it is not clipped.
+        const QString problem = clipped(w);
+        if (!problem.isEmpty())
+            problems << where + ": " + problem;
+    }
+    const QString folder = qEnvironmentVariable("CRYVAULT_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QString name = where;
+        name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+        window->grab().save(QDir(folder).filePath(name + ".png"));
+    }
+}
+
+// Every page of tabs, and of the tab controls inside its pages.
+void walkTabs(QWidget* window, QTabWidget* tabs, const QString& where, QStringList& problems)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        const QString page = where + " " + tabs->tabText(i).remove('&');
+        checkWindow(window, page, problems);
+        const auto nested = tabs->widget(i)->findChildren<QTabWidget*>();
+        for (QTabWidget* inner : nested) {
+            QWidget* parent = inner->parentWidget();
+            while (parent && !qobject_cast<QTabWidget*>(parent))
+                parent = parent->parentWidget();
+            if (parent == tabs)
+                walkTabs(window, inner, page, problems);
+        }
+    }
+}
+
+} // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void clampToScreens_data();
+    void clampToScreens();
+    void geometryIsRememberedAcrossARestart();
+    void everyTextFitsAtBothSizes_data();
+    void everyTextFitsAtBothSizes();
+};
+
+void LayoutTest::clampToScreens_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+    const QRect primary(0, 0, 1920, 1050);
+    const QRect right(1920, 0, 1280, 1000);
+    QTest::newRow("inside stays") << QRect(100, 80, 427, 524) << QList<QRect>{primary} << QRect(100, 80, 427, 524);
+    QTest::newRow("on the second screen stays")
+        << QRect(2200, 100, 600, 500) << QList<QRect>{primary, right} << QRect(2200, 100, 600, 500);
+    QTest::newRow("second screen gone") << QRect(2200, 100, 600, 500) << QList<QRect>{primary}
+                                        << QRect(1320, 100, 600, 500);
+    QTest::newRow("far away") << QRect(-9000, -9000, 427, 524) << QList<QRect>{primary} << QRect(0, 0, 427, 524);
+    QTest::newRow("half off the left") << QRect(-200, 300, 427, 524) << QList<QRect>{primary}
+                                       << QRect(0, 300, 427, 524);
+    QTest::newRow("below the bottom") << QRect(100, 900, 427, 524) << QList<QRect>{primary}
+                                      << QRect(100, 526, 427, 524);
+    QTest::newRow("larger than the screen") << QRect(50, 50, 2500, 1600) << QList<QRect>{primary}
+                                            << QRect(0, 0, 1920, 1050);
+    QTest::newRow("caption on the second, most on the first")
+        << QRect(1700, 200, 800, 400) << QList<QRect>{primary, right} << QRect(1920, 200, 800, 400);
+    QTest::newRow("no screens") << QRect(5, 6, 7, 8) << QList<QRect>{} << QRect(5, 6, 7, 8);
+}
+
+void LayoutTest::clampToScreens()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(WindowPlacement::clampToScreens(wanted, screens), placed);
+}
+
+void LayoutTest::geometryIsRememberedAcrossARestart()
+{
+    QTemporaryDir root;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect moved(screen.left() + 37, screen.top() + 29, 611, 557);
+    {
+        MainWindow window(root.path());
+        window.state().STRTTIPS_FLG = false;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(moved.size());
+        window.move(moved.topLeft());
+        QCoreApplication::processEvents();
+        // Remembered as it changes, not only at closing.
+        QCOMPARE(window.state().WINWIDTH, moved.width());
+        QCOMPARE(window.state().WINHEIGHT, moved.height());
+        window.close();
+    }
+    {
+        MainWindow window(root.path());
+        window.state().STRTTIPS_FLG = false;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), moved.size());
+        QCOMPARE(window.pos(), moved.topLeft());
+        // A place on a screen that is gone: the window comes back onto this one.
+        window.move(screen.right() + 4000, screen.bottom() + 4000);
+        window.close();
+    }
+    MainWindow window(root.path());
+    window.state().STRTTIPS_FLG = false;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
+             qPrintable(QString("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+}
+
+void LayoutTest::everyTextFitsAtBothSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("style"); // a style file's index, -1 for the desktop's scheme
+    for (const QSize& size : {QSize(427, 524), QSize(1280, 900)}) {
+        QTest::addRow("%dx%d", size.width(), size.height()) << size << -1;
+        QTest::addRow("%dx%d Dark", size.width(), size.height()) << size << 4;
+        QTest::addRow("%dx%d BlackLarge", size.width(), size.height()) << size << 5;
+    }
+}
+
+void LayoutTest::everyTextFitsAtBothSizes()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, style);
+    QTemporaryDir root;
+    if (style >= 0) {
+        // A look chosen in an earlier run: in force before any window is built.
+        WorkingState chosen = WorkingState::forStartFolder(root.path());
+        OptionsStore store(root.path());
+        StyleApplier::remember(chosen, store, style);
+        QVERIFY(StyleApplier::applyStyleFile(style, StyleApplier::styleFolder(chosen.STYLE_PATH)));
+    }
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.resize(size);
+    const QString at = QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(style);
+
+    QStringList problems;
+    QCoreApplication::processEvents();
+    // The window takes the size asked for: no page holds it wider or taller.
+    if (main.size() != size || main.minimumSizeHint().width() > size.width() ||
+        main.minimumSizeHint().height() > size.height()) {
+        QStringList wide;
+        for (const QWidget* w : main.findChildren<QWidget*>())
+            if (w->minimumSizeHint().width() > size.width() - 24 && !w->objectName().isEmpty())
+                wide << QString("%1 %2").arg(w->objectName()).arg(w->minimumSizeHint().width());
+        QFAIL(qPrintable(QString("%1x%2, at least %3x%4; widest: %5")
+                             .arg(main.width())
+                             .arg(main.height())
+                             .arg(main.minimumSizeHint().width())
+                             .arg(main.minimumSizeHint().height())
+                             .arg(wide.join(", "))));
+    }
+    walkTabs(&main, cryvault::testsupport::child<QTabWidget>(main, "TabControl1"), "main " + at, problems);
+    QWidget* secondary[] = {windows.help(), windows.gettingStarted(), windows.selectStyle(), windows.viewFiles()};
+    for (QWidget* window : secondary) {
+        window->show();
+        window->resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString where = window->objectName() + " " + at;
+        if (auto* help = qobject_cast<HelpWindow*>(window)) {
+            help->ContentsClick(); // with the topic list showing
+            checkWindow(window, where + " contents", problems);
+        }
+        checkWindow(window, where, problems);
+        window->hide();
+    }
+    qApp->setStyleSheet(QString());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+}
+
+QTEST_MAIN(LayoutTest)
+#include "LayoutTest.moc"

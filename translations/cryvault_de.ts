@@ -1,0 +1,1334 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AesGcmPanel</name>
+    <message>
+        <source>Authentication failed: the text, the tag or the key is wrong.</source>
+        <translation>Authentifizierung fehlgeschlagen: Text, Tag oder Schlüssel ist falsch.</translation>
+    </message>
+</context>
+<context>
+    <name>EncryptTab</name>
+    <message>
+        <source>Encrypt all Files in above List</source>
+        <translation>Alle Dateien der obigen Liste verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encrypt all Files in the top List</source>
+        <translation>Alle Dateien der oberen Liste verschlüsseln</translation>
+    </message>
+</context>
+<context>
+    <name>FileNaming</name>
+    <message>
+        <source>The file %1does not exist!</source>
+        <translation>Die Datei %1 existiert nicht!</translation>
+    </message>
+    <message>
+        <source>The encrypted file must be different from the plain text file</source>
+        <translation>Die verschlüsselte Datei muss sich von der Klartextdatei unterscheiden</translation>
+    </message>
+    <message>
+        <source>The file does not exist !</source>
+        <translation>Die Datei existiert nicht!</translation>
+    </message>
+    <message>
+        <source>Impossible to encrypt the file in the same file</source>
+        <translation>Die Datei kann nicht in sich selbst verschlüsselt werden</translation>
+    </message>
+    <message>
+        <source>The file %1 does not exist!</source>
+        <translation>Die Datei %1 existiert nicht!</translation>
+    </message>
+    <message>
+        <source>The decrypted file must be different from the encrypted file</source>
+        <translation>Die entschlüsselte Datei muss sich von der verschlüsselten unterscheiden</translation>
+    </message>
+    <message>
+        <source>Impossible to decrypt the file in the same file</source>
+        <translation>Die Datei kann nicht in sich selbst entschlüsselt werden</translation>
+    </message>
+</context>
+<context>
+    <name>GettingStartedWindow</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Getting Started</source>
+        <translation>Erste Schritte</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>Tipp</translation>
+    </message>
+</context>
+<context>
+    <name>HelpTopics</name>
+    <message>
+        <source>Select Files</source>
+        <translation>Dateien auswählen</translation>
+    </message>
+    <message>
+        <source>Cryvault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Display Files</source>
+        <translation>Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über Cryvault</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;This help text is not installed (%1).&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Dieser Hilfetext ist nicht installiert (%1).&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HelpWindow</name>
+    <message>
+        <source>Contents</source>
+        <translation>Inhalt</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Cryvault Help</source>
+        <translation>Cryvault-Hilfe</translation>
+    </message>
+    <message>
+        <source>Topics</source>
+        <translation>Themen</translation>
+    </message>
+    <message>
+        <source>Help text</source>
+        <translation>Hilfetext</translation>
+    </message>
+    <message>
+        <source>No Contents</source>
+        <translation>Kein Inhalt</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryList</name>
+    <message>
+        <source>(key unavailable)</source>
+        <translation>(Schlüssel nicht verfügbar)</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTab</name>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Sortieren</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Show keys</source>
+        <translation>Schlüssel zeigen</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>&amp;History</source>
+        <translation>&amp;Verlauf</translation>
+    </message>
+    <message>
+        <source>History keys are protected by a key file (no desktop secret store).</source>
+        <translation>Die Schlüssel des Verlaufs sind durch eine Schlüsseldatei geschützt (kein Schlüsselspeicher des Desktops).</translation>
+    </message>
+    <message>
+        <source>The history key is not available: entries cannot be reopened or recorded.</source>
+        <translation>Der Schlüssel des Verlaufs ist nicht verfügbar: Einträge können weder geöffnet noch aufgezeichnet werden.</translation>
+    </message>
+    <message>
+        <source>The history file could not be read. It was kept as %1 and a new, empty history was started.</source>
+        <translation>Die Verlaufsdatei konnte nicht gelesen werden. Sie wurde als %1 aufbewahrt, und ein neuer, leerer Verlauf wurde begonnen.</translation>
+    </message>
+    <message>
+        <source>Cryvault</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This entry cannot be opened with the history&apos;s key; it was not reopened.</source>
+        <translation>Dieser Eintrag lässt sich mit dem Schlüssel des Verlaufs nicht öffnen; er wurde nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Do You want to Delete this Entry from the History - </source>
+        <translation>Möchten Sie diesen Eintrag aus dem Verlauf löschen - </translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Help for this tab</source>
+        <translation>Hilfe zu dieser Registerkarte</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Encrypt</source>
+        <translation>Verschlüsseln</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsStore</name>
+    <message>
+        <source>it holds other tables</source>
+        <translation>sie enthält andere Tabellen</translation>
+    </message>
+    <message>
+        <source>its table has other fields</source>
+        <translation>ihre Tabelle hat andere Felder</translation>
+    </message>
+    <message>
+        <source>%1 could not be read (%2): the default options are in force; the file was kept as %3.</source>
+        <translation>%1 konnte nicht gelesen werden (%2): Es gelten die Standardoptionen; die Datei wurde als %3 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read (%2) nor moved aside: the default options are in force and will not be saved.</source>
+        <translation>%1 konnte weder gelesen (%2) noch beiseitegelegt werden: Es gelten die Standardoptionen, und sie werden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1 is locked by another program: the default options are in force.</source>
+        <translation>%1 ist von einem anderen Programm gesperrt: Es gelten die Standardoptionen.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (%2): the default options are in force.</source>
+        <translation>%1 konnte nicht geöffnet werden (%2): Es gelten die Standardoptionen.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read (%2): the default options are in force.</source>
+        <translation>%1 konnte nicht gelesen werden (%2): Es gelten die Standardoptionen.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged and could not be moved aside; the options were not saved.</source>
+        <translation>%1 ist beschädigt und konnte nicht beiseitegelegt werden; die Optionen wurden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1 is damaged (%2); the options were not saved.</source>
+        <translation>%1 ist beschädigt (%2); die Optionen wurden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (%2); the options were not saved.</source>
+        <translation>%1 konnte nicht geöffnet werden (%2); die Optionen wurden nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written (%2).</source>
+        <translation>%1 konnte nicht geschrieben werden (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsTab</name>
+    <message>
+        <source>Save Files Folder</source>
+        <translation>Ordner für Dateien</translation>
+    </message>
+    <message>
+        <source>Select Color</source>
+        <translation>Farbe wählen</translation>
+    </message>
+    <message>
+        <source>Image File Color</source>
+        <translation>Farbe für Bilder</translation>
+    </message>
+    <message>
+        <source>Document File Color</source>
+        <translation>Farbe für Dokumente</translation>
+    </message>
+    <message>
+        <source>Video File Color</source>
+        <translation>Farbe für Videos</translation>
+    </message>
+    <message>
+        <source>Music File Color</source>
+        <translation>Farbe für Musik</translation>
+    </message>
+    <message>
+        <source>Sound File Color</source>
+        <translation>Farbe für Klänge</translation>
+    </message>
+    <message>
+        <source>Database File Color</source>
+        <translation>Farbe für Datenbanken</translation>
+    </message>
+    <message>
+        <source>Folder Color</source>
+        <translation>Farbe für Ordner</translation>
+    </message>
+    <message>
+        <source>Tile Font Color</source>
+        <translation>Schriftfarbe der Kacheln</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Styles</source>
+        <translation>Stile</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Default Folder containing Files sent or ZipFiles created. - Double Click to locate</source>
+        <translation>Ordner für empfangene Dateien und erstellte Zip-Pakete. – Doppelklick zum Auswählen</translation>
+    </message>
+    <message>
+        <source>Save Files Folder:</source>
+        <translation>Ordner für Dateien:</translation>
+    </message>
+    <message>
+        <source>User Name</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Enter the name you want to show on other computers on the LAN</source>
+        <translation>Der Name, den andere Computer im lokalen Netz sehen sollen</translation>
+    </message>
+    <message>
+        <source>Enter User Name to appear to other Computers and Devices</source>
+        <translation>Benutzername für andere Computer und Geräte</translation>
+    </message>
+    <message>
+        <source>Colour category</source>
+        <translation>Farbkategorie</translation>
+    </message>
+    <message>
+        <source>Select Color for Folder Tile</source>
+        <translation>Farbe für Kacheln wählen</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Pick the colour of the selected category</source>
+        <translation>Farbe der gewählten Kategorie wählen</translation>
+    </message>
+    <message>
+        <source>Color:</source>
+        <translation>Farbe:</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Beispiel</translation>
+    </message>
+    <message>
+        <source>Sample:</source>
+        <translation>Beispiel:</translation>
+    </message>
+    <message>
+        <source>Use External Media Viewer</source>
+        <translation>Externe Medienanzeige verwenden</translation>
+    </message>
+    <message>
+        <source>Use Other Photo , Text , and Media Player by OS</source>
+        <translation>Bilder, Texte und Medien mit den Programmen des Systems öffnen</translation>
+    </message>
+    <message>
+        <source>Use enc as Encrypted File Extension</source>
+        <translation>enc als Endung verschlüsselter Dateien</translation>
+    </message>
+    <message>
+        <source>Show Start up Tips</source>
+        <translation>Tipps beim Start zeigen</translation>
+    </message>
+    <message>
+        <source>Show Getting Started Tips when app runs</source>
+        <translation>Beim Start die Tipps „Erste Schritte“ zeigen</translation>
+    </message>
+    <message>
+        <source>Share with Photo Apps</source>
+        <translation>Mit Foto-Apps teilen</translation>
+    </message>
+    <message>
+        <source>Share with Encryption App Only</source>
+        <translation>Nur mit der Verschlüsselungs-App teilen</translation>
+    </message>
+    <message>
+        <source>Built-in styles</source>
+        <translation>Eingebaute Stile</translation>
+    </message>
+    <message>
+        <source>Built-in styles:</source>
+        <translation>Eingebaute Stile:</translation>
+    </message>
+    <message>
+        <source>  Share Files with Quillon Apps </source>
+        <translation>  Dateien mit Quillon-Apps teilen </translation>
+    </message>
+    <message>
+        <source>Folder does not exist. Double click/Tap Folder Field at top to locate folder.</source>
+        <translation>Der Ordner existiert nicht. Doppelklicken oder tippen Sie oben auf das Ordnerfeld, um einen Ordner zu wählen.</translation>
+    </message>
+</context>
+<context>
+    <name>PackageActions</name>
+    <message>
+        <source>UnZip</source>
+        <translation>Entpacken</translation>
+    </message>
+    <message>
+        <source>Zip Files (*.zip)</source>
+        <translation>Zip-Dateien (*.zip)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Nothing to Zip: the file &quot;%1&quot; does not exist.</source>
+        <translation>Nichts zu packen: Die Datei „%1“ existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Put the recipient&apos;s public key into the RSA panel first.</source>
+        <translation>Geben Sie zuerst den öffentlichen Schlüssel des Empfängers im RSA-Bereich ein.</translation>
+    </message>
+    <message>
+        <source>Packing %1</source>
+        <translation>Packe %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; gives no name for an unpack folder.</source>
+        <translation>„%1“ ergibt keinen Namen für einen Entpackordner.</translation>
+    </message>
+    <message>
+        <source>Unpacking %1</source>
+        <translation>Entpacke %1</translation>
+    </message>
+    <message>
+        <source>Unpacked into %1; its information names no algorithm of this program.</source>
+        <translation>Nach %1 entpackt; die Informationen nennen keinen Algorithmus dieses Programms.</translation>
+    </message>
+    <message>
+        <source>Unpacked %1 Files Into %2</source>
+        <translation>%1 Dateien nach %2 entpackt</translation>
+    </message>
+</context>
+<context>
+    <name>PackageToolbar</name>
+    <message>
+        <source>Zip</source>
+        <translation>Packen</translation>
+    </message>
+    <message>
+        <source>UnZip</source>
+        <translation>Entpacken</translation>
+    </message>
+    <message>
+        <source>Pack the result files of this panel with their settings and key into a zip package</source>
+        <translation>Die Ergebnisdateien dieses Bereichs mit Einstellungen und Schlüssel in ein Zip-Paket packen</translation>
+    </message>
+    <message>
+        <source>Open a zip package and fill its panel</source>
+        <translation>Ein Zip-Paket öffnen und seinen Bereich füllen</translation>
+    </message>
+</context>
+<context>
+    <name>ProtectionDialog</name>
+    <message>
+        <source>Zip</source>
+        <translation>Packen</translation>
+    </message>
+    <message>
+        <source>Readable by anyone who has the package</source>
+        <translation>Lesbar für jeden, der das Paket hat</translation>
+    </message>
+    <message>
+        <source>Protect with a passphrase</source>
+        <translation>Mit einer Passphrase schützen</translation>
+    </message>
+    <message>
+        <source>Protect for a recipient&apos;s RSA public key (from the RSA panel)</source>
+        <translation>Für den öffentlichen RSA-Schlüssel eines Empfängers schützen (aus dem RSA-Bereich)</translation>
+    </message>
+    <message>
+        <source>UnZip</source>
+        <translation>Entpacken</translation>
+    </message>
+    <message>
+        <source>This package is protected with a passphrase.</source>
+        <translation>Dieses Paket ist mit einer Passphrase geschützt.</translation>
+    </message>
+    <message>
+        <source>Passphrase</source>
+        <translation>Passphrase</translation>
+    </message>
+    <message>
+        <source>&amp;Passphrase:</source>
+        <translation>&amp;Passphrase:</translation>
+    </message>
+    <message>
+        <source>Confirm passphrase</source>
+        <translation>Passphrase bestätigen</translation>
+    </message>
+    <message>
+        <source>&amp;Confirm passphrase:</source>
+        <translation>Passphrase &amp;bestätigen:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Enter a passphrase.</source>
+        <translation>Geben Sie eine Passphrase ein.</translation>
+    </message>
+    <message>
+        <source>The two passphrases differ.</source>
+        <translation>Die beiden Passphrasen unterscheiden sich.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Display Files</source>
+        <translation>Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Help for this window</source>
+        <translation>Hilfe zu diesem Fenster</translation>
+    </message>
+    <message>
+        <source>The package&apos;s key is damaged.</source>
+        <translation>Der Schlüssel des Pakets ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The package&apos;s key uses a key derivation this program does not accept.</source>
+        <translation>Der Schlüssel des Pakets verwendet eine Schlüsselableitung, die dieses Programm nicht annimmt.</translation>
+    </message>
+    <message>
+        <source>This package is protected with a passphrase.</source>
+        <translation>Dieses Paket ist mit einer Passphrase geschützt.</translation>
+    </message>
+    <message>
+        <source>The passphrase does not open this package.</source>
+        <translation>Die Passphrase öffnet dieses Paket nicht.</translation>
+    </message>
+    <message>
+        <source>This package is protected for a recipient&apos;s RSA key: a private key is needed.</source>
+        <translation>Dieses Paket ist für den RSA-Schlüssel eines Empfängers geschützt: Ein privater Schlüssel wird benötigt.</translation>
+    </message>
+    <message>
+        <source>The private key does not open this package.</source>
+        <translation>Der private Schlüssel öffnet dieses Paket nicht.</translation>
+    </message>
+    <message>
+        <source>a member without a usable name</source>
+        <translation>ein Eintrag ohne brauchbaren Namen</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; names a folder, a drive or a path</source>
+        <translation>der Eintrag „%1“ nennt einen Ordner, ein Laufwerk oder einen Pfad</translation>
+    </message>
+    <message>
+        <source>a member name with control characters</source>
+        <translation>ein Eintragsname mit Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; names a parent folder</source>
+        <translation>der Eintrag „%1“ nennt einen übergeordneten Ordner</translation>
+    </message>
+    <message>
+        <source>a member name longer than a file name may be</source>
+        <translation>ein Eintragsname, der länger ist als ein Dateiname sein darf</translation>
+    </message>
+    <message>
+        <source>it has more members than a package holds (%1)</source>
+        <translation>es hat mehr Einträge, als ein Paket fasst (%1)</translation>
+    </message>
+    <message>
+        <source>a member cannot be read</source>
+        <translation>ein Eintrag kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is a link or a folder, not a file</source>
+        <translation>der Eintrag „%1“ ist ein Link oder Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is encrypted by the zip format</source>
+        <translation>der Eintrag „%1“ ist mit dem Zip-Format verschlüsselt</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; uses an unknown compression</source>
+        <translation>der Eintrag „%1“ verwendet eine unbekannte Kompression</translation>
+    </message>
+    <message>
+        <source>the name &quot;%1&quot; occurs twice</source>
+        <translation>der Name „%1“ kommt zweimal vor</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; claims an impossible size</source>
+        <translation>der Eintrag „%1“ gibt eine unmögliche Größe an</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; expands beyond any sane compression</source>
+        <translation>der Eintrag „%1“ entpackt sich weit über jede vernünftige Kompression hinaus</translation>
+    </message>
+    <message>
+        <source>The package was refused and nothing was unpacked: %1.</source>
+        <translation>Das Paket wurde abgelehnt, und nichts wurde entpackt: %1.</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; cannot be read</source>
+        <translation>der Eintrag „%1“ kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is damaged</source>
+        <translation>der Eintrag „%1“ ist beschädigt</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is larger than it declares</source>
+        <translation>der Eintrag „%1“ ist größer als angegeben</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be written: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is shorter than it declares</source>
+        <translation>der Eintrag „%1“ ist kürzer als angegeben</translation>
+    </message>
+    <message>
+        <source>Cannot read the file &quot;%1&quot;.</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>A package cannot hold two files named &quot;%1&quot;.</source>
+        <translation>Ein Paket kann nicht zwei Dateien namens „%1“ enthalten.</translation>
+    </message>
+    <message>
+        <source>A protected package needs a passphrase.</source>
+        <translation>Ein geschütztes Paket braucht eine Passphrase.</translation>
+    </message>
+    <message>
+        <source>The package key cannot be sealed: %1</source>
+        <translation>Der Paketschlüssel kann nicht versiegelt werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot add &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht hinzugefügt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot assemble the package: %1</source>
+        <translation>Das Paket kann nicht zusammengestellt werden: %1</translation>
+    </message>
+    <message>
+        <source>Zip cancelled; no package was written.</source>
+        <translation>Packen abgebrochen; es wurde kein Paket geschrieben.</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>it is not a readable zip file (%1)</source>
+        <translation>es ist keine lesbare Zip-Datei (%1)</translation>
+    </message>
+    <message>
+        <source>it carries two package keys</source>
+        <translation>es enthält zwei Paketschlüssel</translation>
+    </message>
+    <message>
+        <source>The Zip File required is specific for Cryvault and must be created by Cryvault.</source>
+        <translation>Die Zip-Datei muss eine Cryvault-Zip-Datei sein und von Cryvault erstellt werden.</translation>
+    </message>
+    <message>
+        <source>its key or information member is oversized</source>
+        <translation>sein Schlüssel- oder Informationseintrag ist übergroß</translation>
+    </message>
+    <message>
+        <source>its key or information member is damaged</source>
+        <translation>sein Schlüssel- oder Informationseintrag ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Nothing was unpacked.</source>
+        <translation>Es wurde nichts entpackt.</translation>
+    </message>
+    <message>
+        <source>The package&apos;s information cannot be decrypted. Nothing was unpacked.</source>
+        <translation>Die Informationen des Pakets können nicht entschlüsselt werden. Es wurde nichts entpackt.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder &quot;%1&quot;.</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>its members need more space than is free</source>
+        <translation>seine Einträge brauchen mehr Platz als frei ist</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a file, not a folder.</source>
+        <translation>„%1“ ist eine Datei, kein Ordner.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder in &quot;%2&quot;.</source>
+        <translation>„%1“ ist ein Ordner in „%2“.</translation>
+    </message>
+    <message>
+        <source>Cannot create a working folder in &quot;%1&quot;.</source>
+        <translation>In „%1“ kann kein Arbeitsordner angelegt werden.</translation>
+    </message>
+    <message>
+        <source>UnZip cancelled; nothing was unpacked.</source>
+        <translation>Entpacken abgebrochen; es wurde nichts entpackt.</translation>
+    </message>
+    <message>
+        <source>Cannot place &quot;%1&quot; in &quot;%2&quot;: %3</source>
+        <translation>„%1“ kann nicht in „%2“ abgelegt werden: %3</translation>
+    </message>
+</context>
+<context>
+    <name>RsaPanel</name>
+    <message>
+        <source>Key length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Public Key (mod)</source>
+        <translation>Öffentlicher Schlüssel (Mod)</translation>
+    </message>
+    <message>
+        <source>Private Key</source>
+        <translation>Privater Schlüssel</translation>
+    </message>
+    <message>
+        <source>Public Key (exp)</source>
+        <translation>Öffentlicher Schlüssel (Exp)</translation>
+    </message>
+    <message>
+        <source>Generate Keys</source>
+        <translation>Schlüssel erzeugen</translation>
+    </message>
+    <message>
+        <source>Plain text</source>
+        <translation>Klartext</translation>
+    </message>
+    <message>
+        <source>Encrypt</source>
+        <translation>Verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encrypted text</source>
+        <translation>Verschlüsselter Text</translation>
+    </message>
+    <message>
+        <source>Decrypt</source>
+        <translation>Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Text to sign</source>
+        <translation>Zu signierender Text</translation>
+    </message>
+    <message>
+        <source>Sign</source>
+        <translation>Signieren</translation>
+    </message>
+    <message>
+        <source>Signature</source>
+        <translation>Signatur</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Key or text file to save</source>
+        <translation>Zu speichernde Schlüssel- oder Textdatei</translation>
+    </message>
+    <message>
+        <source>Double Click to Find File Location to Save.</source>
+        <translation>Doppelklick, um den Speicherort zu wählen.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Save to file</source>
+        <translation>In Datei speichern</translation>
+    </message>
+    <message>
+        <source>Key Length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+    <message>
+        <source>Public Key (mod):</source>
+        <translation>Öffentlicher Schlüssel (Mod):</translation>
+    </message>
+    <message>
+        <source>Private Key:</source>
+        <translation>Privater Schlüssel:</translation>
+    </message>
+    <message>
+        <source>Public Key (exp):</source>
+        <translation>Öffentlicher Schlüssel (Exp):</translation>
+    </message>
+</context>
+<context>
+    <name>Scrambler</name>
+    <message>
+        <source>Each scrambler table must hold 92 characters.</source>
+        <translation>Jede Verwürfelungstabelle muss 92 Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>The scrambler tables may hold printable ASCII characters only.</source>
+        <translation>Die Verwürfelungstabellen dürfen nur druckbare ASCII-Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>The scrambler tables must hold every letter and digit.</source>
+        <translation>Die Verwürfelungstabellen müssen jeden Buchstaben und jede Ziffer enthalten.</translation>
+    </message>
+    <message>
+        <source>Both scrambler tables must hold the same characters.</source>
+        <translation>Beide Verwürfelungstabellen müssen dieselben Zeichen enthalten.</translation>
+    </message>
+</context>
+<context>
+    <name>SelectStyleWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Select Style</source>
+        <translation>Stil wählen</translation>
+    </message>
+    <message>
+        <source>Styles</source>
+        <translation>Stile</translation>
+    </message>
+</context>
+<context>
+    <name>SelectedFilesList</name>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansehen</translation>
+    </message>
+    <message>
+        <source>Selected files</source>
+        <translation>Ausgewählte Dateien</translation>
+    </message>
+    <message>
+        <source>Files to work on: click one to put it into the panel&apos;s file field</source>
+        <translation>Zu bearbeitende Dateien: Ein Klick setzt die Datei in das Dateifeld des Bereichs</translation>
+    </message>
+    <message>
+        <source>Choose files and add them to the list</source>
+        <translation>Dateien wählen und der Liste hinzufügen</translation>
+    </message>
+    <message>
+        <source>View the selected file</source>
+        <translation>Die gewählte Datei ansehen</translation>
+    </message>
+    <message>
+        <source>Selected &amp;files</source>
+        <translation>Ausgewählte &amp;Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>Sha3Panel</name>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Key length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Output bytes</source>
+        <translation>Ausgabebytes</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Text to hash</source>
+        <translation>Zu hashender Text</translation>
+    </message>
+    <message>
+        <source>Hash</source>
+        <translation>Hashen</translation>
+    </message>
+    <message>
+        <source>Hash text</source>
+        <translation>Text hashen</translation>
+    </message>
+    <message>
+        <source>Hash of the text</source>
+        <translation>Hash des Textes</translation>
+    </message>
+    <message>
+        <source>File to hash</source>
+        <translation>Zu hashende Datei</translation>
+    </message>
+    <message>
+        <source>Double click to Select File and Location</source>
+        <translation>Doppelklick, um Datei und Ort zu wählen</translation>
+    </message>
+    <message>
+        <source>Hash File</source>
+        <translation>Datei hashen</translation>
+    </message>
+    <message>
+        <source>Hash file</source>
+        <translation>Datei hashen</translation>
+    </message>
+    <message>
+        <source>Hash of the file</source>
+        <translation>Hash der Datei</translation>
+    </message>
+    <message>
+        <source>Key Length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLine</name>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+</context>
+<context>
+    <name>StyleCatalogue</name>
+    <message>
+        <source>Copper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coral</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Diamond</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emerald</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vapor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sterling</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Radiant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coral 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SymmetricPanel</name>
+    <message>
+        <source>Plain text</source>
+        <translation>Klartext</translation>
+    </message>
+    <message>
+        <source>Encrypt</source>
+        <translation>Verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encrypted text</source>
+        <translation>Verschlüsselter Text</translation>
+    </message>
+    <message>
+        <source>Decrypt</source>
+        <translation>Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Plain file</source>
+        <translation>Klartextdatei</translation>
+    </message>
+    <message>
+        <source>Encrypt file</source>
+        <translation>Datei verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encrypted file</source>
+        <translation>Verschlüsselte Datei</translation>
+    </message>
+    <message>
+        <source>Decrypt file</source>
+        <translation>Datei entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Tag file</source>
+        <translation>Tag-Datei</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Key length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+    <message>
+        <source>Key Length</source>
+        <translation>Schlüssellänge</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message>
+        <source>Generate</source>
+        <translation>Erzeugen</translation>
+    </message>
+    <message>
+        <source>You must Enter or Generate a Key.</source>
+        <translation>Sie müssen einen Schlüssel eingeben oder erzeugen.</translation>
+    </message>
+    <message>
+        <source>Double Click to Locate File.</source>
+        <translation>Doppelklick, um eine Datei zu wählen.</translation>
+    </message>
+    <message>
+        <source>You must select a File to Encrypt. Select from List above or Double Click here.</source>
+        <translation>Sie müssen eine Datei zum Verschlüsseln wählen. Wählen Sie sie aus der Liste oben oder doppelklicken Sie hier.</translation>
+    </message>
+    <message>
+        <source>Choose the mode, the format and the key length before encrypting.</source>
+        <translation>Wählen Sie vor dem Verschlüsseln Modus, Format und Schlüssellänge.</translation>
+    </message>
+    <message>
+        <source>Authentication failed: the file, the tag or the key is wrong.</source>
+        <translation>Authentifizierung fehlgeschlagen: Datei, Tag oder Schlüssel ist falsch.</translation>
+    </message>
+    <message>
+        <source>The file cannot be decrypted: the file or the key is wrong.</source>
+        <translation>Die Datei kann nicht entschlüsselt werden: Datei oder Schlüssel ist falsch.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>Task</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>TaskStrip</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source> — %1%</source>
+        <translation> — %1 %</translation>
+    </message>
+    <message>
+        <source> — file %1 of %2</source>
+        <translation> — Datei %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>ViewFilesWindow</name>
+    <message>
+        <source>View Files</source>
+        <translation>Dateien ansehen</translation>
+    </message>
+    <message>
+        <source>Viewed file</source>
+        <translation>Angezeigte Datei</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Add the shown file to the Encrypt tab&apos;s list</source>
+        <translation>Die angezeigte Datei der Liste der Registerkarte „Verschlüsseln“ hinzufügen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Not available yet</source>
+        <translation>Noch nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Fotos</translation>
+    </message>
+    <message>
+        <source>Double click: original size or fitted</source>
+        <translation>Doppelklick: Originalgröße oder angepasst</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Multimedia</source>
+        <translation>Multimedia</translation>
+    </message>
+    <message>
+        <source>Double click or Space: play or stop</source>
+        <translation>Doppelklick oder Leertaste: abspielen oder anhalten</translation>
+    </message>
+    <message>
+        <source>This picture cannot be shown: %1</source>
+        <translation>Dieses Bild kann nicht angezeigt werden: %1</translation>
+    </message>
+    <message>
+        <source>This text cannot be shown: %1</source>
+        <translation>Dieser Text kann nicht angezeigt werden: %1</translation>
+    </message>
+    <message>
+        <source>This file cannot be played: %1</source>
+        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>lan::LanEngine</name>
+    <message>
+        <source>the peer is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lan::PeerSession</name>
+    <message>
+        <source>the peer did not complete pairing in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer greeted twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the remote manager shut down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed greeting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed resource header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this side does not take resources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no such profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not enough free space</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot store the resource</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer sent more bytes than it announced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection broke</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer acknowledged a resource it was not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed refusal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer refused a resource it was not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer refused the resource: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection to the peer is closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the stream could not be read to its end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer fell silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection was closed by the peer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the connection was closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lan::TetheringAppProfile</name>
+    <message>
+        <source>the profile is not enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lan::TetheringManager</name>
+    <message>
+        <source>sharing is not enabled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the peer is not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the description is too long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the stream cannot be read from its start</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
