@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> pass(reinterpret_cast<const std::uint8_t*>(passphrase.data()),
                                              passphrase.size());
     (void)rsa::keyFileKind(bytes);
-    (void)rsa::pem::looksLikePem(bytes);
+    (void)pem::looksLikePem(bytes);
     try {
-        (void)rsa::pem::decode(bytes);
+        (void)pem::decode(bytes);
     } catch (const ECryptoPack&) {
     }
     try {

@@ -11,8 +11,9 @@ seconds=${1:-600}
 build_dir=${CRYVAULT_FUZZ_BUILD_DIR:-$repo/build-fuzz}
 
 if [[ ! -f $build_dir/build.ninja ]]; then
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCRYVAULT_FUZZ=ON -DCRYVAULT_BUILD_GUI=OFF -DCRYVAULT_BUILD_TESTS=OFF -DCRYVAULT_BUILD_BENCH=OFF
+  # -O1 with line tables: quick to build, and what fuzzers usually run.
+  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_COMPILER=clang++ -DCRYVAULT_FUZZ=ON -DCRYVAULT_BUILD_GUI=OFF -DCRYVAULT_BUILD_TESTS=OFF -DCRYVAULT_BUILD_BENCH=OFF
 fi
 cmake --build "$build_dir" --target fuzz_targets ${CRYVAULT_FUZZ_JOBS:+-- -j"$CRYVAULT_FUZZ_JOBS"}
 
