@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string passphrase = "fuzz";
     const std::span<const std::uint8_t> pass(reinterpret_cast<const std::uint8_t*>(passphrase.data()),
                                              passphrase.size());
-    (void)rsa::keyFileKind(bytes);
     (void)pem::looksLikePem(bytes);
+    try {
+        (void)rsa::keyFileKind(bytes);
+    } catch (const ECryptoPack&) {
+    }
     try {
         (void)pem::decode(bytes);
     } catch (const ECryptoPack&) {
