@@ -35,9 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(header->length <= *lan::maxPayloadOf(static_cast<quint8>(header->type)));
 
     if (const auto hello = lan::Hello::decode(bytes)) {
+        // Our own greeting keeps each text to a quarter of the limit, so that
+        // any UTF-16 text fits; a peer's may use the whole limit.
+        constexpr qsizetype Kept = lan::MaxTextBytes / 4;
         const auto again = lan::Hello::decode(hello->encode());
-        FUZZ_CHECK(again && again->managerIdentifier == hello->managerIdentifier &&
-                   again->managerText == hello->managerText && again->profileTexts == hello->profileTexts);
+        FUZZ_CHECK(again && again->managerIdentifier == hello->managerIdentifier.left(Kept) &&
+                   again->managerText == hello->managerText.left(Kept) &&
+                   again->profileTexts.size() == hello->profileTexts.size());
+        for (qsizetype i = 0; i < hello->profileTexts.size(); ++i)
+            FUZZ_CHECK(again->profileTexts[i] == hello->profileTexts[i].left(Kept));
     }
     if (const auto begin = lan::ResourceBegin::decode(bytes)) {
         const auto again = lan::ResourceBegin::decode(begin->encode());
