@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests. The window
 # tests run on Qt's offscreen platform; the cipher library's tests run a
-# second time under AddressSanitizer and UBSan.
+# second time under AddressSanitizer and UBSan, and a third time built with
+# clang (the library is promised on macOS). CRYVAULT_FUZZ_SECONDS=N (default
+# 0: off) also runs each fuzz target for N seconds.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${CRYVAULT_BUILD_DIR:-$repo/build}
@@ -10,3 +12,17 @@ bash "$repo/scripts/install-deps.sh"
 bash "$repo/scripts/build.sh"
 cd "$build_dir"
 ctest --output-on-failure --timeout 600 -j"$(nproc)"
+
+# The cipher library and its tests built with clang too: only that library,
+# so the second compiler costs a few minutes.
+clang_dir=${CRYVAULT_CLANG_BUILD_DIR:-$repo/build-clang}
+if [[ ! -f $clang_dir/build.ninja ]]; then
+  cmake -S "$repo" -B "$clang_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DCRYVAULT_BUILD_GUI=OFF -DCRYVAULT_BUILD_BENCH=OFF -DCRYVAULT_SANITIZED_CRYPTO_TESTS=OFF
+fi
+cmake --build "$clang_dir" --target crypto_tests
+"$clang_dir/tests/crypto/crypto_tests" --gtest_brief=1
+
+if [[ ${CRYVAULT_FUZZ_SECONDS:-0} -gt 0 ]]; then
+  bash "$repo/scripts/fuzz.sh" "$CRYVAULT_FUZZ_SECONDS"
+fi

@@ -89,7 +89,7 @@ Command aesCommand()
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
         "  --progress                  show progress on stderr for files\n"
-        "  --out -                     write to the standard output\n",
+        "  --in - | --out -            read the standard input, write to the standard output\n",
         run,
     };
 }

@@ -7,9 +7,14 @@
 #include "crypto/FileForm.h"
 
 #include <cstdio>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -104,6 +109,9 @@ Input input(const Arguments& a)
 
 std::string readFileBytes(const std::filesystem::path& path)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw cryvault::EFileError("\"" + path.string() + "\" is a folder: name a file whose text is the input");
     const auto file = cryvault::openInputFile(path);
     std::string bytes(static_cast<std::size_t>(file->size()), '\0');
     bytes.resize(file->read(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
@@ -126,9 +134,35 @@ void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine)
     };
 }
 
-bool isStandardOutput(const std::filesystem::path& path)
+bool isStandardStream(const std::filesystem::path& path)
 {
     return path == "-";
+}
+
+bool isStandardOutput(const std::filesystem::path& path)
+{
+    return isStandardStream(path);
+}
+
+std::unique_ptr<cryvault::ByteStream> openInput(const std::filesystem::path& path)
+{
+    if (!isStandardStream(path))
+        return cryvault::openInputFile(path);
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    auto memory = std::make_unique<cryvault::MemoryStream>();
+    std::vector<std::uint8_t> chunk(1 << 16);
+    while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin))
+        memory->write(chunk.data(), got);
+    if (std::ferror(stdin))
+        throw cryvault::EFileError("Cannot read the standard input");
+    memory->seek(0);
+    return memory;
+#else
+    // A redirected file is then read from the disk like any input, and a pipe
+    // is read to its end first, so the engines learn its true size.
+    return cryvault::openInputFile("/dev/stdin");
+#endif
 }
 
 std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path)
@@ -148,8 +182,8 @@ std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::pa
 int runFileForm(const Input& files,
                 const std::function<int(cryvault::ByteStream& input, cryvault::ByteStream& output)>& work)
 {
-    const auto input = cryvault::openInputFile(files.in);
-    if (!isStandardOutput(files.out))
+    const auto input = openInput(files.in);
+    if (!isStandardStream(files.in) && !isStandardOutput(files.out))
         cryvault::checkDistinctFiles({{"input", files.in}, {"output", files.out}});
     const auto output = outputFile(files.out);
     if (const int code = work(*input, output->stream()))

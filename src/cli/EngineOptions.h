@@ -41,8 +41,16 @@ struct Input {
 };
 Input input(const Arguments& a);
 
-// Reads a whole file as bytes; throws EFileError.
+// Reads a whole file as bytes; throws EFileError, with a plain message for
+// a folder.
 std::string readFileBytes(const std::filesystem::path& path);
+
+// Whether --in or --out names a standard stream ("-").
+bool isStandardStream(const std::filesystem::path& path);
+
+// The input of --in: "-" is the standard input, read to its end; anything
+// else is the library's input file.
+std::unique_ptr<cryvault::ByteStream> openInput(const std::filesystem::path& path);
 
 // Shows an engine's Progress on stderr while a file operation runs (--progress).
 void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine);

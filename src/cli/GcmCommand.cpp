@@ -10,6 +10,8 @@
 
 #include <iostream>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -21,16 +23,36 @@ void reportMismatch()
     std::cerr << cryvault::cryptoErrorMessage(TAESGCM::TagMismatch) << '\n';
 }
 
-// The AAD as text (--aad, or the whole UTF-8 file of --aad-file).
+// The AAD of --aad, as text.
 std::u16string aadText(const Arguments& a)
 {
     if (a.has("aad") && a.has("aad-file"))
         throw UsageError("give --aad or --aad-file, not both");
     if (a.has("aad"))
         return fromCommandLine(a.required("aad"));
-    if (a.has("aad-file"))
-        return fromCommandLine(readFileBytes(a.required("aad-file")));
     return {};
+}
+
+// The AAD of the text form as bytes: the file of --aad-file exactly as it
+// is (a binary file would not survive a text conversion), or the bytes of
+// --aad as the engine's Unicode setting makes them.
+std::vector<std::uint8_t> aadBytes(const Arguments& a)
+{
+    const std::u16string text = aadText(a);
+    if (a.has("aad-file")) {
+        const std::string bytes = readFileBytes(a.required("aad-file"));
+        return {bytes.begin(), bytes.end()};
+    }
+    return cryvault::TConvert().StringToBufferA(text, unicodeMode(a)).toVector();
+}
+
+// --tag-bits: a multiple of 8 from 8 to 128.
+int tagBits(const Arguments& a)
+{
+    const long long bits = a.number("tag-bits", 128, 8, 128);
+    if (bits % 8 != 0)
+        throw UsageError("--tag-bits takes a multiple of 8 from 8 to 128");
+    return static_cast<int>(bits);
 }
 
 // The AAD as a stream for the file form: the file itself, or the bytes of
@@ -58,7 +80,7 @@ int run(const std::vector<std::string>& args)
     TAESGCM engine;
     engine.setKeyLength(aesKeyLength(a));
     engine.setKey(requiredKeyText(a));
-    engine.setTagSizeBits(static_cast<int>(a.number("tag-bits", 128, 8, 128)));
+    engine.setTagSizeBits(tagBits(a));
     engine.setOutputFormat(textForm(a));
     engine.setUnicode(unicodeMode(a));
     engine.setUseOldGCM(a.has("old-layout"));
@@ -75,12 +97,13 @@ int run(const std::vector<std::string>& args)
     if (in.kind == Input::Kind::Text) {
         if (a.has("tag"))
             throw UsageError("--tag goes with --in and --out");
+        const std::vector<std::uint8_t> aad = aadBytes(a);
         if (encrypt) {
-            printResult(engine.EncryptAndGenerate(in.text, aadText(a)));
+            printResult(engine.EncryptAndGenerate(in.text, std::span<const std::uint8_t>(aad)));
             return ExitSuccess;
         }
         std::u16string plain;
-        if (engine.DecryptAndVerify(in.text, aadText(a), plain) != 0) {
+        if (engine.DecryptAndVerify(in.text, std::span<const std::uint8_t>(aad), plain) != 0) {
             reportMismatch(); // nothing of an unauthenticated text is shown
             return ExitVerificationFailed;
         }
@@ -89,8 +112,8 @@ int run(const std::vector<std::string>& args)
     }
 
     const std::filesystem::path tagPath = a.required("tag");
-    const auto input = cryvault::openInputFile(in.in);
-    cryvault::checkDistinctFiles({{"input", in.in},
+    const auto input = openInput(in.in);
+    cryvault::checkDistinctFiles({{"input", isStandardStream(in.in) ? std::filesystem::path() : in.in},
                                   {"output", isStandardOutput(in.out) ? std::filesystem::path() : in.out},
                                   {"tag", encrypt && isStandardOutput(tagPath) ? std::filesystem::path() : tagPath},
                                   {"additional data", a.has("aad-file") ? a.required("aad-file") : ""}});
@@ -142,6 +165,7 @@ Command gcmCommand()
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
         "  --progress                  show progress on stderr for files\n"
+        "  --in -                      read the standard input\n"
         "  --out - | --tag -           write that output to the standard output\n"
         "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
         run,

@@ -8,6 +8,7 @@
 #include "crypto/ByteStream.h"
 #include "crypto/Charset.h"
 #include "crypto/Convert.h"
+#include "crypto/CryptoError.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/TextForm.h"
 #include "crypto/rsa/RSAEncSign.h"
@@ -21,6 +22,8 @@ namespace cli {
 namespace {
 
 using cryvault::TRSAEncSign;
+
+constexpr std::int32_t DecryptionFailed = -314;
 
 cryvault::TRSAKeyLength keyLengthOf(const Arguments& a)
 {
@@ -220,7 +223,20 @@ int runCrypt(const std::vector<std::string>& args, bool encrypt)
     rsa.setEncType(encryptionScheme(a));
     setUp(rsa, a, encrypt ? "public" : "private");
     const std::u16string text = textInput(a);
-    printResult(encrypt ? rsa.Encrypt(text) : rsa.Decrypt(text));
+    if (encrypt) {
+        printResult(rsa.Encrypt(text));
+        return ExitSuccess;
+    }
+    try {
+        printResult(rsa.Decrypt(text));
+    } catch (const cryvault::ECryptoPack& error) {
+        // The library has one code for every failed decryption, worded for
+        // OAEP; a v1.5 cipher text is told as what it is.
+        if (error.FCode != DecryptionFailed || rsa.encType() != cryvault::TRSAEncType::epkcs1_5)
+            throw;
+        std::cerr << "error : in RSA PKCS#1 v1.5, the decryption fails!\n";
+        return ExitFailure;
+    }
     return ExitSuccess;
 }
 

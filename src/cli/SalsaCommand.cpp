@@ -18,6 +18,9 @@ int runSalsa(const std::vector<std::string>& args)
                                          engineSyntax({"keylen", "key", "key-hex"}, {"legacy-counters"}));
     const auto form = textForm(a);
     const Input in = input(a);
+    if (encrypting && a.has("legacy-counters"))
+        throw UsageError("--legacy-counters only decrypts what earlier versions made: their counters repeat "
+                         "keystream, so nothing new is encrypted with them");
     const std::string keylen = a.valueOr("keylen", "128");
     if (keylen != "128" && keylen != "256")
         throw UsageError("--keylen takes 128 or 256");
@@ -55,9 +58,10 @@ Command salsaCommand()
         "usage: cryvault-cli salsa encrypt|decrypt [--keylen 128|256] (--key TEXT | --key-hex HEX)\n"
         "         [--format FORM] [--nouni] [--legacy-counters]\n"
         "         (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
-        "  --out - writes to the standard output\n"
+        "  --in - reads the standard input, --out - writes to the standard output\n"
         "  the key has 16 (--keylen 128, default) or 32 characters; a random nonce goes in front\n"
-        "  --legacy-counters  the block counters of earlier versions, to decrypt what they made\n",
+        "  --legacy-counters  the block counters of earlier versions, to decrypt what they made\n"
+        "                     (decrypt only)\n",
         runSalsa,
     };
 }

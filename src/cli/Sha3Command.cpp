@@ -24,8 +24,12 @@ int runSha3(const std::vector<std::string>& args)
     } else if (a.has("version")) {
         throw UsageError("--version goes with --xof");
     }
-    // The engine checks the size and reports a bad one as its own error.
-    hash.setHashSizeBits(static_cast<int>(a.number("bits", 256, 0, 1 << 30)));
+    const long long bits = a.number("bits", 256, 0, 1 << 30);
+    if (!a.has("xof") && bits != 224 && bits != 256 && bits != 384 && bits != 512)
+        throw UsageError("--bits takes 224, 256, 384 or 512 (with --xof a multiple of 8)");
+    if (bits % 8 != 0)
+        throw UsageError("--bits with --xof takes a multiple of 8");
+    hash.setHashSizeBits(static_cast<int>(bits));
     hash.setOutputFormat(textForm(a));
     hash.setUnicode(unicodeMode(a));
 
@@ -35,7 +39,11 @@ int runSha3(const std::vector<std::string>& args)
         if (a.has("text") || a.has("text-file"))
             throw UsageError("give exactly one of --text, --text-file or --in");
         attachProgressBar(a, hash);
-        printResult(hash.HashFile(a.required("in")));
+        const std::filesystem::path in = a.required("in");
+        if (isStandardStream(in))
+            printResult(hash.HashStream(*openInput(in)));
+        else
+            printResult(hash.HashFile(in));
         return ExitSuccess;
     }
     printResult(hash.Hash(input(a).text));
@@ -51,6 +59,7 @@ Command sha3Command()
         "SHA-3 digests and SHAKE output of texts and files",
         "usage: cryvault-cli sha3 hash [--bits N] [--xof [--version 256|512]] [--format FORM] [--nouni]\n"
         "                             (--text TEXT | --text-file FILE | --in FILE) [--progress]\n"
+        "  --in -         hashes the standard input\n"
         "  --bits N       224, 256 (default), 384 or 512; with --xof the output length in bits\n"
         "  --xof          SHAKE: --version 256 (default) is SHAKE128, 512 is SHAKE256\n"
         "  --format FORM  hexa (default), base64, base64url, base32 or raw\n"

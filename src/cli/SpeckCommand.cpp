@@ -29,6 +29,20 @@ cryvault::TSPECKKeySizeWords keyWords(const Arguments& a)
     throw UsageError("--key-words takes 2, 3 or 4");
 }
 
+// The pairs the designers define: 2 key words with 48- or 64-bit words, 3
+// with all but 16, 4 with all but 48.
+void requireDefinedVariant(cryvault::TSPECKWordSizeBits bits, cryvault::TSPECKKeySizeWords words)
+{
+    using W = cryvault::TSPECKWordSizeBits;
+    using K = cryvault::TSPECKKeySizeWords;
+    const bool defined = words == K::ksw2 ? (bits == W::wsb48 || bits == W::wsb64)
+                       : words == K::ksw3 ? bits != W::wsb16
+                                          : bits != W::wsb48;
+    if (!defined)
+        throw UsageError("--key-words 2 goes with --word-bits 48 or 64, 3 with 24, 32, 48 or 64, "
+                         "4 with 16, 24, 32 or 64");
+}
+
 cryvault::TSPECKType mode(const Arguments& a)
 {
     const std::string name = a.valueOr("mode", "cbc");
@@ -51,6 +65,7 @@ int runSpeck(const std::vector<std::string>& args)
     const auto type = mode(a);
     const auto wordBits = wordSize(a);
     const auto words = keyWords(a);
+    requireDefinedVariant(wordBits, words);
     const std::u16string key = requiredKeyText(a);
     const auto iv = keyText(a, "iv");
 
@@ -92,7 +107,7 @@ Command speckCommand()
         "usage: cryvault-cli speck encrypt|decrypt [--word-bits 16|24|32|48|64] [--key-words 2|3|4]\n"
         "         [--mode ecb|cbc|ofb] (--key TEXT | --key-hex HEX) [--iv TEXT | --iv-hex HEX] [--nopadding]\n"
         "         [--format FORM] [--nouni] (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
-        "  --out - writes to the standard output\n"
+        "  --in - reads the standard input, --out - writes to the standard output\n"
         "  defaults: --word-bits 32 --key-words 4 --mode cbc, PKCS#7 padding, a random IV in front\n"
         "  the key has word-bits * key-words / 8 characters, the IV word-bits / 4\n",
         runSpeck,

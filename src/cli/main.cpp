@@ -1,9 +1,10 @@
 #include "CliErrors.h"
 #include "Command.h"
 
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -25,6 +26,18 @@ bool isHelp(const std::string& arg)
     return arg == "--help" || arg == "-h";
 }
 
+// A result that did not reach its reader (a full disk, a closed pipe) is a
+// failure, whatever the command made of it.
+int afterOutput(int status, const std::string& who)
+{
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << who << ": cannot write to the standard output: " << std::strerror(errno) << '\n';
+        return cli::ExitFailure;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,11 +49,11 @@ int main(int argc, char** argv)
     }
     if (args.front() == "--version") {
         std::cout << "cryvault-cli " << CRYVAULT_VERSION << '\n';
-        return cli::ExitSuccess;
+        return afterOutput(cli::ExitSuccess, "cryvault-cli");
     }
     if (isHelp(args.front())) {
         printGeneralUsage(std::cout);
-        return cli::ExitSuccess;
+        return afterOutput(cli::ExitSuccess, "cryvault-cli");
     }
 
     const auto& commands = cli::allCommands();
@@ -55,13 +68,11 @@ int main(int argc, char** argv)
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (!rest.empty() && isHelp(rest.front())) {
         std::cout << command->usage;
-        return cli::ExitSuccess;
+        return afterOutput(cli::ExitSuccess, "cryvault-cli " + command->name);
     }
 
     try {
-        const int status = command->run(rest);
-        std::fflush(stdout);
-        return status;
+        return afterOutput(command->run(rest), "cryvault-cli " + command->name);
     } catch (const cli::UsageError& error) {
         std::cerr << "cryvault-cli " << command->name << ": " << error.what() << '\n' << command->usage;
         return cli::ExitUsage;

@@ -19,9 +19,12 @@ std::optional<QJsonObject> jsonObject(const QByteArray& text)
     return document.object();
 }
 
+// A whole number as rclone prints it. The JSON reader keeps numbers that fit
+// in 64 bits exactly; toInteger gives those and refuses fractions and what
+// does not fit (casting such a double would be undefined).
 qint64 integer(const QJsonValue& value, qint64 fallback)
 {
-    return value.isDouble() ? static_cast<qint64>(value.toDouble()) : fallback;
+    return value.isDouble() ? value.toInteger(fallback) : fallback;
 }
 
 CloudItem itemFrom(const QJsonObject& entry, const QString& path)

@@ -192,7 +192,7 @@ TEST(Cli, Sha3Hash)
         {{"sha3", "hash", "--xof", "--bits", "256", "--text", ""}, 0,
          "7F9C2BA4E88F827D616045507605853ED73B8093F6EFBC88EB1A6EACFA66EF26\n"},
         {{"sha3", "hash", "--xof", "--version", "512", "--bits", "64", "--text", ""}, 0, "46B9DD2B0BA88D13\n"},
-        {{"sha3", "hash", "--bits", "104", "--text", "abc"}, 1, ""},
+        {{"sha3", "hash", "--bits", "104", "--text", "abc"}, 2, ""},
         {{"sha3", "hash", "--version", "512", "--text", "abc"}, 2, ""},
         {{"sha3", "hash", "--xof", "--version", "384", "--text", "abc"}, 2, ""},
         {{"sha3", "digest", "--text", "abc"}, 2, ""},
@@ -217,7 +217,6 @@ TEST(Cli, SpeckAndSalsaRoundTrips)
         {"speck", "--word-bits", "24", "--key-words", "3", "--mode", "ecb", "--key", "123456789", "--format", "base32"},
         {"salsa", "--key", "0123456789abcdef"},
         {"salsa", "--keylen", "256", "--key", "0123456789abcdef0123456789abcdef", "--format", "base64"},
-        {"salsa", "--key", "0123456789abcdef", "--legacy-counters"},
     };
     const std::string plain = "Grüße, \xE2\x82\xAC and a longer text that spans more than one block of every cipher here";
     for (const auto& s : settings) {
@@ -248,7 +247,7 @@ TEST(Cli, SpeckAndSalsaErrors)
     struct Case { std::vector<std::string> args; int status; };
     const Case cases[] = {
         {{"speck", "encrypt", "--key", "short", "--text", "x"}, 1},
-        {{"speck", "encrypt", "--key-words", "2", "--key", "0123456789abcdef", "--text", "x"}, 1},
+        {{"speck", "encrypt", "--key-words", "2", "--key", "0123456789abcdef", "--text", "x"}, 2},
         {{"speck", "decrypt", "--key", "0123456789abcdef", "--text", "00112233445566"}, 1},
         {{"speck", "encrypt", "--key", "0123456789abcdef", "--mode", "ctr", "--text", "x"}, 2},
         {{"speck", "encrypt", "--key", "0123456789abcdef", "--word-bits", "40", "--text", "x"}, 2},

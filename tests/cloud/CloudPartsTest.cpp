@@ -9,6 +9,8 @@
 #include "cloud/SecretRedactor.h"
 #include "support/TestRemotes.h"
 
+#include "RcloneListingInput.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +29,9 @@ private slots:
     void statsLines();
     void failureMessages();
     void listingFromLsjson();
+    void listingSizes_data();
+    void listingSizes();
+    void listingSizeFoundByFuzzing();
     void signInUrl();
     void redaction_data();
     void redaction();
@@ -228,6 +233,50 @@ void CloudPartsTest::listingFromLsjson()
     QCOMPARE(items->at(3).size, Q_INT64_C(6000000000));
     QVERIFY(!RcloneOutput::parseListing("[", "").has_value());
     QCOMPARE(RcloneOutput::parseListing("[]", "")->size(), 0);
+}
+
+// Sizes are whole numbers of bytes that fit in 64 bits; anything else is an
+// unknown size, never a number made up by a conversion.
+void CloudPartsTest::listingSizes_data()
+{
+    QTest::addColumn<QByteArray>("size");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("zero") << QByteArray("0") << Q_INT64_C(0);
+    QTest::newRow("largest") << QByteArray("9223372036854775807") << Q_INT64_C(9223372036854775807);
+    QTest::newRow("beyond a double's integers") << QByteArray("9007199254740993") << Q_INT64_C(9007199254740993);
+    QTest::newRow("2^63") << QByteArray("9223372036854775808") << Q_INT64_C(-1);
+    QTest::newRow("2^64 - 1") << QByteArray("18446744073709551615") << Q_INT64_C(-1);
+    QTest::newRow("exponent") << QByteArray("1e30") << Q_INT64_C(-1);
+    QTest::newRow("fraction") << QByteArray("1.5") << Q_INT64_C(-1);
+    QTest::newRow("text") << QByteArray("\"12\"") << Q_INT64_C(-1);
+    QTest::newRow("unknown") << QByteArray("-1") << Q_INT64_C(-1);
+}
+
+void CloudPartsTest::listingSizes()
+{
+    QFETCH(QByteArray, size);
+    QFETCH(qint64, expected);
+    const auto items = RcloneOutput::parseListing(R"([{"Path":"f","Name":"f","Size":)" + size + R"(,"IsDir":false}])", "");
+    QVERIFY(items && items->size() == 1);
+    QCOMPARE(items->first().size, expected);
+    const auto stat = RcloneOutput::parseStat(R"({"Path":"f","Name":"f","Size":)" + size + "}", "f");
+    QVERIFY(stat);
+    QCOMPARE(stat->size, expected);
+}
+
+// The input a fuzzer found: a listing whose size is 2^64 - 256.
+void CloudPartsTest::listingSizeFoundByFuzzing()
+{
+    QFile fixture(QStringLiteral(CRYVAULT_FUZZ_DIR "/regressions/cloud_output_fuzz/size-beyond-int64"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray input = fixture.readAll();
+    QCOMPARE(input.toHex(), QByteArray("19ffffffffffffff000fffff0000a92f"));
+    const QByteArray listing =
+        fuzzinput::rcloneListing(reinterpret_cast<const std::uint8_t*>(input.constData()) + 1, input.size() - 1);
+    QVERIFY(listing.contains("\"Size\":18446744073709551360"));
+    const auto items = RcloneOutput::parseListing(listing, "");
+    QVERIFY(items && items->size() == 1);
+    QCOMPARE(items->first().size, Q_INT64_C(-1));
 }
 
 void CloudPartsTest::signInUrl()

@@ -6,6 +6,7 @@
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
 #include "crypto/FileForm.h"
+#include "crypto/Pkcs7.h"
 #include "crypto/RandomSource.h"
 
 #include <cstring>
@@ -153,8 +154,8 @@ int TAESEncryption::decryptBytes(const ByteBuffer& cipher, ByteBuffer& plain) co
 
     std::size_t length = body;
     if (pad) {
-        const std::uint8_t p = out[body - 1];
-        if (p > Block)
+        const std::size_t p = pkcs7::padLength(out.data() + body - Block, Block);
+        if (p == 0)
             return -208;
         length -= p;
     }
@@ -277,8 +278,8 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
         if (s.read(last, Block) != Block)
             throw EFileError("Cannot read the cipher text: it ended early");
         runner.run(false, last, last, Block);
-        const std::uint8_t p = last[Block - 1];
-        if (p > Block)
+        const std::size_t p = pkcs7::padLength(last, Block);
+        if (p == 0)
             result = -208;
         else
             o.write(last, Block - p);

@@ -124,12 +124,18 @@ std::size_t TAESGCM::tagTextLength() const
 
 std::u16string TAESGCM::EncryptAndGenerate(std::u16string_view s, std::u16string_view a)
 {
+    std::size_t aadLength = 0;
+    const ByteBuffer aad = TConvert(m_format).StringToBuffer(a, m_unicode, aadLength);
+    return EncryptAndGenerate(s, aad.bytes().subspan(0, aadLength));
+}
+
+std::u16string TAESGCM::EncryptAndGenerate(std::u16string_view s, std::span<const std::uint8_t> aad)
+{
     const ByteBuffer key = m_key.keyBytesForUse();
     const aes::KeySchedule schedule(key.data(), key.size());
     TConvert convert(m_format);
-    std::size_t n = 0, aadLength = 0;
+    std::size_t n = 0;
     const ByteBuffer plain = convert.StringToBuffer(s, m_unicode, n);
-    const ByteBuffer aad = convert.StringToBuffer(a, m_unicode, aadLength);
     const ByteBuffer iv = ivForEncryption();
     const std::size_t head = m_ivMode == TIVMode::rand ? RandomIVSize : 0;
 
@@ -137,7 +143,7 @@ std::u16string TAESGCM::EncryptAndGenerate(std::u16string_view s, std::u16string
     ByteBuffer out(head + n + FullTag);
     std::memcpy(out.data(), iv.data(), head);
     aes::GcmCore gcm(schedule, iv.data(), iv.size(), n);
-    gcm.aad(aad.data(), aadLength);
+    gcm.aad(aad.data(), aad.size());
     gcm.encrypt(plain.data(), out.data() + head, n);
     gcm.tag(out.data() + head + n);
 
@@ -148,6 +154,13 @@ std::u16string TAESGCM::EncryptAndGenerate(std::u16string_view s, std::u16string
 }
 
 int TAESGCM::DecryptAndVerify(std::u16string_view s, std::u16string_view a, std::u16string& o)
+{
+    std::size_t aadLength = 0;
+    const ByteBuffer aad = TConvert(m_format).StringToBuffer(a, m_unicode, aadLength);
+    return DecryptAndVerify(s, aad.bytes().subspan(0, aadLength), o);
+}
+
+int TAESGCM::DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_t> aad, std::u16string& o)
 {
     o.clear();
     const ByteBuffer key = m_key.keyBytesForUse();
@@ -178,11 +191,9 @@ int TAESGCM::DecryptAndVerify(std::u16string_view s, std::u16string_view a, std:
     const std::size_t head = rand ? RandomIVSize : 0;
     const std::size_t n = cipher.size() - head;
 
-    std::size_t aadLength = 0;
-    const ByteBuffer aad = convert.StringToBuffer(a, m_unicode, aadLength);
     const aes::KeySchedule schedule(key.data(), key.size());
     aes::GcmCore gcm(schedule, iv.data(), iv.size(), n);
-    gcm.aad(aad.data(), aadLength);
+    gcm.aad(aad.data(), aad.size());
     ByteBuffer plain(n);
     gcm.decrypt(cipher.data() + head, plain.data(), n);
     std::uint8_t computed[FullTag];

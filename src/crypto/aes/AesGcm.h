@@ -7,7 +7,9 @@
 #include "crypto/CryptEngine.h"
 #include "crypto/TextForm.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,10 @@ public:
     std::u16string EncryptAndGenerate(std::u16string_view s, std::u16string_view a);
     // 0, or -200 when the tag does not match (o still gets the text).
     int DecryptAndVerify(std::u16string_view s, std::u16string_view a, std::u16string& o);
+    // The same with additional data given as bytes, taken as they are (a
+    // binary file's bytes would not survive the text conversion).
+    std::u16string EncryptAndGenerate(std::u16string_view s, std::span<const std::uint8_t> a);
+    int DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_t> a, std::u16string& o);
 
     // addDataStream may be null: no AAD.
     void EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream,

@@ -24,14 +24,23 @@ constexpr std::uint8_t mul(std::uint8_t a, std::uint8_t b)
     return product;
 }
 
+// Inverses through powers of the generator 3: a few thousand evaluation steps,
+// well inside every compiler's constexpr limit (a search over all products
+// takes millions, which clang refuses by default).
 constexpr std::array<std::uint8_t, 256> makeSbox()
 {
+    std::array<std::uint8_t, 255> power{};
+    std::array<int, 256> logarithm{};
+    std::uint8_t p = 1;
+    for (int i = 0; i < 255; ++i) {
+        power[static_cast<std::size_t>(i)] = p;
+        logarithm[p] = i;
+        p = static_cast<std::uint8_t>(p ^ xtime(p)); // p * 3
+    }
     std::array<std::uint8_t, 256> box{};
     for (int x = 0; x < 256; ++x) {
-        std::uint8_t inverse = 0;
-        for (int y = 1; y < 256 && x != 0; ++y)
-            if (mul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1)
-                inverse = static_cast<std::uint8_t>(y);
+        const std::uint8_t inverse =
+            x == 0 ? 0 : power[static_cast<std::size_t>((255 - logarithm[static_cast<std::size_t>(x)]) % 255)];
         std::uint8_t s = inverse;
         for (int shift = 1; shift <= 4; ++shift)
             s ^= static_cast<std::uint8_t>((inverse << shift) | (inverse >> (8 - shift)));

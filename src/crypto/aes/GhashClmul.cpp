@@ -9,7 +9,9 @@
 // GCC 12's AVX-512 headers start some intrinsics from an "undefined"
 // register, which its own uninitialised-use analysis then reports.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__) // a GCC-only warning
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #define CRYVAULT_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))

@@ -13,7 +13,9 @@
 // GCC 12 warns about the deliberately undefined vectors inside its own
 // intrinsic headers (GCC bug 105593).
 #pragma GCC diagnostic push
+#if !defined(__clang__) // a GCC-only warning
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 

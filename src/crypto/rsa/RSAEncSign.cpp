@@ -38,6 +38,7 @@ namespace Code {
 constexpr std::int32_t Sha1NotForNewData = -107;
 constexpr std::int32_t BadModulusLength = -300;
 constexpr std::int32_t OutOfMemory = -302;
+constexpr std::int32_t BadPublicExponent = -304;
 constexpr std::int32_t DecryptionFailed = -314;
 constexpr std::int32_t PssEncodingFailed = -315;
 constexpr std::int32_t SignatureInvalid = -316;
@@ -196,11 +197,17 @@ BigNum operationModulus(const std::u16string& text, TConvertType type, std::size
     return n;
 }
 
+// The public exponent of an operation: odd and 2^16 < e < 2^256. An even e
+// (say "10001" read with a stray nibble as 0x100010) has no inverse modulo
+// lambda(n), so whatever it encrypts nobody could decrypt.
 BigNum publicExponentOf(const std::u16string& text, TConvertType type)
 {
     if (text.empty())
         throw ECryptoPack("The public exponent is empty!");
-    return decodeNumber(text, type);
+    BigNum e = decodeNumber(text, type);
+    if (!e.isOdd() || e.bitLength() <= 16 || e.bitLength() > 256)
+        throw ECryptoPack(Code::BadPublicExponent);
+    return e;
 }
 
 // The public exponent when the key holds a readable one, for blinding the

@@ -89,6 +89,14 @@ std::uint64_t TSalsaEncryption::counterOf(Counters form, std::uint64_t j)
     return j;
 }
 
+void TSalsaEncryption::refuseLegacyEncryption() const
+{
+    // Those counters repeat keystream blocks, so anything new encrypted with
+    // them would give away the XOR of its plain texts.
+    if (m_legacyCounters)
+        throw ECryptoPack("The legacy block counters only decrypt what earlier versions made; they never encrypt");
+}
+
 void TSalsaEncryption::requireKey() const
 {
     if (m_key.size() != keyBytes())
@@ -116,11 +124,11 @@ void TSalsaEncryption::crypt(std::span<const std::uint8_t, NonceBytes> nonce, Co
 std::u16string TSalsaEncryption::Encrypt(std::u16string_view s)
 {
     requireKey();
+    refuseLegacyEncryption();
     const ByteBuffer plain = TConvert().StringToBufferA(s, m_unicode);
     const auto nonce = freshNonce();
     SecretBytes cipher(plain.size());
-    crypt(nonce, m_legacyCounters ? Counters::legacyText : Counters::standard, 0, plain.data(), cipher.data(),
-          plain.size());
+    crypt(nonce, Counters::standard, 0, plain.data(), cipher.data(), plain.size());
     const TConvert convert(m_outputFormat);
     // Each part is encoded on its own, with its own padding characters.
     return convert.CharToFormat(nonce) + convert.CharToFormat(std::span(cipher.data(), cipher.size()));
@@ -148,6 +156,8 @@ std::u16string TSalsaEncryption::Decrypt(std::u16string_view s)
 void TSalsaEncryption::cryptStream(ByteStream& in, ByteStream& out, bool encrypting)
 {
     requireKey();
+    if (encrypting)
+        refuseLegacyEncryption();
     in.seek(0);
     out.seek(0);
     setProgress(0);

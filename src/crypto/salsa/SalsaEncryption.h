@@ -21,7 +21,7 @@ enum class TSalsaKeyLength { skl128, skl256 };
 // Keystream block j uses block counter j, so texts and files made with the
 // same key and nonce hold the same bytes. legacyCounters selects the counter
 // sequences of earlier versions, which repeated keystream blocks; it is only
-// there to decrypt what those versions made.
+// there to decrypt what those versions made, and encryption refuses it.
 class TSalsaEncryption : public TCryptEngine {
 public:
     static constexpr std::size_t NonceBytes = 8;
@@ -61,6 +61,7 @@ public:
 private:
     std::size_t keyBytes() const noexcept { return m_keyLength == TSalsaKeyLength::skl128 ? 16 : 32; }
     void requireKey() const;
+    void refuseLegacyEncryption() const;
     void crypt(std::span<const std::uint8_t, NonceBytes> nonce, Counters form, std::uint64_t firstBlock,
                const std::uint8_t* in, std::uint8_t* out, std::size_t n) const;
     void cryptStream(ByteStream& in, ByteStream& out, bool encrypting);

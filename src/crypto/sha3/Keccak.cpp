@@ -9,7 +9,9 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // GCC 12's rotate intrinsics start from an "undefined" register and warn about it.
+#if !defined(__clang__) // a GCC-only warning
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #endif
@@ -131,7 +133,13 @@ __attribute__((target("bmi,bmi2"))) void permuteBmi(std::uint64_t s[25])
 // once (d0..d4) and the rest of the round runs output plane by output plane,
 // so that the live values stay within AVX-512's 32 registers: spilling them
 // cost a fifth of the speed.
-__attribute__((target("avx512f,avx512vl"), optimize("no-tree-slp-vectorize"))) void permuteAvx512(std::uint64_t s[25])
+// Switching off the SLP vectoriser is a GCC attribute; clang warns on it.
+#if defined(__clang__)
+#define CRYVAULT_KECCAK_NO_SLP
+#else
+#define CRYVAULT_KECCAK_NO_SLP , optimize("no-tree-slp-vectorize")
+#endif
+__attribute__((target("avx512f,avx512vl") CRYVAULT_KECCAK_NO_SLP)) void permuteAvx512(std::uint64_t s[25])
 {
     __m128i a00 = _mm_cvtsi64_si128(static_cast<long long>(s[0]));
     __m128i a01 = _mm_cvtsi64_si128(static_cast<long long>(s[1]));

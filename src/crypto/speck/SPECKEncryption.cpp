@@ -7,6 +7,7 @@
 #include "crypto/Convert.h"
 #include "crypto/CryptoError.h"
 #include "crypto/FileForm.h"
+#include "crypto/Pkcs7.h"
 #include "crypto/RandomSource.h"
 #include "crypto/SecureWipe.h"
 
@@ -19,6 +20,7 @@ namespace {
 constexpr std::int32_t CipherNotWholeBlocks = -605;
 constexpr std::int32_t BadPadding = -606;
 constexpr std::int32_t BadMode = -607;
+constexpr std::int32_t BlocksMissing = -608;
 constexpr std::int32_t PlainNotWholeBlocks = -609;
 
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
@@ -230,14 +232,17 @@ void TSPECKEncryption::decrypt(ByteStream& in, ByteStream& out, bool withProgres
     // cannot be deciphered.
     if (size % bs != 0)
         throw ECryptoPack(CipherNotWholeBlocks);
-    // An empty cipher text (not even an IV) deciphers to nothing.
-    const bool ivInFront = session.ivInFront && size > 0;
+    // A cipher text without its IV, or with padding but no block to hold
+    // it, was cut off or never made here: refused, as AES refuses it.
+    const bool ivInFront = session.ivInFront;
     if (ivInFront) {
         session.chain.resize(bs);
         if (in.read(session.chain.data(), bs) != bs)
-            throw ECryptoPack(CipherNotWholeBlocks);
+            throw ECryptoPack(BlocksMissing);
     }
     const std::uint64_t total = size - (ivInFront ? bs : 0);
+    if (total == 0 && m_paddingMode == TSPECKPaddingMode::PKCS7)
+        throw ECryptoPack(BadPadding);
 
     const std::size_t chunk = bs * ChunkBlocks;
     const auto buffer = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total));
@@ -253,8 +258,8 @@ void TSPECKEncryption::decrypt(ByteStream& in, ByteStream& out, bool withProgres
         if (done == total && m_paddingMode == TSPECKPaddingMode::PKCS7) {
             out.write(plain.data(), wanted - bs);
             progress(withProgress, done - bs, size);
-            const std::uint8_t pad = plain[wanted - 1];
-            if (pad > bs)
+            const std::size_t pad = pkcs7::padLength(plain.data() + wanted - bs, bs);
+            if (pad == 0)
                 throw ECryptoPack(BadPadding);
             out.write(plain.data() + wanted - bs, bs - pad);
         } else {

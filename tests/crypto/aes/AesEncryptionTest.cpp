@@ -97,23 +97,38 @@ TEST(AesEncryption, KnownAnswersOnEveryPath)
 
 // Wycheproof's valid cases must decrypt exactly; its invalid ones are about
 // padding bytes other than the last, which this format does not compare.
-TEST(AesEncryption, WycheproofCbcPkcs5ValidCases)
+TEST(AesEncryption, WycheproofCbcPkcs5Cases)
 {
     const auto vectors = readVectorFile("crypto/aes/wycheproof_aes_cbc_pkcs5.vec");
     ASSERT_EQ(vectors.size(), 216u);
-    int valid = 0;
+    int valid = 0, invalid = 0;
     for (const TestVector& v : vectors) {
-        if (v.raw("Result") != "valid")
-            continue;
-        ++valid;
-        SCOPED_TRACE(v.where() + " id " + v.raw("Id"));
+        SCOPED_TRACE(v.where() + " id " + v.raw("Id") + " " + v.raw("Comment"));
         TAESEncryption engine = rawEngine(TAESType::atCBC, v.hex("Key"), v.hex("IV"), TPaddingMode::PKCS7);
-        EXPECT_EQ(fromHex(engine.Encrypt(chars(v.hex("Plain")))), v.hex("Cipher"));
         std::u16string plain;
+        if (v.raw("Result") != "valid") {
+            // Zero, 0xFF, ISO 10126, X.923 and 7816-4 paddings, pads longer
+            // than a block or the message: all refused, nothing shown.
+            ++invalid;
+            const int code = engine.Decrypt(TConvert().CharToFormat(v.hex("Cipher")), plain);
+            EXPECT_TRUE(code == -208 || code == -207) << code;
+            EXPECT_EQ(plain, u"");
+            // The stream form refuses too; of the final block nothing is written.
+            const Bytes cipher = v.hex("Cipher");
+            if (cipher.size() % 16 == 0) {
+                Bytes streamed;
+                EXPECT_EQ(streamDecrypt(engine, cipher, streamed), -208);
+                EXPECT_EQ(streamed.size(), cipher.empty() ? 0 : cipher.size() - 16);
+            }
+            continue;
+        }
+        ++valid;
+        EXPECT_EQ(fromHex(engine.Encrypt(chars(v.hex("Plain")))), v.hex("Cipher"));
         ASSERT_EQ(engine.Decrypt(TConvert().CharToFormat(v.hex("Cipher")), plain), 0);
         EXPECT_EQ(bytesOf(plain), v.hex("Plain"));
     }
     EXPECT_EQ(valid, 72);
+    EXPECT_EQ(invalid, 144);
 }
 
 // Every mode, key size and padding against OpenSSL for lengths 0 to 100, on
@@ -257,28 +272,73 @@ TEST(AesEncryption, FailureCodes)
     EXPECT_EQ(ctr.Decrypt(std::u16string(2 * 40, u'A'), o), -207);
 }
 
-TEST(AesEncryption, PaddingChecksLookAtTheLastByteOnly)
+TEST(AesEncryption, PaddingChecksEveryPadByte)
 {
     const Bytes key(16, 7), iv(16, 9);
     TAESEncryption engine = rawEngine(TAESType::atCBC, key, iv, TPaddingMode::PKCS7);
-    auto withLastByte = [&](std::uint8_t last) {
-        Bytes block(16, 0xEE);
-        block[15] = last;
-        return evpEncrypt(TAESType::atCBC, key, iv, block);
+    struct Case {
+        Bytes tail;     // the last bytes of the final block, the rest being 0xEE
+        int plainBytes; // what is left after the padding, or -1 for -208
     };
-    std::u16string o;
-    EXPECT_EQ(engine.Decrypt(TConvert().CharToFormat(withLastByte(17)), o), -208);
-    EXPECT_EQ(o, u"");
-    EXPECT_EQ(engine.Decrypt(TConvert().CharToFormat(withLastByte(3)), o), 0);
-    EXPECT_EQ(o.size(), 13u); // 0xEE padding bytes are not compared
-    EXPECT_EQ(engine.Decrypt(TConvert().CharToFormat(withLastByte(0)), o), 0);
-    EXPECT_EQ(o.size(), 16u); // a last byte of 0 removes nothing
+    const Case cases[] = {
+        {{0x01}, 15},
+        {{0x03, 0x03, 0x03}, 13},
+        {Bytes(16, 0x10), 0},
+        {{0x00}, -1},                      // no padding byte of 0
+        {{0x11}, -1},                      // longer than the block
+        {{0xFF}, -1},
+        {{0x03}, -1},                      // 0xEE 0xEE 0x03: the others are compared
+        {{0x02, 0x03, 0x03}, -1},          // one wrong byte at the far end
+        {{0x04, 0x03, 0x03, 0x03}, 13},    // a byte before the padding is plain text
+        {[] { Bytes b(16, 0x10); b[0] = 0x0F; return b; }(), -1},
+    };
+    for (const Case& c : cases) {
+        Bytes block(16, 0xEE);
+        std::copy(c.tail.begin(), c.tail.end(), block.end() - static_cast<std::ptrdiff_t>(c.tail.size()));
+        SCOPED_TRACE("last byte " + std::to_string(block[15]) + ", tail of " + std::to_string(c.tail.size()));
+        const Bytes cipher = evpEncrypt(TAESType::atCBC, key, iv, block);
+        std::u16string o;
+        Bytes plain;
+        if (c.plainBytes < 0) {
+            EXPECT_EQ(engine.Decrypt(TConvert().CharToFormat(cipher), o), -208);
+            EXPECT_EQ(o, u"");
+            EXPECT_EQ(streamDecrypt(engine, cipher, plain), -208);
+            EXPECT_TRUE(plain.empty()); // the bad block is not written
+        } else {
+            EXPECT_EQ(engine.Decrypt(TConvert().CharToFormat(cipher), o), 0);
+            EXPECT_EQ(bytesOf(o), Bytes(block.begin(), block.begin() + c.plainBytes));
+            EXPECT_EQ(streamDecrypt(engine, cipher, plain), 0);
+            EXPECT_EQ(plain, Bytes(block.begin(), block.begin() + c.plainBytes));
+        }
+    }
+}
 
-    Bytes plain;
-    EXPECT_EQ(streamDecrypt(engine, withLastByte(17), plain), -208);
-    EXPECT_TRUE(plain.empty()); // the bad block is not written
-    EXPECT_EQ(streamDecrypt(engine, withLastByte(0), plain), 0);
-    EXPECT_EQ(plain.size(), 16u);
+// A wrong key passes the padding check only when the final block happens to
+// end in a correct padding: about 1 in 256 (mostly "01"), where a check of the
+// last byte alone let 17 in 256 through.
+TEST(AesEncryption, WrongKeysAreAlmostAlwaysReported)
+{
+    const Bytes key(16, 7);
+    TAESEncryption right = rawEngine(TAESType::atCBC, key, {}, TPaddingMode::PKCS7);
+    right.setIVMode(TIVMode::rand);
+    const std::u16string cipher = right.Encrypt(u"a secret of some length");
+    std::mt19937 rng(11);
+    constexpr int Tries = 4000;
+    int accepted = 0;
+    for (int i = 0; i < Tries; ++i) {
+        Bytes wrongKey(16);
+        for (auto& b : wrongKey)
+            b = static_cast<std::uint8_t>(rng());
+        TAESEncryption wrong = rawEngine(TAESType::atCBC, wrongKey, {}, TPaddingMode::PKCS7);
+        wrong.setIVMode(TIVMode::rand);
+        std::u16string o;
+        const int code = wrong.Decrypt(cipher, o);
+        ASSERT_TRUE(code == 0 || code == -208) << code;
+        accepted += code == 0;
+    }
+    RecordProperty("accepted", accepted);
+    // Expected about 16 of 4000; the old check let about 265 through.
+    EXPECT_LT(accepted, 40);
 }
 
 TEST(AesEncryption, StreamSizesProgressAndFiles)

@@ -513,3 +513,38 @@ TEST_F(RSAEncSignTest, RandomInputsAreRefused)
         }
     }
 }
+
+// The public exponent is checked where it is used: odd and 2^16 < e < 2^256.
+// Engine form, least significant byte first.
+TEST_F(RSAEncSignTest, PublicExponentMustBeOddAndInRange)
+{
+    struct Case {
+        std::u16string e;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"010001", true},                      // 65537
+        {std::u16string(64, u'F'), true},       // 2^256 - 1
+        {u"110001", true},
+        {u"100010", false},                     // "10001" shifted by a nibble: 0x100010, even
+        {u"030000", false},                     // 3, below 2^16
+        {u"FFFF00", false},                     // 65535
+        {u"000001", false},                     // 65536
+        {u"010000", false},                     // 1
+        {u"000000", false},
+        {u"0000000000000000000000000000000000000000000000000000000000000080", false}, // even, 256 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.e.begin(), c.e.end()));
+        TRSAEncSign rsa(TRSAKeyLength::kl2048, *s_modulus, c.e, TRSAhashfunction::sha256, TConvertType::hexa,
+                        TUnicode::yesUni);
+        const std::int32_t expected = c.accepted ? 0 : -304;
+        EXPECT_EQ(codeOf([&] { rsa.Encrypt(u"x"); }), expected);
+        EXPECT_EQ(codeOf([&] { rsa.Verify(u"x", std::u16string(512, u'0')); }), c.accepted ? 0 : -304);
+        rsa.setEncType(TRSAEncType::epkcs1_5);
+        EXPECT_EQ(codeOf([&] { rsa.Encrypt(u"x"); }), expected);
+    }
+    TRSAEncSign even(TRSAKeyLength::kl2048, *s_modulus, u"100010", TRSAhashfunction::sha256, TConvertType::hexa,
+                     TUnicode::yesUni);
+    EXPECT_EQ(messageOf([&] { even.Encrypt(u"x"); }), "error : in RSA, the parameter e must be odd and 2^16 < e < 2^256");
+}

@@ -588,7 +588,10 @@ TEST_F(RsaKeyFiles, GarbageRefused)
         {"old-style encrypted PEM", readBytes(path("legacy.pem"))},
         {"base64 of noise", bytes("QUJDREVGR0g=")},
     };
-    for (const auto& [name, input] : cases) {
+    for (const auto& garbage : cases) {
+        // Named copies, not structured bindings: clang 14 cannot capture those.
+        const auto& name = garbage.first;
+        const auto& input = garbage.second;
         SCOPED_TRACE(name);
         TRSAEncSign rsa;
         EXPECT_NE(messageOf([&] { rsa.ImportKey(input, std::u16string_view(u"pw")); }), "");

@@ -140,6 +140,7 @@ TEST(RsaWycheproof, Pkcs1SignatureGeneration)
 {
     const JsonValue root = readJsonFile("crypto/rsa/rsa_pkcs1_2048_sig_gen_test.json");
     int cases = 0;
+    int smallExponents = 0;
     for (const JsonValue& group : root["testGroups"].array) {
         const std::size_t k = static_cast<std::size_t>(group["keySize"].integer()) / 8;
         const JsonValue& key = group["privateKey"];
@@ -160,10 +161,22 @@ TEST(RsaWycheproof, Pkcs1SignatureGeneration)
                                    engineHex(key["publicExponent"].hex(), 3), engineHex(key["privateExponent"].hex(), k),
                                    hashOf(sha), TConvertType::hexa, TUnicode::noUni, true, TRSASignType::spkcs1_5);
                 EXPECT_EQ(engine.Sign(unitsOf(msg)), hexOf(sig));
-                EXPECT_EQ(engine.Verify(unitsOf(msg), hexOf(sig)), 0);
+                if (key["publicExponent"].hex() == Bytes{3}) {
+                    // Below 2^16: such keys still sign, but their e is not used.
+                    try {
+                        engine.Verify(unitsOf(msg), hexOf(sig));
+                        ADD_FAILURE() << "e = 3 was accepted";
+                    } catch (const ECryptoPack& e) {
+                        EXPECT_EQ(e.FCode, -304);
+                    }
+                    ++smallExponents;
+                } else {
+                    EXPECT_EQ(engine.Verify(unitsOf(msg), hexOf(sig)), 0);
+                }
             }
             ++cases;
         }
     }
     EXPECT_EQ(cases, 43);
+    EXPECT_GT(smallExponents, 0);
 }

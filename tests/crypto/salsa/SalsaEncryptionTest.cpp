@@ -195,13 +195,44 @@ TEST(SalsaEncryption, LegacyCountersFollowTheOldTables)
     }
     EXPECT_EQ(legacyTextCounter(130), (std::array<std::uint8_t, 8>{0, 1, 0, 0, 0x81, 0, 0, 0}));
 
-    // Legacy texts and files still round-trip; the standard counters do not read them.
+    // A text the old versions made decrypts; the standard counters do not read it.
     e.setUnicode(TUnicode::yesUni);
     const std::u16string plain(500, u'\u00E9');
-    const std::u16string legacy = e.Encrypt(plain);
+    Bytes oldCipher(1000);
+    const Bytes stream = sodiumKeystream(key, nonce, oldCipher.size(), legacyTextCounter);
+    for (std::size_t i = 0; i < oldCipher.size(); i += 2) {
+        oldCipher[i] = 0xC3 ^ stream[i];
+        oldCipher[i + 1] = 0xA9 ^ stream[i + 1];
+    }
+    const std::u16string legacy = hex(nonce) + hex(oldCipher);
     EXPECT_EQ(e.Decrypt(legacy), plain);
     e.setLegacyCounters(false);
     EXPECT_NE(e.Decrypt(legacy), plain);
+}
+
+// The old counters repeat keystream blocks: nothing new is encrypted with
+// them, in any form, and no output is left.
+TEST(SalsaEncryption, LegacyCountersNeverEncrypt)
+{
+    TSalsaEncryption e(TSalsaKeyLength::skl128, u"0123456789abcdef", TConvertType::hexa, TUnicode::yesUni);
+    e.setLegacyCounters(true);
+    const std::string refused =
+        "The legacy block counters only decrypt what earlier versions made; they never encrypt|0";
+    EXPECT_EQ(messageOf([&] { e.Encrypt(u"new data"); }), refused);
+    MemoryStream in(Bytes(200, 1)), out;
+    EXPECT_EQ(messageOf([&] { e.EncryptStream(in, out); }), refused);
+    EXPECT_EQ(out.size(), 0u);
+    const auto dir = std::filesystem::temp_directory_path() / ("salsa-legacy-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "plain") << "file data";
+    EXPECT_EQ(messageOf([&] { e.EncryptFile(dir / "plain", dir / "enc"); }), refused);
+    EXPECT_FALSE(std::filesystem::exists(dir / "enc"));
+    std::filesystem::remove_all(dir);
+    // Decryption with them still works, and encryption without them.
+    e.setLegacyCounters(false);
+    const std::u16string fresh = e.Encrypt(u"new data");
+    e.setLegacyCounters(true);
+    EXPECT_NO_THROW(e.Decrypt(fresh));
 }
 
 TEST(SalsaEncryption, TextLayout)

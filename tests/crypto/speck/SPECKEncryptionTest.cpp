@@ -242,8 +242,10 @@ TEST(SPECKEncryption, DefaultLayoutAndFreshIvs)
     EXPECT_NE(a, b);
     EXPECT_EQ(e.Decrypt(a), u"Grüße");
     EXPECT_EQ(e.Decrypt(b), u"Grüße");
-    EXPECT_EQ(e.Decrypt(u""), u"");
-    EXPECT_EQ(e.Decrypt(u"0011223344556677"), u""); // an IV and no block
+    // No IV, or an IV and no block to hold the padding: refused, as in AES.
+    EXPECT_EQ(messageOf([&] { e.Decrypt(u""); }), "error : in SPECK, the blocks have not the right length!|-608");
+    EXPECT_EQ(messageOf([&] { e.Decrypt(u"0011223344556677"); }),
+              "error : in SPECK, the cipher text cannot be decrypted because the padding is not correct!|-606");
     e.setAType(TSPECKType::stECB);
     EXPECT_EQ(e.Encrypt(u"same"), e.Encrypt(u"same"));
     EXPECT_EQ(e.Encrypt(u"same").size(), 16u);
@@ -257,17 +259,55 @@ TEST(SPECKEncryption, PaddingRules)
     const Bytes key(16, 0x42);
     TSPECKEncryption raw = engine(v, key, TSPECKType::stECB, TSPECKPaddingMode::nopadding);
     TSPECKEncryption padded = engine(v, key, TSPECKType::stECB);
-    // Only the last byte is read: 0 removes nothing, 9 (> 8) fails, 8 removes the block.
-    EXPECT_EQ(padded.Decrypt(raw.Encrypt(std::u16string(u"abcdefg\0", 8))), std::u16string(u"abcdefg\0", 8));
-    EXPECT_EQ(messageOf([&] { padded.Decrypt(raw.Encrypt(u"abcdefg\x09")); }),
-              "error : in SPECK, the cipher text cannot be decrypted because the padding is not correct!|-606");
-    EXPECT_EQ(padded.Decrypt(raw.Encrypt(u"abcdef\x07\x02")), u"abcdef");
+    const std::string badPadding =
+        "error : in SPECK, the cipher text cannot be decrypted because the padding is not correct!|-606";
+    // Every pad byte is compared and a pad of 0 is refused.
+    struct Case {
+        std::u16string block;
+        std::u16string plain; // u"!" for refused
+    };
+    const Case cases[] = {
+        {u"abcdef\x07\x02", u"!"},
+        {u"abcdef\x02\x02", u"abcdef"},
+        {u"abcdefg\x01", u"abcdefg"},
+        {std::u16string(u"abcdefg\0", 8), u"!"},
+        {u"abcdefg\x09", u"!"},
+        {u"a\x07\x07\x07\x07\x07\x07\x07", u"a"},
+        {u"a\x06\x07\x07\x07\x07\x07\x07", u"!"},
+        {u"\x08\x08\x08\x08\x08\x08\x08\x08", u""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string cipher = raw.Encrypt(c.block);
+        if (c.plain == u"!")
+            EXPECT_EQ(messageOf([&] { padded.Decrypt(cipher); }), badPadding) << cipher.size();
+        else
+            EXPECT_EQ(padded.Decrypt(cipher), c.plain);
+    }
     EXPECT_EQ(padded.Decrypt(raw.Encrypt(u"12345678\x08\x08\x08\x08\x08\x08\x08\x08")), u"12345678");
     EXPECT_EQ(messageOf([&] { raw.Encrypt(u"1234567"); }),
               "error : in SPECK with no padding, the length of the clear text must be a multiple of wordSizeBits/4 "
               "bytes!|-609");
     EXPECT_EQ(messageOf([&] { padded.Decrypt(u"00112233445566"); }),
               "error : in SPECK, the length of the cipher must be a multiple of wordSizeBits/4!|-605");
+    // ECB with padding and no block at all; without padding nothing is nothing.
+    EXPECT_EQ(messageOf([&] { padded.Decrypt(u""); }), badPadding);
+    EXPECT_EQ(raw.Decrypt(u""), u"");
+    MemoryStream empty(Bytes{}), out;
+    EXPECT_EQ(messageOf([&] { padded.DecryptStream(empty, out); }), badPadding);
+    EXPECT_EQ(out.size(), 0u);
+
+    // The smallest block (SPECK32, 4 bytes) and the largest (SPECK128, 16).
+    for (const Variant* small : {&Variants[0], &Variants[7]}) {
+        const auto bs = static_cast<std::size_t>(small->n / 4);
+        const Bytes smallKey(static_cast<std::size_t>(small->n * small->m / 8), 1);
+        TSPECKEncryption r = engine(*small, smallKey, TSPECKType::stCBC, TSPECKPaddingMode::nopadding);
+        TSPECKEncryption p = engine(*small, smallKey, TSPECKType::stCBC);
+        std::u16string good(bs - 2, u'x');
+        good += std::u16string(2, char16_t(2));
+        EXPECT_EQ(p.Decrypt(r.Encrypt(good)), std::u16string(bs - 2, u'x'));
+        good[bs - 2] = 3;
+        EXPECT_EQ(messageOf([&] { p.Decrypt(r.Encrypt(good)); }), badPadding);
+    }
 }
 
 TEST(SPECKEncryption, SettersRefuseWithTheirMessages)
