@@ -167,9 +167,26 @@ void OptionsStore::closeConnection()
     m_ready = false;
 }
 
+// The options hold the pairing password: the file is its owner's alone, made
+// so before SQLite writes its first byte, and narrowed when an older copy was
+// readable by others. SQLite gives its journal the same permission bits.
+void OptionsStore::keepToOwner() const
+{
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(m_path);
+    if (!file.exists()) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
+            file.close();
+        return;
+    }
+    if ((file.permissions() & ~(OwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        file.setPermissions(OwnerOnly);
+}
+
 OptionsStore::OpenResult OptionsStore::open(QString& detail)
 {
     closeConnection();
+    keepToOwner();
     QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, m_connection);
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));

@@ -58,6 +58,7 @@ private:
     enum class OpenResult { Ready, Damaged, Locked, Failed };
 
     OpenResult open(QString& detail);
+    void keepToOwner() const;
     OpenResult checkShape(QString& detail);
     bool createTable(QString& detail);
     bool keepAside(QString& keptAs);

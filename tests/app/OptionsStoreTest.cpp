@@ -188,6 +188,7 @@ private slots:
     void killedDuringSavesLeavesOneWholeRecord();
     void aDeploymentsScramblerPairIsLoadedAndKeptBySave();
     void aStoreWithoutThePairingPasswordGainsItAndKeepsItsOptions();
+    void theStoreIsReadableByItsOwnerOnly();
 };
 
 void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
@@ -619,6 +620,30 @@ void OptionsStoreTest::aDeploymentsScramblerPairIsLoadedAndKeptBySave()
     Probe probe(store.filePath());
     QCOMPARE(probe.first().value("ScramblerPlain").toString(), plain);
     QCOMPARE(probe.first().value("ScramblerSubstitute").toString(), substitute);
+}
+
+// The store holds the pairing password: a new one is its owner's alone and an
+// older one that others could read is narrowed when it is opened.
+void OptionsStoreTest::theStoreIsReadableByItsOwnerOnly()
+{
+    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QTemporaryDir dir;
+    WorkingState state = defaultsFor(dir);
+    {
+        OptionsStore store(dir.path());
+        store.LoadOptions(state);
+        state.PAIRING_PASSWORD = QStringLiteral("9153");
+        store.SaveOptions(state);
+        QCOMPARE(QFile::permissions(store.filePath()) & Others, QFileDevice::Permissions());
+        QVERIFY(QFile::setPermissions(store.filePath(),
+                                      QFile::permissions(store.filePath()) | QFileDevice::ReadOther));
+    }
+    WorkingState restarted = defaultsFor(dir);
+    OptionsStore store(dir.path());
+    store.LoadOptions(restarted);
+    QCOMPARE(restarted.PAIRING_PASSWORD, QStringLiteral("9153"));
+    QCOMPARE(QFile::permissions(store.filePath()) & Others, QFileDevice::Permissions());
 }
 
 void OptionsStoreTest::aStoreWithoutThePairingPasswordGainsItAndKeepsItsOptions()
