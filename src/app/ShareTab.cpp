@@ -1,5 +1,6 @@
 #include "app/ShareTab.h"
 
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,7 +19,16 @@ ShareTab::ShareTab(QWidget* parent)
     , m_lanArea(area(this, "ShareLanArea"))
     , m_cloudArea(area(this, "ShareCloudArea"))
 {
+    // The cloud tree gets the larger share of the height; the handle lets the
+    // user give the previews more.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("ShareSplitter"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_lanArea);
+    split->addWidget(m_cloudArea);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lanArea, 1);
-    layout->addWidget(m_cloudArea, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
 }

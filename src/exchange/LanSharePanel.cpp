@@ -34,7 +34,8 @@ namespace {
 
 // Larger text files are sent as they are instead of through the preview.
 constexpr qint64 MaxPreviewTextBytes = 8 * 1024 * 1024;
-constexpr int PreviewHeight = 120;
+// The least room a preview keeps; it grows with the window.
+constexpr int PreviewHeight = 80;
 
 LanSharePanel::Confirm& confirmHook()
 {

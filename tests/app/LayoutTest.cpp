@@ -257,7 +257,8 @@ void LayoutTest::everyTextFitsAtBothSizes()
                              .arg(wide.join(", "))));
     }
     walkTabs(&main, cryvault::testsupport::child<QTabWidget>(main, "TabControl1"), "main " + at, problems);
-    QWidget* secondary[] = {windows.help(), windows.gettingStarted(), windows.selectStyle(), windows.viewFiles()};
+    QWidget* secondary[] = {windows.help(), windows.gettingStarted(), windows.selectStyle(), windows.viewFiles(),
+                            windows.displayFiles()};
     for (QWidget* window : secondary) {
         window->show();
         window->resize(size);
