@@ -32,4 +32,15 @@ struct FileActionHost {
     // dialog would open anyway. Taken by that selection.
     QString dialogFolder;
     TaskStrip* strip = nullptr;
+
+    // A file field's double click: the selection's first file, or after a
+    // cancelled selection the name it chose last time, as the dialog
+    // remembers it.
+    QString chooseForField()
+    {
+        const QStringList chosen = chooseFiles();
+        if (!chosen.isEmpty())
+            lastChosenFile = chosen.front();
+        return lastChosenFile;
+    }
 };

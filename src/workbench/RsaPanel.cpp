@@ -260,10 +260,7 @@ void RsaPanel::RSAEdit4DblClick()
     FileActionHost* host = m_context.files;
     if (!host || !host->chooseFiles)
         return;
-    const QStringList chosen = host->chooseFiles();
-    if (!chosen.isEmpty())
-        host->lastChosenFile = chosen.front();
-    m_saveFile->setText(host->lastChosenFile);
+    m_saveFile->setText(host->chooseForField());
 }
 
 // The fields are rewritten modulus, public exponent, private exponent; a

@@ -145,10 +145,7 @@ void Sha3Panel::SHAEdit1DblClick()
     FileActionHost* host = m_context.files;
     if (!host || !host->chooseFiles)
         return;
-    const QStringList chosen = host->chooseFiles();
-    if (!chosen.isEmpty())
-        host->lastChosenFile = chosen.front();
-    m_file->setText(host->lastChosenFile);
+    m_file->setText(host->chooseForField());
 }
 
 void Sha3Panel::hideSizeControls()

@@ -85,10 +85,7 @@ void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
     // The AES GCM output field's dialog opens where that output lies.
     if (m_algorithm == Algorithm::AESGCM && field == m_encryptedFile)
         host->dialogFolder = FileNaming::dialogFolderOf(field->text());
-    const QStringList chosen = host->chooseFiles();
-    if (!chosen.isEmpty())
-        host->lastChosenFile = chosen.front();
-    field->setText(host->lastChosenFile);
+    field->setText(host->chooseForField());
 }
 
 FileRecordSettings SymmetricPanel::recordSettings() const
