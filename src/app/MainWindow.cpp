@@ -500,11 +500,16 @@ void MainWindow::setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tip
     m_help = help;
     m_tips = tips;
     m_styles = styles;
-    const auto buttons = findChildren<QAbstractButton*>();
+    // Only the tabs' buttons: the viewer windows are children too and ask for
+    // their own topic.
+    const auto buttons = m_mainTabs->findChildren<QAbstractButton*>();
     for (QAbstractButton* button : buttons) {
         if (!button->objectName().endsWith(QLatin1String("HelpBtn")))
             continue;
         button->setEnabled(true);
+        // The Select tab's "Help" asks through its own handler already.
+        if (button->objectName() == QLatin1String("TSHelpBtn"))
+            continue;
         button->setToolTip(tr("Help for this tab"));
         connect(button, &QAbstractButton::clicked, this, [this] { ErrorReport::run([this] { showHelp(); }); });
     }

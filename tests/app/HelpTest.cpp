@@ -116,6 +116,18 @@ void HelpTest::helpOpensAtTheActiveTabsTopic()
     optionsHelp->click();
     QVERIFY(help->isVisible());
     QCOMPARE(help->shownTopic(), 5);
+    // Display Files and the Select tab ask through their own handlers.
+    help->hide();
+    tabs->setCurrentIndex(0);
+    child<QAbstractButton>(main, "TSHelpBtn")->click();
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->shownTopic(), 1);
+    help->hide();
+    windows.displayFiles()->show();
+    child<QAbstractButton>(*windows.displayFiles(), "DisplayHelpBtn")->click();
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->shownTopic(), 6);
+    windows.displayFiles()->hide();
 
     help->hide();
     main.state().ABOUTWIN_FLG = true;
