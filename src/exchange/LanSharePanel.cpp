@@ -495,17 +495,48 @@ void LanSharePanel::onTransferStarted(quint32 transfer, const QString& label, co
     Transfer& running = m_running[transfer];
     running.label = label;
     running.peer = shownPlain(peer);
-    running.bar = new QProgressBar(m_transfers);
-    running.bar->setObjectName(QStringLiteral("TransferBar"));
-    running.bar->setAccessibleName(tr("Transfer progress"));
-    running.bar->setRange(0, 100);
-    running.bar->setValue(0);
+    running.bar = addTransferRow(tr("Sending %1 to %2").arg(label, running.peer), [this, transfer] {
+        const auto it = m_running.find(transfer);
+        if (it != m_running.end())
+            it->cancelled = true;
+        m_share.cancel(transfer);
+    });
+}
+
+// A transfer's row: its bar, showing the caption and the percentage, and a
+// Cancel button. The row goes when the bar's transfer ends.
+QProgressBar* LanSharePanel::addTransferRow(const QString& caption, std::function<void()> cancel)
+{
+    auto* row = new QWidget(m_transfers);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar(row);
+    bar->setObjectName(QStringLiteral("TransferBar"));
+    bar->setAccessibleName(tr("Transfer progress"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
     // The bar's own text carries the percentage; "%" in a file name must not
     // be taken for one of its place holders.
-    QString caption = tr("Sending %1 to %2").arg(label, running.peer);
-    caption.replace(u'%', QStringLiteral("%%"));
-    running.bar->setFormat(caption + QStringLiteral(" \u2014 %p%"));
-    m_transferRows->addWidget(running.bar);
+    QString format = caption;
+    format.replace(u'%', QStringLiteral("%%"));
+    bar->setFormat(format + QStringLiteral(" \u2014 %p%"));
+    auto* stop = new QPushButton(tr("Cancel"), row);
+    stop->setObjectName(QStringLiteral("TransferCancel"));
+    stop->setAccessibleName(tr("Cancel"));
+    connect(stop, &QPushButton::clicked, this, [stop, cancel] {
+        stop->setEnabled(false);
+        ErrorReport::run(cancel);
+    });
+    layout->addWidget(bar, 1);
+    layout->addWidget(stop);
+    m_transferRows->addWidget(row);
+    return bar;
+}
+
+void LanSharePanel::removeTransferRow(QProgressBar* bar)
+{
+    if (bar)
+        bar->parentWidget()->deleteLater();
 }
 
 void LanSharePanel::onTransferProgress(quint32 transfer, int percent)
@@ -518,9 +549,10 @@ void LanSharePanel::onTransferProgress(quint32 transfer, int percent)
 void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString& message)
 {
     const Transfer running = m_running.take(transfer);
-    if (running.bar)
-        running.bar->deleteLater();
-    if (!ok)
+    removeTransferRow(running.bar);
+    if (!ok && running.cancelled)
+        status(tr("Sending %1 to %2 cancelled: %3 keeps nothing of it.").arg(running.label, running.peer, running.peer));
+    else if (!ok)
         status(tr("Sending %1 to %2 failed: %3").arg(running.label, running.peer, shownPlain(message)));
     if (running.group != 0) {
         const auto group = m_groups.find(running.group);
@@ -662,15 +694,6 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
 {
     const QString folder = m_host.saveFolder ? m_host.saveFolder() : QString();
     const QString shownName = shownPlain(name);
-    auto* bar = new QProgressBar(m_transfers);
-    bar->setObjectName(QStringLiteral("TransferBar"));
-    bar->setAccessibleName(tr("Transfer progress"));
-    bar->setRange(0, 100);
-    QString caption = tr("Saving %1").arg(shownName);
-    caption.replace(u'%', QStringLiteral("%%"));
-    bar->setFormat(caption + QStringLiteral(" \u2014 %p%"));
-    m_transferRows->addWidget(bar);
-
     const std::shared_ptr<QIODevice> stream = resource.stream;
     auto* task = new Task(
         [stream, folder, name](TaskControl& control) -> QVariant {
@@ -681,12 +704,13 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
             return QStringList{result.path, result.error};
         },
         this);
+    QProgressBar* bar = addTransferRow(tr("Saving %1").arg(shownName), [task] { task->cancel(); });
     connect(task, &Task::progressChanged, bar, [bar](int percent) { bar->setValue(percent); });
     const QString description = resource.description;
     const auto done = [this, task, bar, description, name, shownName, folder, media](const QString& path,
                                                                                      const QString& error) {
         task->deleteLater();
-        bar->deleteLater();
+        removeTransferRow(bar);
         if (!error.isEmpty()) {
             status(tr("%1 could not be saved: %2").arg(shownName, error));
             finishReception(description);

@@ -96,6 +96,7 @@ private:
         QString peer;
         int group = 0;
         QString success; // status text for a lone transfer
+        bool cancelled = false;
     };
 
     void buildControls();
@@ -105,6 +106,8 @@ private:
     quint32 sendStream(const QString& description, std::unique_ptr<QIODevice> stream, const QString& label,
                        const QString& success, int group = 0);
     void onTransferStarted(quint32 transfer, const QString& label, const QString& peer);
+    QProgressBar* addTransferRow(const QString& caption, std::function<void()> cancel);
+    void removeTransferRow(QProgressBar* bar);
     void onTransferProgress(quint32 transfer, int percent);
     void onTransferFinished(quint32 transfer, bool ok, const QString& message);
     void notify(const QString& message);

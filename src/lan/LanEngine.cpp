@@ -186,6 +186,16 @@ void LanEngine::send(quint32 transfer, quint32 pairing, const QString& profileTe
     session->send(transfer, profileText, description, std::move(owned));
 }
 
+void LanEngine::cancel(quint32 transfer)
+{
+    for (PeerSession* session : std::as_const(m_pairings))
+        if (session && session->cancel(transfer))
+            return;
+    for (PeerSession* session : std::as_const(m_accepted))
+        if (session->cancel(transfer))
+            return;
+}
+
 void LanEngine::acceptConnection(qintptr socketDescriptor)
 {
     SessionSetup setup;

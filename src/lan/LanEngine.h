@@ -50,6 +50,8 @@ public:
     // Takes the stream over.
     void send(quint32 transfer, quint32 pairing, const QString& profileText, const QString& description,
               QIODevice* stream);
+    // Stops an outgoing transfer on whichever connection carries it.
+    void cancel(quint32 transfer);
 
 signals:
     void managersDiscovered(const QList<lan::RemoteManager>& managers);

@@ -200,4 +200,10 @@ quint32 LanShare::send(const QString& description, std::unique_ptr<QIODevice> st
     return transfer;
 }
 
+void LanShare::cancel(quint32 transfer)
+{
+    if (m_profile)
+        m_profile->CancelStream(transfer);
+}
+
 } // namespace lan

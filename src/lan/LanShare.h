@@ -62,6 +62,8 @@ public:
     // for its progress ("report.pdf.enc"). Returns the transfer's number; 0
     // when it cannot start (errorString()).
     quint32 send(const QString& description, std::unique_ptr<QIODevice> stream, const QString& label);
+    // Stops a transfer send() started; transferFinished follows.
+    void cancel(quint32 transfer);
     // The peer's name as people read it: what follows the ":" of its text.
     static QString peerName(const QString& profileText);
 

@@ -7,6 +7,8 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace lan {
 namespace {
 
@@ -164,6 +166,8 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
         return handleAck(payload);
     case FrameType::ResourceRefused:
         return handleRefused(payload);
+    case FrameType::ResourceCancelled:
+        return handleCancelled(payload);
     case FrameType::Ping:
         return true;
     case FrameType::Bye:
@@ -304,6 +308,24 @@ bool PeerSession::handleAck(const QByteArray& payload)
     return m_state == State::Ready;
 }
 
+// The sender stopped the resource under way between two blocks: what arrived
+// of it is thrown away.
+bool PeerSession::handleCancelled(const QByteArray& payload)
+{
+    PayloadReader reader(payload);
+    const quint32 transfer = reader.u32();
+    if (!reader.atEnd() || !m_incoming || m_incoming->transfer != transfer || m_dataLeftInFrame != 0) {
+        fail(tr("the peer cancelled a resource it was not sending"));
+        return false;
+    }
+    const QString description = m_incoming->description;
+    const bool kept = m_incoming->file != nullptr;
+    m_incoming.reset();
+    if (kept)
+        emit incomingRefused(description, tr("the sender cancelled it"));
+    return true;
+}
+
 bool PeerSession::handleRefused(const QByteArray& payload)
 {
     PayloadReader reader(payload);
@@ -344,6 +366,26 @@ void PeerSession::send(quint32 transfer, const QString& profileText, const QStri
     pump();
 }
 
+bool PeerSession::cancel(quint32 transfer)
+{
+    const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+                                     [transfer](const Outgoing& o) { return o.transfer == transfer; });
+    if (queued != m_queue.end()) {
+        m_queue.erase(queued);
+        emit transferFinished(transfer, false, tr("cancelled"));
+        return true;
+    }
+    if (!m_current || m_current->transfer != transfer)
+        return false;
+    if (!m_current->cancelled) {
+        // The block announced is finished as announced; nothing after it.
+        m_current->cancelled = true;
+        m_current->remaining = m_current->frameLeft;
+        pump();
+    }
+    return true;
+}
+
 void PeerSession::pump()
 {
     while (m_state == State::Ready && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < SendHighWater) {
@@ -359,8 +401,19 @@ void PeerSession::pump()
         if (m_current->frameLeft == 0)
             flushDeferredFrames();
         if (m_current->remaining == 0) {
+            const quint32 transfer = m_current->transfer;
+            if (m_current->cancelled) {
+                const bool refused = m_current->refused; // already reported
+                PayloadWriter writer;
+                writer.u32(transfer);
+                m_current.reset();
+                writeFrame(FrameType::ResourceCancelled, writer.bytes());
+                if (!refused)
+                    emit transferFinished(transfer, false, tr("cancelled"));
+                continue;
+            }
             if (!m_current->refused)
-                m_awaitingAck.push_back(m_current->transfer);
+                m_awaitingAck.push_back(transfer);
             m_current.reset();
         }
     }
@@ -369,7 +422,7 @@ void PeerSession::pump()
 void PeerSession::reportProgress()
 {
     const int percent = m_current->size > 0 ? int((m_current->size - m_current->remaining) * 100 / m_current->size) : 100;
-    if (percent == m_current->percent || m_current->refused)
+    if (percent == m_current->percent || m_current->refused || m_current->cancelled)
         return;
     m_current->percent = percent;
     emit transferProgress(m_current->transfer, m_current->size - m_current->remaining, m_current->size);

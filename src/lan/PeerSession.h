@@ -66,6 +66,10 @@ public:
     // Takes the stream over; it is read from its start.
     void send(quint32 transfer, const QString& profileText, const QString& description,
               std::unique_ptr<QIODevice> stream);
+    // Stops an outgoing transfer: a queued one is dropped, the one under way
+    // ends after its current block and the peer discards what it received.
+    // False when this session does not carry the transfer.
+    bool cancel(quint32 transfer);
     // Ends the connection; with sayBye the peer learns that this manager is
     // shutting down. Emits nothing.
     void close(bool sayBye);
@@ -97,6 +101,7 @@ private:
         int percent = -1; // last reported
         qint64 frameLeft = 0; // of the data frame being written
         bool refused = false;
+        bool cancelled = false;
     };
 
     struct Incoming {
@@ -120,6 +125,7 @@ private:
     bool takeDataPiece();
     bool handleAck(const QByteArray& payload);
     bool handleRefused(const QByteArray& payload);
+    bool handleCancelled(const QByteArray& payload);
     void completeIncoming();
     void refuseIncoming(const QString& reason);
     void sendRefusal(quint32 transfer, const QString& reason);

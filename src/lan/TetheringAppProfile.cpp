@@ -56,4 +56,10 @@ quint32 TetheringAppProfile::SendStream(const RemoteProfile& profile, const QStr
     return SendStream(profile, description, std::move(buffer));
 }
 
+void TetheringAppProfile::CancelStream(quint32 transfer)
+{
+    if (m_manager)
+        m_manager->cancelStream(transfer);
+}
+
 } // namespace lan

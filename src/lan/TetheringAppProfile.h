@@ -39,6 +39,9 @@ public:
     // or sendFailed; 0 when it cannot even start (errorString()).
     quint32 SendStream(const RemoteProfile& profile, const QString& description, std::unique_ptr<QIODevice> stream);
     quint32 SendStream(const RemoteProfile& profile, const QString& description, const QByteArray& bytes);
+    // Stops a stream of this profile: sendFailed follows with "cancelled",
+    // and the peer keeps nothing of it.
+    void CancelStream(quint32 transfer);
     QString errorString() const { return m_error; }
 
 signals:

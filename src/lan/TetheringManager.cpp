@@ -221,6 +221,13 @@ quint32 TetheringManager::sendStream(TetheringAppProfile* sender, const RemotePr
     return transfer;
 }
 
+void TetheringManager::cancelStream(quint32 transfer)
+{
+    if (!m_transfers.contains(transfer))
+        return;
+    QMetaObject::invokeMethod(m_engine, [engine = m_engine, transfer] { engine->cancel(transfer); });
+}
+
 void TetheringManager::onPairSucceeded(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts)
 {
     auto it = m_pairings.find(pairing);

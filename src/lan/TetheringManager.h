@@ -95,6 +95,7 @@ private:
     // 0 when the profile is not reachable or the stream not usable.
     quint32 sendStream(TetheringAppProfile* sender, const RemoteProfile& target, const QString& description,
                        std::unique_ptr<QIODevice> stream, QString& error);
+    void cancelStream(quint32 transfer);
 
     void onPairSucceeded(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts);
     void onPairFailed(quint32 pairing, const QString& reason);

@@ -13,6 +13,7 @@ std::optional<quint32> maxPayloadOf(quint8 type)
     case FrameType::ResourceData:
         return static_cast<quint32>(BlockBytes);
     case FrameType::ResourceAck:
+    case FrameType::ResourceCancelled:
         return 4;
     case FrameType::ResourceRefused:
         return 4 + 2 + MaxTextBytes;

@@ -20,6 +20,7 @@ enum class FrameType : quint8 {
     ResourceRefused = 5, // transfer number, reason
     Ping = 6,
     Bye = 7,             // the manager is shutting down
+    ResourceCancelled = 8, // transfer number: the sender stopped; the rest is not coming
 };
 
 // Version 1: only the side that paired sent resources. Version 2: once

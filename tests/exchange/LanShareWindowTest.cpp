@@ -118,6 +118,7 @@ private slots:
     void cleanup();
     void controlsAreNamedAndStartDisabled();
     void twoCopiesExchangeEveryKindBothWays();
+    void aCancelledSendLeavesNothingAndTheLinkStays();
     void aDifferentPasswordIsNamedOnBothSides();
     void findingNobodySaysSo();
     void aPeersNameIsShownAsPlainText();
@@ -164,6 +165,47 @@ void LanShareWindowTest::controlsAreNamedAndStartDisabled()
     QVERIFY(!child<QPushButton>(ann.w(), "SendBtn")->isEnabled());
     QVERIFY(!child<QPushButton>(ann.w(), "TESendBtn")->isEnabled());
     QCOMPARE(child<QLineEdit>(ann.w(), "EditPairPassword")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+}
+
+// Cancel in the middle of a large file: the peer keeps nothing of it, is
+// never asked about it, and the next file goes over the same link.
+void LanShareWindowTest::aCancelledSendLeavesNothingAndTheLinkStays()
+{
+    Copy dee("Dee");
+    dee.show();
+    announcePorts() = {dee.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.peers()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(ann.w(), "SendBtn")->isEnabled(), WaitMs);
+
+    const QString big = ann.root->filePath("big.bin");
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(512) << 20));
+    }
+    ann.sendFile(big);
+    QPushButton* cancel = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((cancel = ann.w().findChild<QPushButton*>("TransferCancel")) != nullptr, WaitMs);
+    QCOMPARE(cancel->accessibleName(), QString("Cancel"));
+    auto* bar = ann.w().findChild<QProgressBar*>("TransferBar");
+    QVERIFY(bar);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, WaitMs);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().status().contains("cancelled"), WaitMs);
+    QVERIFY2(ann.w().status().startsWith("Sending big.bin to Dee"), qPrintable(ann.w().status()));
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().findChild<QPushButton*>("TransferCancel") == nullptr, WaitMs);
+
+    const QString small = ann.root->filePath("small.bin");
+    writeFile(small, "after the cancel");
+    ann.sendFile(small);
+    QVERIFY(dee.waitForReceptions(1));
+    QCOMPARE(dee.received, QStringList{"Mediasmall.bin - Ann"});
+    QCOMPARE(m_questions, QStringList{"Do You want to Add this Media or Database File - small.bin just Sent from Ann"});
+    QVERIFY(!QFile::exists(dee.folder() + "big.bin"));
+    QCOMPARE(readAll(dee.folder() + "small.bin"), QByteArray("after the cancel"));
 }
 
 void LanShareWindowTest::twoCopiesExchangeEveryKindBothWays()
