@@ -86,7 +86,9 @@ void LanWireTest::frameHeaderLimits_data()
     QTest::newRow("ping with a payload") << 6 << quint32(1) << false;
     QTest::newRow("bye") << 7 << quint32(0) << true;
     QTest::newRow("type 0") << 0 << quint32(0) << false;
-    QTest::newRow("type 8") << 8 << quint32(0) << false;
+    QTest::newRow("cancelled") << 8 << quint32(4) << true;
+    QTest::newRow("cancelled with more") << 8 << quint32(5) << false;
+    QTest::newRow("type 9") << 9 << quint32(0) << false;
     QTest::newRow("type 255") << 255 << quint32(0) << false;
 }
 
