@@ -1,5 +1,6 @@
 #include "SelectTab.h"
 
+#include "CaptionToolButton.h"
 #include "FileTypeCatalogue.h"
 #include "FolderTreeModel.h"
 #include "TileDelegate.h"
@@ -30,17 +31,6 @@ namespace {
 
 constexpr int TreeColumnWidth = 200;
 constexpr int RefreshDelayMs = 250;
-
-QToolButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setObjectName(QLatin1String(objectName));
-    button->setAccessibleName(caption);
-    button->setToolTip(tip);
-    return button;
-}
 
 QString nativePath(const QString& path)
 {
@@ -81,8 +71,8 @@ SelectTab::~SelectTab()
 
 void SelectTab::buildToolbar()
 {
-    m_view = toolButton(this, "TSOpenBtn", tr("View"), tr("Show the current file"));
-    m_select = toolButton(this, "TSSelBtn", tr("Select"), tr("Add the selected file to the Encrypt tab's list"));
+    m_view = captionToolButton(this, "TSOpenBtn", tr("View"), tr("Show the current file"));
+    m_select = captionToolButton(this, "TSSelBtn", tr("Select"), tr("Add the selected file to the Encrypt tab's list"));
     auto* filterLabel = new QLabel(tr("Filter:"), this);
     m_filter = new QComboBox(this);
     m_filter->setObjectName(QStringLiteral("CMBFILTER"));
@@ -92,8 +82,8 @@ void SelectTab::buildToolbar()
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_filter->setMinimumContentsLength(6);
     filterLabel->setBuddy(m_filter);
-    m_toggle = toolButton(this, "TSTogBtn", tr("Toggle"), tr("Switch between the folder tree and the tiles"));
-    m_help = toolButton(this, "TSHelpBtn", tr("Help"), tr("Show help"));
+    m_toggle = captionToolButton(this, "TSTogBtn", tr("Toggle"), tr("Switch between the folder tree and the tiles"));
+    m_help = captionToolButton(this, "TSHelpBtn", tr("Help"), tr("Show help"));
 
     connect(m_view, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSOpenBtnClick(); }); });
     connect(m_select, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSSelBtnClick(); }); });

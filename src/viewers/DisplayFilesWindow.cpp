@@ -4,6 +4,7 @@
 #include "ThumbnailPageModel.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/CaptionToolButton.h"
 #include "browser/FileTypeCatalogue.h"
 #include "browser/TileDelegate.h"
 #include "core/ErrorReport.h"
@@ -27,17 +28,6 @@ constexpr int StatusMargin = 120;
 constexpr int WindowMargin = 4;
 const QSize ThumbnailBox(120, 90);
 const QSize TileCell(136, 130);
-
-QToolButton* toolButton(QWidget* parent, const char* objectName, const QString& caption, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setObjectName(QLatin1String(objectName));
-    button->setAccessibleName(caption);
-    button->setToolTip(tip);
-    return button;
-}
 
 } // namespace
 
@@ -113,11 +103,11 @@ DisplayFilesWindow::~DisplayFilesWindow()
 
 void DisplayFilesWindow::buildToolbar()
 {
-    m_select = toolButton(this, "DisplaySelectBtn", tr("Select"), tr("Add the shown file to the Encrypt tab's list"));
-    m_prior = toolButton(this, "DisplayPriorBtn", tr("Prior"), tr("The previous fifty files"));
-    m_forward = toolButton(this, "DisplayForwardBtn", tr("Forward"), tr("The next fifty files"));
-    m_view = toolButton(this, "DisplayViewBtn", tr("View"), tr("Show the selected picture"));
-    m_help = toolButton(this, "DisplayHelpBtn", tr("Help"), tr("Show help"));
+    m_select = captionToolButton(this, "DisplaySelectBtn", tr("Select"), tr("Add the shown file to the Encrypt tab's list"));
+    m_prior = captionToolButton(this, "DisplayPriorBtn", tr("Prior"), tr("The previous fifty files"));
+    m_forward = captionToolButton(this, "DisplayForwardBtn", tr("Forward"), tr("The next fifty files"));
+    m_view = captionToolButton(this, "DisplayViewBtn", tr("View"), tr("Show the selected picture"));
+    m_help = captionToolButton(this, "DisplayHelpBtn", tr("Help"), tr("Show help"));
     m_auto = new QCheckBox(tr("Display Photo every Click"), this);
     m_auto->setObjectName(QStringLiteral("CHKAUTO"));
     m_auto->setAccessibleName(m_auto->text());
