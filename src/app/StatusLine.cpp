@@ -1,7 +1,9 @@
 #include "StatusLine.h"
 
 #include <QPainter>
-#include <QStyle>
+#include <QResizeEvent>
+#include <QTextLayout>
+#include <QtMath>
 
 StatusLine::StatusLine(QWidget* parent)
     : QLabel(QStringLiteral("."), parent)
@@ -9,7 +11,9 @@ StatusLine::StatusLine(QWidget* parent)
     setObjectName(QStringLiteral("Label1"));
     setAccessibleName(tr("Status"));
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StatusLine::showMessage(const QString& message)
@@ -18,22 +22,64 @@ void StatusLine::showMessage(const QString& message)
     setToolTip(message);
 }
 
+int StatusLine::textWidthFor(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return qMax(1, width - margins.left() - margins.right() - 2 * margin());
+}
+
+int StatusLine::layOut(QTextLayout& layout, int textWidth) const
+{
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(text());
+    layout.setFont(font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return qMax(qCeil(height), fontMetrics().height());
+}
+
+int StatusLine::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    const QMargins margins = contentsMargins();
+    return layOut(layout, textWidthFor(width)) + margins.top() + margins.bottom() + 2 * margin();
+}
+
 QSize StatusLine::sizeHint() const
 {
-    QSize hint = QLabel::sizeHint();
-    hint.setWidth(qMax(hint.width(), PreferredWidth));
-    return hint;
+    return {qMax(QLabel::sizeHint().width(), PreferredWidth), heightForWidth(width())};
 }
 
 QSize StatusLine::minimumSizeHint() const
 {
-    return {0, QLabel::minimumSizeHint().height()};
+    // The height follows the width the line has now; a new width asks the
+    // layouts again (resizeEvent), so a wrapped message is never clipped.
+    return {0, heightForWidth(width())};
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (heightForWidth(event->size().width()) != heightForWidth(event->oldSize().width()))
+        updateGeometry();
 }
 
 void StatusLine::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    const QRect room = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect room = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    QTextLayout layout;
+    const int height = layOut(layout, room.width());
+    // One line sits centred like the clock beside it; more lines start at the top.
+    const int top = height < room.height() ? room.top() + (room.height() - height) / 2 : room.top();
+    layout.draw(&painter, QPointF(room.left(), top));
 }

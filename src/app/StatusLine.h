@@ -2,10 +2,13 @@
 
 #include <QLabel>
 
+class QTextLayout;
+
 // The message line (Label1): asks for 430 pixels beside the clock, which
 // takes what is left, yet shrinks with a narrow window instead of widening
-// it for a long message. A message longer than the line ends in "…", and
-// the full text is its tool tip.
+// it for a long message. A message longer than the line wraps (between
+// words where it can, anywhere inside a long path) and the line grows in
+// height, so every message is read whole.
 class StatusLine : public QLabel {
     Q_OBJECT
 public:
@@ -17,7 +20,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Lays the text out in lines of at most textWidth pixels; returns the height.
+    int layOut(QTextLayout& layout, int textWidth) const;
+    int textWidthFor(int width) const;
 };

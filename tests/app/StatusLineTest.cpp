@@ -24,7 +24,8 @@ private slots:
 
     void messagesAreReadableAtEverySize_data();
     void messagesAreReadableAtEverySize();
-    void longMessagesDoNotWidenTheWindow();
+    void longMessagesAreShownWholeWithoutWideningTheWindow_data();
+    void longMessagesAreShownWholeWithoutWideningTheWindow();
     void panelFailureGoesOnceTheNextOperationSucceeds();
     void otherMessagesStayWhenAPanelSucceeds();
 
@@ -93,15 +94,34 @@ void StatusLineTest::messagesAreReadableAtEverySize()
     }
 }
 
-void StatusLineTest::longMessagesDoNotWidenTheWindow()
+void StatusLineTest::longMessagesAreShownWholeWithoutWideningTheWindow_data()
 {
+    QTest::addColumn<QString>("message");
+    QTest::newRow("many words") << QString("A very long message ").repeated(20).trimmed();
+    QTest::newRow("a path without spaces") << "/home/user/" + QString("folder/").repeated(30) + "notes.txt";
+}
+
+void StatusLineTest::longMessagesAreShownWholeWithoutWideningTheWindow()
+{
+    QFETCH(QString, message);
     m_window->resize(427, 524);
-    const QString longMessage = QString("A very long message ").repeated(20);
-    m_window->setStatus(longMessage);
+    auto* line = control<QLabel>("Label1");
+    m_window->setStatus(QStringLiteral("short"));
     QApplication::processEvents();
+    const int oneLine = line->height();
+
+    m_window->setStatus(message);
+    QTRY_VERIFY(line->height() > 2 * oneLine);
     QCOMPARE(m_window->width(), 427);
     QVERIFY(m_window->minimumSizeHint().width() <= 427);
-    QCOMPARE(control<QLabel>("Label1")->toolTip(), longMessage);
+    QCOMPARE(line->text(), message);
+    // Every wrapped line has room, and the line stays inside the window.
+    QVERIFY2(line->height() >= line->heightForWidth(line->width()),
+             qPrintable(QString("%1 < %2").arg(line->height()).arg(line->heightForWidth(line->width()))));
+    QVERIFY(line->mapTo(m_window.get(), QPoint(0, line->height())).y() <= m_window->height());
+
+    m_window->setStatus(QStringLiteral("short"));
+    QTRY_COMPARE(line->height(), oneLine);
 }
 
 void StatusLineTest::panelFailureGoesOnceTheNextOperationSucceeds()
