@@ -1,10 +1,8 @@
 #include "ProtectionDialog.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include "workbench/PassphraseFields.h"
+
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -27,7 +25,6 @@ QRadioButton* choice(QWidget* parent, const char* objectName, const QString& cap
 ProtectionDialog::ProtectionDialog(Purpose purpose, QWidget* parent)
     : QDialog(parent)
     , m_purpose(purpose)
-    , m_passphrase(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("ProtectionDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -46,51 +43,23 @@ ProtectionDialog::ProtectionDialog(Purpose purpose, QWidget* parent)
         setWindowTitle(tr("UnZip"));
         layout->addWidget(new QLabel(tr("This package is protected with a passphrase."), this));
     }
-    auto* form = new QFormLayout;
-    m_passphrase->setObjectName(QStringLiteral("Passphrase"));
-    m_passphrase->setAccessibleName(tr("Passphrase"));
-    m_passphrase->setEchoMode(QLineEdit::Password);
-    auto* passphraseCaption = new QLabel(tr("&Passphrase:"), this);
-    passphraseCaption->setBuddy(m_passphrase);
-    form->addRow(passphraseCaption, m_passphrase);
-    if (purpose == Purpose::Make) {
-        m_confirm = new QLineEdit(this);
-        m_confirm->setObjectName(QStringLiteral("ConfirmPassphrase"));
-        m_confirm->setAccessibleName(tr("Confirm passphrase"));
-        m_confirm->setEchoMode(QLineEdit::Password);
-        auto* confirmCaption = new QLabel(tr("&Confirm passphrase:"), this);
-        confirmCaption->setBuddy(m_confirm);
-        form->addRow(confirmCaption, m_confirm);
-    }
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ProtectionDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ProtectionDialog::reject);
-    layout->addWidget(buttons);
+    m_passphrase = new PassphraseFields(purpose == Purpose::Make ? PassphraseFields::Kind::New
+                                                                 : PassphraseFields::Kind::Existing,
+                                        QStringLiteral("Passphrase"), this);
+    layout->addWidget(m_passphrase);
+    PassphraseFields::addOkCancel(this, layout);
     updateState();
 }
 
 void ProtectionDialog::updateState()
 {
-    const bool needsPassphrase = m_purpose == Purpose::Open || m_passphraseChoice->isChecked();
-    m_passphrase->setEnabled(needsPassphrase);
-    if (m_confirm)
-        m_confirm->setEnabled(needsPassphrase);
+    m_passphrase->setFieldsEnabled(m_purpose == Purpose::Open || m_passphraseChoice->isChecked());
 }
 
 void ProtectionDialog::accept()
 {
-    const Answer a = answer();
-    if (a.kind == PackageKey::Protection::Kind::Passphrase) {
-        if (a.passphrase.isEmpty() || (m_confirm && m_confirm->text() != a.passphrase)) {
-            m_passphrase->setFocus();
-            m_passphrase->setToolTip(a.passphrase.isEmpty() ? tr("Enter a passphrase.")
-                                                            : tr("The two passphrases differ."));
-            return;
-        }
-    }
+    if (answer().kind == PackageKey::Protection::Kind::Passphrase && !m_passphrase->acceptable(false))
+        return;
     QDialog::accept();
 }
 
@@ -102,7 +71,7 @@ ProtectionDialog::Answer ProtectionDialog::answer() const
     else if (m_recipient->isChecked())
         a.kind = PackageKey::Protection::Kind::Recipient;
     if (a.kind == PackageKey::Protection::Kind::Passphrase)
-        a.passphrase = m_passphrase->text();
+        a.passphrase = m_passphrase->passphrase();
     return a;
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
+class PassphraseFields;
 class QRadioButton;
 
 // Asks how a new package is protected (making) or for the passphrase of a
@@ -40,6 +40,5 @@ private:
     QRadioButton* m_open = nullptr;
     QRadioButton* m_passphraseChoice = nullptr;
     QRadioButton* m_recipient = nullptr;
-    QLineEdit* m_passphrase;
-    QLineEdit* m_confirm = nullptr;
+    PassphraseFields* m_passphrase = nullptr;
 };

@@ -1,11 +1,9 @@
 #include "RsaKeyDialog.h"
 
-#include <QDialogButtonBox>
+#include "PassphraseFields.h"
+
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -29,25 +27,14 @@ QRadioButton* choice(QWidget* parent, const char* objectName, const QString& cap
     button->setAccessibleName(caption);
     return button;
 }
-
-QLineEdit* passphraseField(QWidget* parent, const char* objectName, const QString& accessibleName)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QLatin1String(objectName));
-    field->setAccessibleName(accessibleName);
-    field->setEchoMode(QLineEdit::Password);
-    return field;
-}
 } // namespace
 
 RsaKeyDialog::RsaKeyDialog(Purpose purpose, bool privateAvailable, QWidget* parent)
     : QDialog(parent)
     , m_purpose(purpose)
-    , m_passphrase(nullptr)
 {
     setObjectName(QStringLiteral("RsaKeyDialog"));
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
     if (purpose == Purpose::Export) {
         setWindowTitle(tr("Export key"));
         m_public = choice(this, "RDPUBLICKEY", tr("Public key (SubjectPublicKeyInfo PEM)"));
@@ -60,49 +47,28 @@ RsaKeyDialog::RsaKeyDialog(Purpose purpose, bool privateAvailable, QWidget* pare
         layout->addWidget(new QLabel(tr("A passphrase encrypts the private key; leave it empty to write the key "
                                         "unencrypted."),
                                      this));
-        m_passphrase = passphraseField(this, "KeyPassphrase", tr("Passphrase"));
-        m_confirm = passphraseField(this, "ConfirmKeyPassphrase", tr("Confirm passphrase"));
     } else {
         setWindowTitle(tr("Import key"));
         layout->addWidget(new QLabel(tr("This private key is encrypted."), this));
-        m_passphrase = passphraseField(this, "KeyPassphrase", tr("Passphrase"));
     }
-    auto* passphraseCaption = new QLabel(tr("&Passphrase:"), this);
-    passphraseCaption->setBuddy(m_passphrase);
-    form->addRow(passphraseCaption, m_passphrase);
-    if (m_confirm) {
-        auto* confirmCaption = new QLabel(tr("&Confirm passphrase:"), this);
-        confirmCaption->setBuddy(m_confirm);
-        form->addRow(confirmCaption, m_confirm);
-    }
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &RsaKeyDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &RsaKeyDialog::reject);
-    layout->addWidget(buttons);
+    m_passphrase = new PassphraseFields(purpose == Purpose::Export ? PassphraseFields::Kind::New
+                                                                   : PassphraseFields::Kind::Existing,
+                                        QStringLiteral("KeyPassphrase"), this);
+    layout->addWidget(m_passphrase);
+    PassphraseFields::addOkCancel(this, layout);
     updateState();
 }
 
 void RsaKeyDialog::updateState()
 {
-    const bool needsPassphrase = m_purpose == Purpose::Import || m_private->isChecked();
-    m_passphrase->setEnabled(needsPassphrase);
-    if (m_confirm)
-        m_confirm->setEnabled(needsPassphrase);
+    m_passphrase->setFieldsEnabled(m_purpose == Purpose::Import || m_private->isChecked());
 }
 
 void RsaKeyDialog::accept()
 {
-    const Answer a = answer();
-    const bool missing = m_purpose == Purpose::Import && a.passphrase.isEmpty();
-    const bool differs = m_confirm && a.privateKey && m_confirm->text() != a.passphrase;
-    if (missing || differs) {
-        m_passphrase->setFocus();
-        m_passphrase->setToolTip(missing ? tr("Enter the passphrase.") : tr("The two passphrases differ."));
+    // Only a private key has a passphrase; an exported one may go unencrypted.
+    if (answer().privateKey && !m_passphrase->acceptable(m_purpose == Purpose::Export))
         return;
-    }
     QDialog::accept();
 }
 
@@ -111,7 +77,7 @@ RsaKeyDialog::Answer RsaKeyDialog::answer() const
     Answer a;
     a.privateKey = m_purpose == Purpose::Import || (m_private && m_private->isChecked());
     if (a.privateKey)
-        a.passphrase = m_passphrase->text();
+        a.passphrase = m_passphrase->passphrase();
     return a;
 }
 

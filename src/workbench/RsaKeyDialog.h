@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
+class PassphraseFields;
 class QRadioButton;
 
 // What the RSA panel's key file buttons ask: which key to export and its
@@ -46,6 +46,5 @@ private:
     Purpose m_purpose;
     QRadioButton* m_public = nullptr;
     QRadioButton* m_private = nullptr;
-    QLineEdit* m_passphrase;
-    QLineEdit* m_confirm = nullptr;
+    PassphraseFields* m_passphrase = nullptr;
 };
