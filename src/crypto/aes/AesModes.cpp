@@ -76,32 +76,7 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
     case Path::Vaes: vaes::ctrBlocks(ks, counter, in, out, blocks, wide); break;
     case Path::AesNi: aesni::ctrBlocks(ks, counter, in, out, blocks, wide); break;
 #endif
-    default: {
-        // Counter blocks go through the bitsliced cipher in batches; only
-        // the counter's low 64 bits change within a batch unless they wrap.
-        constexpr std::size_t Batch = 32;
-        std::uint8_t keystream[Batch * BlockSize];
-        for (std::size_t done = 0; done < blocks;) {
-            const std::size_t n = std::min(Batch, blocks - done);
-            std::uint64_t high = load64be(counter), low = load64be(counter + 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                store64be(keystream + i * BlockSize, high);
-                store64be(keystream + i * BlockSize + 8, low);
-                if (wide) {
-                    ++low;
-                    high += low == 0;
-                } else {
-                    low = (low & 0xFFFFFFFF00000000ULL) | ((low + 1) & 0xFFFFFFFFULL);
-                }
-            }
-            store64be(counter, high);
-            store64be(counter + 8, low);
-            portable::encryptBlocks(ks, keystream, keystream, n);
-            xorWords(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
-            done += n;
-        }
-        secureWipe(keystream, sizeof keystream);
-    }
+    default: portable::ctrBlocks(ks, counter, in, out, blocks, wide);
     }
     if (tail) {
         partialKeystream(ks, counter, in + blocks * BlockSize, out + blocks * BlockSize, tail);
