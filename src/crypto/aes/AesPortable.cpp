@@ -756,7 +756,7 @@ struct Batch<Twice<U>> {
 };
 
 #if defined(__GNUC__)
-using Word = Twice<Vec>;
+using Word = Vec;
 #else
 using Word = std::uint64_t;
 #endif
