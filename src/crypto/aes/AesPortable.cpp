@@ -1,19 +1,19 @@
 // The portable AES, bitsliced: four blocks are spread over eight 64-bit
 // words, word b holding bit b of all 64 state bytes, and the S-box is a
-// Boolean circuit (the 113-gate circuit of Boyar and Peralta) evaluated on
-// whole words. No memory address and no branch depends on a key or data
-// byte, so the cache and the branch predictor learn nothing; table lookups
-// indexed by state bytes would leak both.
+// Boolean circuit (the depth-16 circuit of Boyar and Peralta, 128 gates)
+// evaluated on whole words. No memory address and no branch depends on a
+// key or data byte, so the cache and the branch predictor learn nothing;
+// table lookups indexed by state bytes would leak both.
 //
 // Bit position of state byte (row, col) of block k in each word:
 // row * 16 + col * 4 + k. Rows are 16-bit lanes, so MixColumns turns rows
 // with 64-bit rotations and ShiftRows rotates within a lane.
 //
 // Where the compiler offers vector types (GCC and Clang: SSE2 on x86-64,
-// NEON on ARM), a batch is sixteen blocks: two 128-bit vectors per plane,
-// each holding two such 64-bit words side by side. Every step works lane by
-// lane, so the batch gives the bytes of four words done one after another;
-// elsewhere a batch is one plain word of four blocks.
+// NEON on ARM), a batch is eight blocks: a 128-bit vector per plane holding
+// two such 64-bit words side by side. Every step works lane by lane, so the
+// batch gives the bytes of two words done one after the other; elsewhere a
+// batch is one plain word of four blocks.
 #include "AesModes.h"
 
 #include "crypto/SecureWipe.h"
@@ -137,7 +137,9 @@ CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size
 // is S(x) + 0x63. u0 is the most significant bit. The constant commutes with
 // MixColumns (each column sum of 2, 3, 1, 1 is 1) and InvMixColumns, so the
 // batch code folds it into the round keys instead of spending four NOTs on
-// every round.
+// every round. The low-depth circuit rather than the 113-gate one of the
+// same authors: a batch has one S-box in flight, whose depth rather than
+// its size bounds the time (measured: the smaller circuit is slower here).
 template <class W>
 CRYVAULT_ALWAYS_INLINE void sboxCore(W* q)
 {
@@ -243,7 +245,18 @@ CRYVAULT_ALWAYS_INLINE std::uint64_t turnLanes(std::uint64_t x)
 
 CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t) { return x; }
 
-#if defined(__GNUC__)
+// The vector code reads 16-bit and byte lanes of 64-bit words, which sit
+// in this order only on little-endian machines. -DCRYVAULT_AES_VECTORS=0
+// builds the plain code anywhere, to prove both give the same bytes.
+#if !defined(CRYVAULT_AES_VECTORS)
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CRYVAULT_AES_VECTORS 1
+#else
+#define CRYVAULT_AES_VECTORS 0
+#endif
+#endif
+
+#if CRYVAULT_AES_VECTORS
 // Two 64-bit words side by side; the 16-bit and byte views give the lane
 // moves single shuffles and shifts.
 using Vec = std::uint64_t __attribute__((vector_size(16)));
@@ -277,68 +290,10 @@ CRYVAULT_ALWAYS_INLINE Vec turnLanes(Vec x)
 CRYVAULT_ALWAYS_INLINE Vec splat(std::uint64_t x, Vec) { return Vec{x, x}; }
 #endif
 
-// Two words of any kind processed together: twice the independent work in
-// each step, which keeps more of the processor's units busy.
-template <class U>
-struct Twice {
-    U a, b;
-};
-
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator^(const Twice<U>& x, const Twice<U>& y) { return {x.a ^ y.a, x.b ^ y.b}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator&(const Twice<U>& x, const Twice<U>& y) { return {x.a & y.a, x.b & y.b}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator|(const Twice<U>& x, const Twice<U>& y) { return {x.a | y.a, x.b | y.b}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator&(const Twice<U>& x, std::uint64_t m) { return {x.a & m, x.b & m}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator>>(const Twice<U>& x, int n) { return {x.a >> n, x.b >> n}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> operator<<(const Twice<U>& x, int n) { return {x.a << n, x.b << n}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U>& operator^=(Twice<U>& x, const Twice<U>& y)
-{
-    x.a ^= y.a;
-    x.b ^= y.b;
-    return x;
-}
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> turnRows1(const Twice<U>& x) { return {turnRows1(x.a), turnRows1(x.b)}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> turnRows2(const Twice<U>& x) { return {turnRows2(x.a), turnRows2(x.b)}; }
-template <int Columns, class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> turnLanes(const Twice<U>& x) { return {turnLanes<Columns>(x.a), turnLanes<Columns>(x.b)}; }
-template <class U>
-CRYVAULT_ALWAYS_INLINE Twice<U> splat(std::uint64_t x, Twice<U>)
-{
-    const U u = splat(x, U{});
-    return {u, u};
-}
-
-// The round keys are one word of their kind, the same in both halves.
 template <class W>
-struct KeyWordOf {
-    using type = W;
-};
-template <class U>
-struct KeyWordOf<Twice<U>> {
-    using type = typename KeyWordOf<U>::type;
-};
-
-template <class W>
-CRYVAULT_ALWAYS_INLINE void addKey(W& q, const W& key) { q ^= key; }
-template <class U, class K>
-CRYVAULT_ALWAYS_INLINE void addKey(Twice<U>& q, const K& key)
+CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const W* key)
 {
-    addKey(q.a, key);
-    addKey(q.b, key);
-}
-
-template <class W, class K>
-CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const K* key)
-{
-#define CRYVAULT_KEY(i) addKey(q[i], key[i]);
+#define CRYVAULT_KEY(i) q[i] ^= key[i];
     CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
 #undef CRYVAULT_KEY
 }
@@ -461,16 +416,16 @@ void decryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
     }
 }
 
-template <int K, class W, class Key>
-CRYVAULT_ALWAYS_INLINE void encryptRound(W* q, const Key* key)
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void encryptRound(W* q, const W* key)
 {
     sboxCore(q);
     mixColumnsSkewed<K>(q);
     addRoundKey(q, key);
 }
 
-template <class W, class Key>
-CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<Key>& rk, W* q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<W>& rk, W* q)
 {
     addRoundKey(q, rk.key[0]);
     int r = 1;
@@ -497,8 +452,8 @@ CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<Key>& rk, W* q)
         shiftRowsTwice(q);
 }
 
-template <int K, class W, class Key>
-CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const Key* key)
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const W* key)
 {
     inverseLinear(q);
     sboxCore(q);
@@ -507,8 +462,8 @@ CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const Key* key)
     invMixColumnsSkewed<K>(q);
 }
 
-template <class W, class Key>
-CRYVAULT_ALWAYS_INLINE void decryptPlanes(const RoundKeys<Key>& rk, W* q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void decryptPlanes(const RoundKeys<W>& rk, W* q)
 {
     addRoundKey(q, rk.key[rk.rounds]);
     // The key before the last has skew 3 whatever the key size.
@@ -684,12 +639,13 @@ struct Batch<std::uint64_t> {
     }
 };
 
-#if defined(__GNUC__)
+#if CRYVAULT_AES_VECTORS
 // Bytes 0-7 and 8-15 of a block interleaved (0, 8, 1, 9, ...): the two
 // words of the block before the transpose, side by side.
 CRYVAULT_ALWAYS_INLINE Vec8 interleaveHalves(Vec8 x)
 {
-    const Vec8 high = reinterpret_cast<Vec8>(__builtin_shufflevector(reinterpret_cast<Vec>(x), reinterpret_cast<Vec>(x), 1, 1));
+    const Vec halves = reinterpret_cast<Vec>(x);
+    const Vec8 high = reinterpret_cast<Vec8>(__builtin_shufflevector(halves, halves, 1, 1));
     return __builtin_shufflevector(x, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
 }
 
@@ -727,46 +683,21 @@ struct Batch<Vec> {
 };
 #endif
 
-template <class U>
-struct Batch<Twice<U>> {
-    static constexpr std::size_t Blocks = 2 * Batch<U>::Blocks;
-    static constexpr std::size_t WordsOfHalf = Batch<U>::Blocks / 4;
-    static CRYVAULT_ALWAYS_INLINE Twice<U> fromWords(const std::uint64_t* words)
-    {
-        return {Batch<U>::fromWords(words), Batch<U>::fromWords(words + WordsOfHalf)};
-    }
-    static CRYVAULT_ALWAYS_INLINE void load(Twice<U>* q, const std::uint8_t* blocks)
-    {
-        U a[8], b[8];
-        Batch<U>::load(a, blocks);
-        Batch<U>::load(b, blocks + 16 * Batch<U>::Blocks);
-        for (int i = 0; i < 8; ++i)
-            q[i] = {a[i], b[i]};
-    }
-    static CRYVAULT_ALWAYS_INLINE void store(Twice<U>* q, std::uint8_t* blocks)
-    {
-        U a[8], b[8];
-        for (int i = 0; i < 8; ++i) {
-            a[i] = q[i].a;
-            b[i] = q[i].b;
-        }
-        Batch<U>::store(a, blocks);
-        Batch<U>::store(b, blocks + 16 * Batch<U>::Blocks);
-    }
-};
-
-#if defined(__GNUC__)
+// Eight blocks per batch on vectors: the sixteen registers of x86-64 then
+// hold the eight planes and most of the S-box's intermediates. Two vectors
+// per plane, for more independent work, measured slower there: the
+// intermediates no longer fit and go through memory.
+#if CRYVAULT_AES_VECTORS
 using Word = Vec;
 #else
 using Word = std::uint64_t;
 #endif
-using KeyWord = KeyWordOf<Word>::type;
 using Io = Batch<Word>;
 constexpr std::size_t BatchBlocks = Io::Blocks;
 constexpr std::size_t BatchBytes = BatchBlocks * BlockSize;
 
 template <bool Decrypt>
-CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<KeyWord>& rk, Word* q)
+CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<Word>& rk, Word* q)
 {
     if constexpr (Decrypt)
         decryptPlanes(rk, q);
@@ -777,7 +708,7 @@ CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<KeyWord>& rk, Word* q)
 template <bool Decrypt>
 void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    RoundKeys<KeyWord> rk;
+    RoundKeys<Word> rk;
     if constexpr (Decrypt)
         decryptionKeys(ks, rk);
     else
@@ -801,16 +732,21 @@ void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out,
     secureWipe(q, sizeof q);
 }
 
-// out = in xor keystream, eight bytes at a time.
-CRYVAULT_ALWAYS_INLINE void xorBytes(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* keystream,
-                                     std::size_t n)
+// out = in xor keystream, a block at a time.
+CRYVAULT_ALWAYS_INLINE void xorBlocks(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* keystream,
+                                      std::size_t blocks)
 {
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, in + i, 8);
-        std::memcpy(&y, keystream + i, 8);
+    for (std::size_t i = 0; i < blocks * BlockSize; i += BlockSize) {
+#if CRYVAULT_AES_VECTORS
+        Vec x, y;
+        std::memcpy(&x, in + i, BlockSize);
+        std::memcpy(&y, keystream + i, BlockSize);
         x ^= y;
-        std::memcpy(out + i, &x, 8);
+        std::memcpy(out + i, &x, BlockSize);
+#else
+        for (std::size_t j = i; j < i + BlockSize; ++j)
+            out[j] = static_cast<std::uint8_t>(in[j] ^ keystream[j]);
+#endif
     }
 }
 
@@ -829,7 +765,7 @@ void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std
 {
     if (blocks == 0)
         return;
-    RoundKeys<KeyWord> rk;
+    RoundKeys<Word> rk;
     encryptionKeys(ks, rk);
 
     // Bit b of block j's index, in the word of blocks 4w to 4w + 3: bit
@@ -863,7 +799,7 @@ void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std
         encryptPlanes(rk, q);
         Io::store(q, keystream);
         const std::size_t n = std::min(BatchBlocks - skip, blocks);
-        xorBytes(out, in, keystream + skip * BlockSize, n * BlockSize);
+        xorBlocks(out, in, keystream + skip * BlockSize, n);
         in += n * BlockSize;
         out += n * BlockSize;
         blocks -= n;
