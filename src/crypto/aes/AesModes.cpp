@@ -29,20 +29,6 @@ inline void xorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
         out[i] = a[i] ^ b[i];
 }
 
-inline std::uint64_t load64be(const std::uint8_t* p)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-inline void store64be(std::uint8_t* p, std::uint64_t v)
-{
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<std::uint8_t>(v);
-}
-
 // out = a xor b for whole blocks, eight bytes at a time.
 inline void xorWords(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
 {

@@ -116,17 +116,6 @@ CRYVAULT_ALWAYS_INLINE void spreadBlocks(Planes q, const std::uint8_t* blocks, s
     }
 }
 
-CRYVAULT_ALWAYS_INLINE void gatherBlocks(const Planes q, std::uint8_t* blocks, std::size_t count)
-{
-    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
-        std::uint8_t* b = blocks + 16 * k;
-        store32le(b, gather(q[k]));
-        store32le(b + 8, gather(q[k] >> 8));
-        store32le(b + 4, gather(q[4 + k]));
-        store32le(b + 12, gather(q[4 + k] >> 8));
-    }
-}
-
 CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size_t count)
 {
     spreadBlocks(q, blocks, count);
@@ -228,9 +217,6 @@ CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
 // The moves of the round steps, for each kind of word. turnRows1 brings
 // row r+1 to row r (a rotation of each 64-bit word by 16), turnRows2 row
 // r+2; turnLanes<C> turns each 16-bit lane right by C columns.
-CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows1(std::uint64_t x) { return rotr(x, 16); }
-CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows2(std::uint64_t x) { return rotr(x, 32); }
-
 template <int Columns>
 CRYVAULT_ALWAYS_INLINE std::uint64_t turnLanes(std::uint64_t x)
 {
@@ -242,8 +228,6 @@ CRYVAULT_ALWAYS_INLINE std::uint64_t turnLanes(std::uint64_t x)
         return ((x >> n) & low) | ((x << (16 - n)) & ~low);
     }
 }
-
-CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t) { return x; }
 
 // The vector code reads 16-bit and byte lanes of 64-bit words, which sit
 // in this order only on little-endian machines. -DCRYVAULT_AES_VECTORS=0
@@ -288,6 +272,10 @@ CRYVAULT_ALWAYS_INLINE Vec turnLanes(Vec x)
 }
 
 CRYVAULT_ALWAYS_INLINE Vec splat(std::uint64_t x, Vec) { return Vec{x, x}; }
+#else
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows1(std::uint64_t x) { return rotr(x, 16); }
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows2(std::uint64_t x) { return rotr(x, 32); }
+CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t) { return x; }
 #endif
 
 template <class W>
@@ -623,22 +611,6 @@ void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
 template <class W>
 struct Batch;
 
-template <>
-struct Batch<std::uint64_t> {
-    static constexpr std::size_t Blocks = 4;
-    static CRYVAULT_ALWAYS_INLINE std::uint64_t fromWords(const std::uint64_t* words) { return words[0]; }
-    static CRYVAULT_ALWAYS_INLINE void load(std::uint64_t* q, const std::uint8_t* blocks)
-    {
-        spreadBlocks(q, blocks, 4);
-        transpose(q);
-    }
-    static CRYVAULT_ALWAYS_INLINE void store(std::uint64_t* q, std::uint8_t* blocks)
-    {
-        transpose(q);
-        gatherBlocks(q, blocks, 4);
-    }
-};
-
 #if CRYVAULT_AES_VECTORS
 // Bytes 0-7 and 8-15 of a block interleaved (0, 8, 1, 9, ...): the two
 // words of the block before the transpose, side by side.
@@ -679,6 +651,33 @@ struct Batch<Vec> {
             std::memcpy(blocks + 16 * k, &first, 16);
             std::memcpy(blocks + 16 * (4 + k), &second, 16);
         }
+    }
+};
+#else
+CRYVAULT_ALWAYS_INLINE void gatherBlocks(const Planes q, std::uint8_t* blocks, std::size_t count)
+{
+    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
+        std::uint8_t* b = blocks + 16 * k;
+        store32le(b, gather(q[k]));
+        store32le(b + 8, gather(q[k] >> 8));
+        store32le(b + 4, gather(q[4 + k]));
+        store32le(b + 12, gather(q[4 + k] >> 8));
+    }
+}
+
+template <>
+struct Batch<std::uint64_t> {
+    static constexpr std::size_t Blocks = 4;
+    static CRYVAULT_ALWAYS_INLINE std::uint64_t fromWords(const std::uint64_t* words) { return words[0]; }
+    static CRYVAULT_ALWAYS_INLINE void load(std::uint64_t* q, const std::uint8_t* blocks)
+    {
+        spreadBlocks(q, blocks, 4);
+        transpose(q);
+    }
+    static CRYVAULT_ALWAYS_INLINE void store(std::uint64_t* q, std::uint8_t* blocks)
+    {
+        transpose(q);
+        gatherBlocks(q, blocks, 4);
     }
 };
 #endif
