@@ -3,7 +3,6 @@
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace cryvault::aes {
@@ -27,18 +26,6 @@ inline void xorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
 {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = a[i] ^ b[i];
-}
-
-// out = a xor b for whole blocks, eight bytes at a time.
-inline void xorWords(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        x ^= y;
-        std::memcpy(out + i, &x, 8);
-    }
 }
 
 // A final partial block of a keystream mode: the first bytes of one more
@@ -139,22 +126,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
     case Path::Vaes: return vaes::cbcDecrypt(ks, chain, in, out, blocks);
     case Path::AesNi: return aesni::cbcDecrypt(ks, chain, in, out, blocks);
 #endif
-    default: {
-        // Blocks are deciphered in batches; the cipher blocks are kept aside
-        // since the output may overwrite them.
-        constexpr std::size_t Batch = 16;
-        std::uint8_t cipher[Batch * BlockSize], plain[Batch * BlockSize];
-        for (std::size_t done = 0; done < blocks;) {
-            const std::size_t n = std::min(Batch, blocks - done);
-            std::memcpy(cipher, in + done * BlockSize, n * BlockSize);
-            portable::decryptBlocks(ks, cipher, plain, n);
-            xorBlock(out + done * BlockSize, plain, chain);
-            xorWords(out + (done + 1) * BlockSize, plain + BlockSize, cipher, (n - 1) * BlockSize);
-            std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
-            done += n;
-        }
-        secureWipe(plain, sizeof plain);
-    }
+    default: portable::cbcDecrypt(ks, chain, in, out, blocks);
     }
 }
 

@@ -809,6 +809,36 @@ void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std
     secureWipe(q, sizeof q);
 }
 
+// CBC decryption in batches, with the round keys set up once per call.
+void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    RoundKeys<Word> rk;
+    decryptionKeys(ks, rk);
+    alignas(16) std::uint8_t cipher[BatchBytes] = {};
+    alignas(16) std::uint8_t plain[BatchBytes];
+    Word q[8];
+    while (blocks) {
+        const std::size_t n = std::min(BatchBlocks, blocks);
+        // The cipher blocks are kept aside for the chaining, since the
+        // output may overwrite them.
+        std::memcpy(cipher, in, n * BlockSize);
+        Io::load(q, cipher);
+        decryptPlanes(rk, q);
+        Io::store(q, plain);
+        xorBlocks(out, plain, chain, 1);
+        xorBlocks(out + BlockSize, plain + BlockSize, cipher, n - 1);
+        std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
+        in += n * BlockSize;
+        out += n * BlockSize;
+        blocks -= n;
+    }
+    secureWipe(plain, sizeof plain);
+    secureWipe(q, sizeof q);
+}
+
 void keyPlanes(KeySchedule& ks)
 {
     for (int r = 0; r <= ks.rounds; ++r) {

@@ -121,6 +121,14 @@ TEST(AesModes, ChainsContinueAcrossCalls)
         aes::cbcEncrypt(ks, chain.data(), plain.data(), out.data(), 17);
         aes::cbcEncrypt(ks, chain.data(), plain.data() + 17 * 16, out.data() + 17 * 16, 47);
         EXPECT_EQ(out, openSsl("cbc", true, key, iv, plain)) << path.name;
+        // Decryption in place, split inside a batch: the chain is the last
+        // cipher block even where the output overwrote it.
+        Bytes back = out;
+        chain = iv;
+        aes::cbcDecrypt(ks, chain.data(), back.data(), back.data(), 17);
+        aes::cbcDecrypt(ks, chain.data(), back.data() + 17 * 16, back.data() + 17 * 16, 47);
+        EXPECT_EQ(back, plain) << path.name;
+        EXPECT_TRUE(std::equal(chain.begin(), chain.end(), out.end() - 16)) << path.name;
         Bytes counter = iv;
         aes::ctr(ks, counter.data(), plain.data(), out.data(), 19 * 16);
         aes::ctr(ks, counter.data(), plain.data() + 19 * 16, out.data() + 19 * 16, 45 * 16);
