@@ -51,6 +51,7 @@ void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* 
 // Whole blocks of counter mode; wide: 128-bit counter, else 32-bit.
 void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std::uint8_t* in, std::uint8_t* out,
                std::size_t blocks, bool wide);
+// CBC decryption, as aes::cbcDecrypt.
 void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_t* in, std::uint8_t* out,
                 std::size_t blocks);
 // SubWord of the key expansion (the S-box on each byte), in constant time.

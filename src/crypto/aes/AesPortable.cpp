@@ -387,8 +387,9 @@ void encryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
 // leaves column c of row r in column c + K·r with K = (r - rounds) mod 4.
 constexpr int decryptionSkew(int rounds, int r) { return (r - rounds) & 3; }
 
-// Decryption: the inverse S-box's 0x63 comes from every key but the last
-// one used (key 0), through InvMixColumns.
+// Decryption: the 0x63 that the inverse S-box adds to its input (see
+// inverseLinear) comes with the key added before it, so every key but key
+// 0, the last one used, takes it; InvMixColumns leaves it as it is.
 template <class K>
 void decryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
 {
