@@ -16,9 +16,10 @@ using namespace cryvault;
 enum class Op { CtrEnc, EcbEnc, CbcDec, CbcEnc, OfbEnc, GcmEnc, GcmDec };
 
 const std::vector<std::uint8_t> Key(16, 0x42);
+const std::vector<std::uint8_t> Key256(32, 0x42);
 const std::vector<std::uint8_t> Iv(16, 0x24);
 
-void ours(benchmark::State& state, Op op)
+void ours(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> buffer(size, 0x5A);
@@ -26,7 +27,7 @@ void ours(benchmark::State& state, Op op)
     std::copy(Iv.begin(), Iv.end(), chain);
     for (auto _ : state) {
         // A key schedule per call, as the engines and OpenSSL's init below do.
-        const aes::KeySchedule ks(Key.data(), Key.size());
+        const aes::KeySchedule ks(key.data(), key.size());
         switch (op) {
         case Op::CtrEnc: aes::ctr(ks, chain, buffer.data(), buffer.data(), size); break;
         case Op::EcbEnc: aes::ecbEncrypt(ks, buffer.data(), buffer.data(), size / 16); break;
@@ -50,19 +51,20 @@ void ours(benchmark::State& state, Op op)
     state.SetLabel(aes::provider());
 }
 
-void openssl(benchmark::State& state, Op op)
+void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> buffer(size, 0x5A), out(size + 32);
-    const EVP_CIPHER* cipher = op == Op::CtrEnc ? EVP_aes_128_ctr()
-                             : op == Op::EcbEnc ? EVP_aes_128_ecb()
-                             : op == Op::CbcDec || op == Op::CbcEnc ? EVP_aes_128_cbc()
-                             : op == Op::OfbEnc ? EVP_aes_128_ofb()
-                                                : EVP_aes_128_gcm();
+    const bool wide = key.size() == 32;
+    const EVP_CIPHER* cipher = op == Op::CtrEnc ? (wide ? EVP_aes_256_ctr() : EVP_aes_128_ctr())
+                             : op == Op::EcbEnc ? (wide ? EVP_aes_256_ecb() : EVP_aes_128_ecb())
+                             : op == Op::CbcDec || op == Op::CbcEnc ? (wide ? EVP_aes_256_cbc() : EVP_aes_128_cbc())
+                             : op == Op::OfbEnc ? (wide ? EVP_aes_256_ofb() : EVP_aes_128_ofb())
+                                                : (wide ? EVP_aes_256_gcm() : EVP_aes_128_gcm());
     const bool encrypt = op != Op::CbcDec && op != Op::GcmDec;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     for (auto _ : state) {
-        EVP_CipherInit_ex(ctx, cipher, nullptr, Key.data(), Iv.data(), encrypt ? 1 : 0);
+        EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), Iv.data(), encrypt ? 1 : 0);
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         int n = 0;
         EVP_CipherUpdate(ctx, out.data(), &n, buffer.data(), static_cast<int>(size));
@@ -103,6 +105,33 @@ void portableGcmEncrypt(benchmark::State& state)
     ours(state, Op::GcmEnc);
 }
 
+// The same with 256-bit keys: fourteen rounds instead of ten.
+void portableCtr256(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::CtrEnc, Key256);
+}
+
+void portableCbcEncrypt256(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::CbcEnc, Key256);
+}
+
+// ECB encryption (the batches of CTR, loaded from memory) and CBC decryption
+// (the same batches through the inverse rounds) of the portable code.
+void portableEcbEncrypt(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::EcbEnc);
+}
+
+void portableCbcDecrypt(benchmark::State& state)
+{
+    cpu::ScopedDisable mask(cpu::parseFeatureNames("all"));
+    ours(state, Op::CbcDec);
+}
+
 constexpr std::int64_t Small = 16 << 10;
 constexpr std::int64_t Large = 16 << 20;
 
@@ -122,5 +151,12 @@ CRYVAULT_PAIR(ofb_encrypt, Op::OfbEnc);
 BENCHMARK(portableCbcEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableCtr)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableGcmEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableEcbEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableCbcDecrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableCtr256)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK(portableCbcEncrypt256)->Arg(Small)->Arg(Large)->MinTime(0.3);
+// OpenSSL with 256-bit keys, the reference for the two above.
+BENCHMARK_CAPTURE(openssl, ctr256_encrypt, Op::CtrEnc, Key256)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK_CAPTURE(openssl, cbc256_encrypt, Op::CbcEnc, Key256)->Arg(Small)->Arg(Large)->MinTime(0.3);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace cryvault::aes {
@@ -29,32 +28,6 @@ inline void xorBlock(std::uint8_t* out, const std::uint8_t* a, const std::uint8_
         out[i] = a[i] ^ b[i];
 }
 
-inline std::uint64_t load64be(const std::uint8_t* p)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-inline void store64be(std::uint8_t* p, std::uint64_t v)
-{
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<std::uint8_t>(v);
-}
-
-// out = a xor b for whole blocks, eight bytes at a time.
-inline void xorWords(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        x ^= y;
-        std::memcpy(out + i, &x, 8);
-    }
-}
-
 // A final partial block of a keystream mode: the first bytes of one more
 // keystream block.
 void partialKeystream(const KeySchedule& ks, const std::uint8_t input[BlockSize], const std::uint8_t* in,
@@ -76,32 +49,7 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
     case Path::Vaes: vaes::ctrBlocks(ks, counter, in, out, blocks, wide); break;
     case Path::AesNi: aesni::ctrBlocks(ks, counter, in, out, blocks, wide); break;
 #endif
-    default: {
-        // Counter blocks go through the bitsliced cipher in batches; only
-        // the counter's low 64 bits change within a batch unless they wrap.
-        constexpr std::size_t Batch = 32;
-        std::uint8_t keystream[Batch * BlockSize];
-        for (std::size_t done = 0; done < blocks;) {
-            const std::size_t n = std::min(Batch, blocks - done);
-            std::uint64_t high = load64be(counter), low = load64be(counter + 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                store64be(keystream + i * BlockSize, high);
-                store64be(keystream + i * BlockSize + 8, low);
-                if (wide) {
-                    ++low;
-                    high += low == 0;
-                } else {
-                    low = (low & 0xFFFFFFFF00000000ULL) | ((low + 1) & 0xFFFFFFFFULL);
-                }
-            }
-            store64be(counter, high);
-            store64be(counter + 8, low);
-            portable::encryptBlocks(ks, keystream, keystream, n);
-            xorWords(out + done * BlockSize, in + done * BlockSize, keystream, n * BlockSize);
-            done += n;
-        }
-        secureWipe(keystream, sizeof keystream);
-    }
+    default: portable::ctrBlocks(ks, counter, in, out, blocks, wide);
     }
     if (tail) {
         partialKeystream(ks, counter, in + blocks * BlockSize, out + blocks * BlockSize, tail);
@@ -178,22 +126,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
     case Path::Vaes: return vaes::cbcDecrypt(ks, chain, in, out, blocks);
     case Path::AesNi: return aesni::cbcDecrypt(ks, chain, in, out, blocks);
 #endif
-    default: {
-        // Blocks are deciphered in batches; the cipher blocks are kept aside
-        // since the output may overwrite them.
-        constexpr std::size_t Batch = 16;
-        std::uint8_t cipher[Batch * BlockSize], plain[Batch * BlockSize];
-        for (std::size_t done = 0; done < blocks;) {
-            const std::size_t n = std::min(Batch, blocks - done);
-            std::memcpy(cipher, in + done * BlockSize, n * BlockSize);
-            portable::decryptBlocks(ks, cipher, plain, n);
-            xorBlock(out + done * BlockSize, plain, chain);
-            xorWords(out + (done + 1) * BlockSize, plain + BlockSize, cipher, (n - 1) * BlockSize);
-            std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
-            done += n;
-        }
-        secureWipe(plain, sizeof plain);
-    }
+    default: portable::cbcDecrypt(ks, chain, in, out, blocks);
     }
 }
 

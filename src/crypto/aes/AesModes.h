@@ -45,9 +45,15 @@ const char* provider();
 namespace portable {
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize]);
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize]);
-// Any number of independent blocks, four at a time.
+// Any number of independent blocks, in batches.
 void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
 void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks);
+// Whole blocks of counter mode; wide: 128-bit counter, else 32-bit.
+void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std::uint8_t* in, std::uint8_t* out,
+               std::size_t blocks, bool wide);
+// CBC decryption, as aes::cbcDecrypt.
+void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks);
 // SubWord of the key expansion (the S-box on each byte), in constant time.
 std::uint32_t subWord(std::uint32_t word);
 // Fills ks.planes from ks.enc.

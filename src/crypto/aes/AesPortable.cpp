@@ -1,17 +1,24 @@
 // The portable AES, bitsliced: four blocks are spread over eight 64-bit
 // words, word b holding bit b of all 64 state bytes, and the S-box is a
-// Boolean circuit (the 113-gate circuit of Boyar and Peralta) evaluated on
-// whole words. No memory address and no branch depends on a key or data
-// byte, so the cache and the branch predictor learn nothing; table lookups
-// indexed by state bytes would leak both.
+// Boolean circuit (the depth-16 circuit of Boyar and Peralta, 128 gates)
+// evaluated on whole words. No memory address and no branch depends on a
+// key or data byte, so the cache and the branch predictor learn nothing;
+// table lookups indexed by state bytes would leak both.
 //
 // Bit position of state byte (row, col) of block k in each word:
 // row * 16 + col * 4 + k. Rows are 16-bit lanes, so MixColumns turns rows
 // with 64-bit rotations and ShiftRows rotates within a lane.
+//
+// Where the compiler offers vector types (GCC and Clang: SSE2 on x86-64,
+// NEON on ARM), a batch is eight blocks: a 128-bit vector per plane holding
+// two such 64-bit words side by side. Every step works lane by lane, so the
+// batch gives the bytes of two words done one after the other; elsewhere a
+// batch is one plain word of four blocks.
 #include "AesModes.h"
 
 #include "crypto/SecureWipe.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The round steps are forced inline into one function per direction, so
@@ -65,16 +72,18 @@ CRYVAULT_ALWAYS_INLINE std::uint32_t gather(std::uint64_t v)
     return static_cast<std::uint32_t>(v | (v >> 16));
 }
 
-CRYVAULT_ALWAYS_INLINE void swapMove(std::uint64_t& a, std::uint64_t& b, std::uint64_t mask, int n)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void swapMove(W& a, W& b, std::uint64_t mask, int n)
 {
-    const std::uint64_t t = ((a >> n) ^ b) & mask;
+    const W t = ((a >> n) ^ b) & mask;
     b ^= t;
     a ^= t << n;
 }
 
 // Transposes the 8x8 bit matrix in every byte position of the eight words:
 // bit j of byte m of word k trades places with bit k of byte m of word j.
-CRYVAULT_ALWAYS_INLINE void transpose(Planes q)
+template <class W>
+CRYVAULT_ALWAYS_INLINE void transpose(W* q)
 {
     constexpr std::uint64_t m1 = 0x5555555555555555ULL, m2 = 0x3333333333333333ULL, m4 = 0x0F0F0F0F0F0F0F0FULL;
     swapMove(q[0], q[1], m1, 1);
@@ -91,10 +100,10 @@ CRYVAULT_ALWAYS_INLINE void transpose(Planes q)
     swapMove(q[3], q[7], m4, 4);
 }
 
-// After the transpose, bit p of word b is bit b of the byte that sat at
-// byte p / 8 of word p % 8. With p = row*16 + col*4 + k, word (col & 1)*4 + k
-// therefore holds columns col and col + 2 of block k, row by row, interleaved.
-CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size_t count)
+// Before the transpose, word (col & 1)*4 + k holds columns col and col + 2
+// of block k, row by row, interleaved: after it, bit p of word b is bit b
+// of the byte that sat at byte p / 8 of word p % 8, p = row*16 + col*4 + k.
+CRYVAULT_ALWAYS_INLINE void spreadBlocks(Planes q, const std::uint8_t* blocks, std::size_t count)
 {
     for (int k = 0; k < 4; ++k) {
         if (static_cast<std::size_t>(k) < count) {
@@ -105,24 +114,23 @@ CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size
             q[k] = q[4 + k] = 0;
         }
     }
-    transpose(q);
 }
 
-CRYVAULT_ALWAYS_INLINE void store(Planes q, std::uint8_t* blocks, std::size_t count)
+CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size_t count)
 {
+    spreadBlocks(q, blocks, count);
     transpose(q);
-    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
-        std::uint8_t* b = blocks + 16 * k;
-        store32le(b, gather(q[k]));
-        store32le(b + 8, gather(q[k] >> 8));
-        store32le(b + 4, gather(q[4 + k]));
-        store32le(b + 12, gather(q[4 + k] >> 8));
-    }
 }
 
-// The forward S-box on every byte at once. u0 is the most significant bit.
+// The forward S-box on every byte at once, but for its constant: the result
+// is S(x) + 0x63. u0 is the most significant bit. The constant commutes with
+// MixColumns (each column sum of 2, 3, 1, 1 is 1) and InvMixColumns, so the
+// batch code folds it into the round keys instead of spending four NOTs on
+// every round. The low-depth circuit rather than the 113-gate one of the
+// same authors: a batch has one S-box in flight, whose depth rather than
+// its size bounds the time (measured: the smaller circuit is slower here).
 template <class W>
-CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
+CRYVAULT_ALWAYS_INLINE void sboxCore(W* q)
 {
     const W u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
     const W u4 = q[3], u5 = q[2], u6 = q[1], u7 = q[0];
@@ -159,19 +167,30 @@ CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
     const W l25 = l6 ^ l10, l26 = l7 ^ l9, l27 = l8 ^ l10, l28 = l11 ^ l14, l29 = l11 ^ l17;
 
     q[7] = l6 ^ l24;
-    q[6] = ~(l16 ^ l26);
-    q[5] = ~(l19 ^ l28);
+    q[6] = l16 ^ l26;
+    q[5] = l19 ^ l28;
     q[4] = l6 ^ l21;
     q[3] = l20 ^ l22;
     q[2] = l25 ^ l29;
-    q[1] = ~(l13 ^ l27);
-    q[0] = ~(l6 ^ l23);
+    q[1] = l13 ^ l27;
+    q[0] = l6 ^ l23;
 }
 
-// x -> A^-1(x + 0x63), the inverse of the S-box's affine step: the inverse
-// S-box is this map, then the forward S-box, then this map again.
 template <class W>
-CRYVAULT_ALWAYS_INLINE void inverseAffine(W* q)
+CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
+{
+    sboxCore(q);
+    q[0] = ~q[0];
+    q[1] = ~q[1];
+    q[5] = ~q[5];
+    q[6] = ~q[6];
+}
+
+// The linear part of the inverse of the S-box's affine step. The inverse
+// S-box is x -> L(S(L(x + 0x05)) + 0x05) = L(core(L(x + 0x63))), with core
+// as sboxCore computes it, since L(0x63) = 0x05.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void inverseLinear(W* q)
 {
     W x[8];
 #define CRYVAULT_COPY(i) x[i] = q[i];
@@ -180,48 +199,91 @@ CRYVAULT_ALWAYS_INLINE void inverseAffine(W* q)
 #define CRYVAULT_AFFINE(i) q[i] = x[(i + 2) & 7] ^ x[(i + 5) & 7] ^ x[(i + 7) & 7];
     CRYVAULT_EACH_PLANE(CRYVAULT_AFFINE)
 #undef CRYVAULT_AFFINE
-    // A^-1(0x63) = 0x05.
-    q[0] = ~q[0];
-    q[2] = ~q[2];
 }
 
-template <class W>
-CRYVAULT_ALWAYS_INLINE void invSubBytes(W* q)
+// InvShiftRows on plain words: row r of every lane turns right by 4r bits
+// (one column per row index). Only the key set-up needs it.
+CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
 {
-    inverseAffine(q);
-    subBytes(q);
-    inverseAffine(q);
-}
-
-// Row r of every lane turns right by 4r bits (one column per row index).
-template <class W>
-CRYVAULT_ALWAYS_INLINE void shiftRows(W* q)
-{
-#define CRYVAULT_SHIFT_ROWS(i)                                                              \
-    {                                                                                       \
-        const W x = q[i];                                                       \
-        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x00000000FFF00000ULL) >> 4)             \
-             | ((x & 0x00000000000F0000ULL) << 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
-             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xF000000000000000ULL) >> 12)     \
-             | ((x & 0x0FFF000000000000ULL) << 4);                                          \
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t x = q[i];
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)
+             | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)
+             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)
+             | ((x & 0x000F000000000000ULL) << 12);
     }
-    CRYVAULT_EACH_PLANE(CRYVAULT_SHIFT_ROWS)
-#undef CRYVAULT_SHIFT_ROWS
 }
 
-template <class W>
-CRYVAULT_ALWAYS_INLINE void invShiftRows(W* q)
+// The moves of the round steps, for each kind of word. turnRows1 brings
+// row r+1 to row r (a rotation of each 64-bit word by 16), turnRows2 row
+// r+2; turnLanes<C> turns each 16-bit lane right by C columns.
+template <int Columns>
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnLanes(std::uint64_t x)
 {
-#define CRYVAULT_INV_SHIFT_ROWS(i)                                                          \
-    {                                                                                       \
-        const W x = q[i];                                                       \
-        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)             \
-             | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)     \
-             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)      \
-             | ((x & 0x000F000000000000ULL) << 12);                                         \
+    if constexpr (Columns % 4 == 0) {
+        return x;
+    } else {
+        constexpr int n = 4 * (Columns % 4);
+        constexpr std::uint64_t low = 0x0001000100010001ULL * (0xFFFFu >> n);
+        return ((x >> n) & low) | ((x << (16 - n)) & ~low);
     }
-    CRYVAULT_EACH_PLANE(CRYVAULT_INV_SHIFT_ROWS)
-#undef CRYVAULT_INV_SHIFT_ROWS
+}
+
+// The vector code reads 16-bit and byte lanes of 64-bit words, which sit
+// in this order only on little-endian machines. -DCRYVAULT_AES_VECTORS=0
+// builds the plain code anywhere, to prove both give the same bytes.
+#if !defined(CRYVAULT_AES_VECTORS)
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CRYVAULT_AES_VECTORS 1
+#else
+#define CRYVAULT_AES_VECTORS 0
+#endif
+#endif
+
+#if CRYVAULT_AES_VECTORS
+// Two 64-bit words side by side; the 16-bit and byte views give the lane
+// moves single shuffles and shifts.
+using Vec = std::uint64_t __attribute__((vector_size(16)));
+using Vec16 = std::uint16_t __attribute__((vector_size(16)));
+using Vec8 = std::uint8_t __attribute__((vector_size(16)));
+
+CRYVAULT_ALWAYS_INLINE Vec turnRows1(Vec x)
+{
+    const Vec16 y = reinterpret_cast<Vec16>(x);
+    return reinterpret_cast<Vec>(__builtin_shufflevector(y, y, 1, 2, 3, 0, 5, 6, 7, 4));
+}
+
+CRYVAULT_ALWAYS_INLINE Vec turnRows2(Vec x)
+{
+    const Vec16 y = reinterpret_cast<Vec16>(x);
+    return reinterpret_cast<Vec>(__builtin_shufflevector(y, y, 2, 3, 0, 1, 6, 7, 4, 5));
+}
+
+template <int Columns>
+CRYVAULT_ALWAYS_INLINE Vec turnLanes(Vec x)
+{
+    if constexpr (Columns % 4 == 0) {
+        return x;
+    } else {
+        constexpr int n = 4 * (Columns % 4);
+        const Vec16 y = reinterpret_cast<Vec16>(x);
+        return reinterpret_cast<Vec>((y >> n) | (y << (16 - n)));
+    }
+}
+
+CRYVAULT_ALWAYS_INLINE Vec splat(std::uint64_t x, Vec) { return Vec{x, x}; }
+#else
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows1(std::uint64_t x) { return rotr(x, 16); }
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows2(std::uint64_t x) { return rotr(x, 32); }
+CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t) { return x; }
+#endif
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const W* key)
+{
+#define CRYVAULT_KEY(i) q[i] ^= key[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
+#undef CRYVAULT_KEY
 }
 
 // Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
@@ -238,77 +300,23 @@ CRYVAULT_ALWAYS_INLINE void xtime(const W* t, W* out)
     out[7] = t[6];
 }
 
-// out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3]; rotating a word right by 16
-// brings row r+1 to row r.
-template <class W>
-CRYVAULT_ALWAYS_INLINE void mixColumns(W* q)
-{
-    W t[8], s[8], doubled[8];
-#define CRYVAULT_MIX(i)                                                                     \
-    {                                                                                       \
-        const W b = rotr(q[i], 16);                                             \
-        t[i] = q[i] ^ b;                                                                    \
-        s[i] = b ^ rotr(t[i], 32);                                                          \
-    }
-    CRYVAULT_EACH_PLANE(CRYVAULT_MIX)
-#undef CRYVAULT_MIX
-    xtime(t, doubled);
-#define CRYVAULT_SUM(i) q[i] = doubled[i] ^ s[i];
-    CRYVAULT_EACH_PLANE(CRYVAULT_SUM)
-#undef CRYVAULT_SUM
-}
-
-// InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
-template <class W>
-CRYVAULT_ALWAYS_INLINE void invMixColumns(W* q)
-{
-    W w[8], w2[8], w4[8];
-#define CRYVAULT_PAIR_SUM(i) w[i] = q[i] ^ rotr(q[i], 32);
-    CRYVAULT_EACH_PLANE(CRYVAULT_PAIR_SUM)
-#undef CRYVAULT_PAIR_SUM
-    xtime(w, w2);
-    xtime(w2, w4);
-#define CRYVAULT_ADD(i) q[i] ^= w4[i];
-    CRYVAULT_EACH_PLANE(CRYVAULT_ADD)
-#undef CRYVAULT_ADD
-    mixColumns(q);
-}
-
-template <class W>
-CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const std::uint64_t* key)
-{
-#define CRYVAULT_KEY(i) q[i] ^= key[i];
-    CRYVAULT_EACH_PLANE(CRYVAULT_KEY)
-#undef CRYVAULT_KEY
-}
-
 // Encryption skips ShiftRows altogether ("fixslicing"): after k skipped
 // ShiftRows, column c of row r sits in column c + k·r of its lane. SubBytes
 // does not care where a byte sits; MixColumns reaches row r+j of the same
 // column by turning rows (a 64-bit rotation) and then lanes by k·j columns;
 // the round keys are stored skewed alike (KeySchedule::skewedPlanes). One
 // lane rotation per row turn costs far less than a ShiftRows per round.
-template <int Columns, class W>
-CRYVAULT_ALWAYS_INLINE W turnLanes(W x) // each 16-bit lane right by Columns columns
-{
-    if constexpr (Columns % 4 == 0) {
-        return x;
-    } else {
-        constexpr int n = 4 * (Columns % 4);
-        constexpr std::uint64_t low = 0x0001000100010001ULL * (0xFFFFu >> n);
-        return ((x >> n) & low) | ((x << (16 - n)) & ~low);
-    }
-}
-
+//
+// out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3].
 template <int K, class W>
 CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
 {
     W t[8], s[8], doubled[8];
 #define CRYVAULT_MIX_SKEWED(i)                                                              \
     {                                                                                       \
-        const W b = turnLanes<K>(rotr(q[i], 16));                                           \
+        const W b = turnLanes<K>(turnRows1(q[i]));                                          \
         t[i] = q[i] ^ b;                                                                    \
-        s[i] = b ^ turnLanes<2 * K>(rotr(t[i], 32));                                        \
+        s[i] = b ^ turnLanes<2 * K>(turnRows2(t[i]));                                       \
     }
     CRYVAULT_EACH_PLANE(CRYVAULT_MIX_SKEWED)
 #undef CRYVAULT_MIX_SKEWED
@@ -318,56 +326,157 @@ CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
 #undef CRYVAULT_SUM
 }
 
-template <class W>
-CRYVAULT_ALWAYS_INLINE void encryptPlanes(const KeySchedule& ks, W* q)
+// InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void invMixColumnsSkewed(W* q)
 {
-    addRoundKey(q, ks.skewedPlanes[0]);
-    int r = 1;
-    // Four rounds per pass keep the skew a constant in each.
-    for (; r + 3 < ks.rounds; r += 4) {
-        subBytes(q);
-        mixColumnsSkewed<1>(q);
-        addRoundKey(q, ks.skewedPlanes[r]);
-        subBytes(q);
-        mixColumnsSkewed<2>(q);
-        addRoundKey(q, ks.skewedPlanes[r + 1]);
-        subBytes(q);
-        mixColumnsSkewed<3>(q);
-        addRoundKey(q, ks.skewedPlanes[r + 2]);
-        subBytes(q);
-        mixColumnsSkewed<0>(q);
-        addRoundKey(q, ks.skewedPlanes[r + 3]);
+    W w[8], w2[8], w4[8];
+#define CRYVAULT_PAIR_SUM(i) w[i] = q[i] ^ turnLanes<2 * K>(turnRows2(q[i]));
+    CRYVAULT_EACH_PLANE(CRYVAULT_PAIR_SUM)
+#undef CRYVAULT_PAIR_SUM
+    xtime(w, w2);
+    xtime(w2, w4);
+#define CRYVAULT_ADD(i) q[i] ^= w4[i];
+    CRYVAULT_EACH_PLANE(CRYVAULT_ADD)
+#undef CRYVAULT_ADD
+    mixColumnsSkewed<K>(q);
+}
+
+// ShiftRows twice, which undoes a skew of two columns per row: rows 1 and 3
+// turn by two columns, rows 0 and 2 stay.
+template <class W>
+CRYVAULT_ALWAYS_INLINE void shiftRowsTwice(W* q)
+{
+#define CRYVAULT_SHIFT_TWICE(i) \
+    q[i] = (q[i] & 0x0000FFFF0000FFFFULL) | (turnLanes<2>(q[i]) & 0xFFFF0000FFFF0000ULL);
+    CRYVAULT_EACH_PLANE(CRYVAULT_SHIFT_TWICE)
+#undef CRYVAULT_SHIFT_TWICE
+}
+
+// The round keys of one call, in the word of the batch and with the S-box
+// constant folded in, wiped when the call ends.
+template <class K>
+struct RoundKeys {
+    int rounds = 0;
+    K key[MaxRounds + 1][8];
+    RoundKeys() = default;
+    RoundKeys(const RoundKeys&) = delete;
+    RoundKeys& operator=(const RoundKeys&) = delete;
+    ~RoundKeys() { secureWipe(key, sizeof key); }
+};
+
+// 0x63 in every byte: ones in planes 0, 1, 5 and 6.
+constexpr std::uint64_t sboxConstant(int plane)
+{
+    return plane == 0 || plane == 1 || plane == 5 || plane == 6 ? ~std::uint64_t(0) : 0;
+}
+
+// Encryption: every round key after the first takes the constant of the
+// S-box before it.
+template <class K>
+void encryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
+{
+    rk.rounds = ks.rounds;
+    for (int r = 0; r <= ks.rounds; ++r)
+        for (int i = 0; i < 8; ++i)
+            rk.key[r][i] = splat(ks.skewedPlanes[r][i] ^ (r > 0 ? sboxConstant(i) : 0), K{});
+}
+
+// The skew of the decryption round that adds round key r: InvShiftRows is
+// skipped as ShiftRows is in encryption, rounds - r times by then, which
+// leaves column c of row r in column c + K·r with K = (r - rounds) mod 4.
+constexpr int decryptionSkew(int rounds, int r) { return (r - rounds) & 3; }
+
+// Decryption: the 0x63 that the inverse S-box adds to its input (see
+// inverseLinear) comes with the key added before it, so every key but key
+// 0, the last one used, takes it; InvMixColumns leaves it as it is.
+template <class K>
+void decryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
+{
+    rk.rounds = ks.rounds;
+    for (int r = 0; r <= ks.rounds; ++r) {
+        std::uint64_t planes[8];
+        std::memcpy(planes, ks.planes[r], sizeof planes);
+        for (int i = 0; i < decryptionSkew(ks.rounds, r); ++i)
+            invShiftRows(planes);
+        for (int i = 0; i < 8; ++i)
+            rk.key[r][i] = splat(planes[i] ^ (r > 0 ? sboxConstant(i) : 0), K{});
+        secureWipe(planes, sizeof planes);
     }
-    for (; r < ks.rounds; ++r) {
-        subBytes(q);
-        switch (r & 3) {
-        case 1: mixColumnsSkewed<1>(q); break;
-        case 2: mixColumnsSkewed<2>(q); break;
-        case 3: mixColumnsSkewed<3>(q); break;
-        default: mixColumnsSkewed<0>(q);
-        }
-        addRoundKey(q, ks.skewedPlanes[r]);
-    }
-    subBytes(q);
-    addRoundKey(q, ks.skewedPlanes[ks.rounds]);
-    // The skipped ShiftRows, all at once.
-    for (int i = 0; i < (ks.rounds & 3); ++i)
-        shiftRows(q);
+}
+
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void encryptRound(W* q, const W* key)
+{
+    sboxCore(q);
+    mixColumnsSkewed<K>(q);
+    addRoundKey(q, key);
 }
 
 template <class W>
-CRYVAULT_ALWAYS_INLINE void decryptPlanes(const KeySchedule& ks, W* q)
+CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<W>& rk, W* q)
 {
-    addRoundKey(q, ks.planes[ks.rounds]);
-    for (int r = ks.rounds - 1; r > 0; --r) {
-        invShiftRows(q);
-        invSubBytes(q);
-        addRoundKey(q, ks.planes[r]);
-        invMixColumns(q);
+    addRoundKey(q, rk.key[0]);
+    int r = 1;
+    // Four rounds per pass keep the skew a constant in each.
+    for (; r + 3 < rk.rounds; r += 4) {
+        encryptRound<1>(q, rk.key[r]);
+        encryptRound<2>(q, rk.key[r + 1]);
+        encryptRound<3>(q, rk.key[r + 2]);
+        encryptRound<0>(q, rk.key[r + 3]);
     }
-    invShiftRows(q);
-    invSubBytes(q);
-    addRoundKey(q, ks.planes[0]);
+    for (; r < rk.rounds; ++r) {
+        switch (r & 3) {
+        case 1: encryptRound<1>(q, rk.key[r]); break;
+        case 2: encryptRound<2>(q, rk.key[r]); break;
+        case 3: encryptRound<3>(q, rk.key[r]); break;
+        default: encryptRound<0>(q, rk.key[r]);
+        }
+    }
+    sboxCore(q);
+    addRoundKey(q, rk.key[rk.rounds]);
+    // The skipped ShiftRows, all at once: 10, 12 or 14 of them, that is two
+    // or none after whole turns.
+    if (rk.rounds & 2)
+        shiftRowsTwice(q);
+}
+
+template <int K, class W>
+CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const W* key)
+{
+    inverseLinear(q);
+    sboxCore(q);
+    inverseLinear(q);
+    addRoundKey(q, key);
+    invMixColumnsSkewed<K>(q);
+}
+
+template <class W>
+CRYVAULT_ALWAYS_INLINE void decryptPlanes(const RoundKeys<W>& rk, W* q)
+{
+    addRoundKey(q, rk.key[rk.rounds]);
+    // The key before the last has skew 3 whatever the key size.
+    int r = rk.rounds - 1;
+    for (; r - 3 > 0; r -= 4) {
+        decryptRound<3>(q, rk.key[r]);
+        decryptRound<2>(q, rk.key[r - 1]);
+        decryptRound<1>(q, rk.key[r - 2]);
+        decryptRound<0>(q, rk.key[r - 3]);
+    }
+    for (; r > 0; --r) {
+        switch (decryptionSkew(rk.rounds, r)) {
+        case 1: decryptRound<1>(q, rk.key[r]); break;
+        case 2: decryptRound<2>(q, rk.key[r]); break;
+        case 3: decryptRound<3>(q, rk.key[r]); break;
+        default: decryptRound<0>(q, rk.key[r]);
+        }
+    }
+    inverseLinear(q);
+    sboxCore(q);
+    inverseLinear(q);
+    addRoundKey(q, rk.key[0]);
+    if (decryptionSkew(rk.rounds, 0) == 2)
+        shiftRowsTwice(q);
 }
 
 // One block alone, for the chained modes (CBC encryption, OFB) that cannot
@@ -496,63 +605,240 @@ void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
     secureWipe(&p, sizeof p);
 }
 
-// Two groups of four blocks share each word of a 128-bit vector where the
-// compiler offers vector types (SSE2 on x86-64, NEON on ARM); plain 64-bit
-// words elsewhere. Every operation is lane by lane, so both give the same bytes.
-#if defined(__GNUC__)
-using Wide = std::uint64_t __attribute__((vector_size(16)));
-constexpr std::size_t WideGroups = 2;
+
+// A batch: the blocks of one run through the rounds, and how they enter
+// and leave the planes. Plain words take four blocks; vectors the blocks
+// of their words in order (word j of a batch holds blocks 4j to 4j + 3).
+template <class W>
+struct Batch;
+
+#if CRYVAULT_AES_VECTORS
+// Bytes 0-7 and 8-15 of a block interleaved (0, 8, 1, 9, ...): the two
+// words of the block before the transpose, side by side.
+CRYVAULT_ALWAYS_INLINE Vec8 interleaveHalves(Vec8 x)
+{
+    const Vec halves = reinterpret_cast<Vec>(x);
+    const Vec8 high = reinterpret_cast<Vec8>(__builtin_shufflevector(halves, halves, 1, 1));
+    return __builtin_shufflevector(x, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+
+template <>
+struct Batch<Vec> {
+    static constexpr std::size_t Blocks = 8;
+    static CRYVAULT_ALWAYS_INLINE Vec fromWords(const std::uint64_t* words) { return Vec{words[0], words[1]}; }
+    static CRYVAULT_ALWAYS_INLINE void load(Vec* q, const std::uint8_t* blocks)
+    {
+        for (int k = 0; k < 4; ++k) {
+            Vec8 first, second;
+            std::memcpy(&first, blocks + 16 * k, 16);
+            std::memcpy(&second, blocks + 16 * (4 + k), 16);
+            const Vec x = reinterpret_cast<Vec>(interleaveHalves(first));
+            const Vec y = reinterpret_cast<Vec>(interleaveHalves(second));
+            q[k] = __builtin_shufflevector(x, y, 0, 2);
+            q[4 + k] = __builtin_shufflevector(x, y, 1, 3);
+        }
+        transpose(q);
+    }
+    static CRYVAULT_ALWAYS_INLINE void store(Vec* q, std::uint8_t* blocks)
+    {
+        transpose(q);
+        for (int k = 0; k < 4; ++k) {
+            // Interleaving four times is the identity (16 = 2^4 positions),
+            // so three times undo it.
+            Vec8 first = reinterpret_cast<Vec8>(__builtin_shufflevector(q[k], q[4 + k], 0, 2));
+            Vec8 second = reinterpret_cast<Vec8>(__builtin_shufflevector(q[k], q[4 + k], 1, 3));
+            first = interleaveHalves(interleaveHalves(interleaveHalves(first)));
+            second = interleaveHalves(interleaveHalves(interleaveHalves(second)));
+            std::memcpy(blocks + 16 * k, &first, 16);
+            std::memcpy(blocks + 16 * (4 + k), &second, 16);
+        }
+    }
+};
 #else
-using Wide = std::uint64_t;
-constexpr std::size_t WideGroups = 1;
+CRYVAULT_ALWAYS_INLINE void gatherBlocks(const Planes q, std::uint8_t* blocks, std::size_t count)
+{
+    for (int k = 0; k < 4 && static_cast<std::size_t>(k) < count; ++k) {
+        std::uint8_t* b = blocks + 16 * k;
+        store32le(b, gather(q[k]));
+        store32le(b + 8, gather(q[k] >> 8));
+        store32le(b + 4, gather(q[4 + k]));
+        store32le(b + 12, gather(q[4 + k] >> 8));
+    }
+}
+
+template <>
+struct Batch<std::uint64_t> {
+    static constexpr std::size_t Blocks = 4;
+    static CRYVAULT_ALWAYS_INLINE std::uint64_t fromWords(const std::uint64_t* words) { return words[0]; }
+    static CRYVAULT_ALWAYS_INLINE void load(std::uint64_t* q, const std::uint8_t* blocks)
+    {
+        spreadBlocks(q, blocks, 4);
+        transpose(q);
+    }
+    static CRYVAULT_ALWAYS_INLINE void store(std::uint64_t* q, std::uint8_t* blocks)
+    {
+        transpose(q);
+        gatherBlocks(q, blocks, 4);
+    }
+};
 #endif
 
-template <bool Decrypt, class W>
-CRYVAULT_ALWAYS_INLINE void run(const KeySchedule& ks, W* q)
+// Eight blocks per batch on vectors: the sixteen registers of x86-64 then
+// hold the eight planes and most of the S-box's intermediates. Two vectors
+// per plane, for more independent work, measured slower there: the
+// intermediates no longer fit and go through memory.
+#if CRYVAULT_AES_VECTORS
+using Word = Vec;
+#else
+using Word = std::uint64_t;
+#endif
+using Io = Batch<Word>;
+constexpr std::size_t BatchBlocks = Io::Blocks;
+constexpr std::size_t BatchBytes = BatchBlocks * BlockSize;
+
+template <bool Decrypt>
+CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<Word>& rk, Word* q)
 {
     if constexpr (Decrypt)
-        decryptPlanes(ks, q);
+        decryptPlanes(rk, q);
     else
-        encryptPlanes(ks, q);
+        encryptPlanes(rk, q);
 }
 
 template <bool Decrypt>
 void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
-    Planes q[WideGroups];
-    constexpr std::size_t PerPass = 4 * WideGroups;
-    for (; blocks >= PerPass; blocks -= PerPass, in += 16 * PerPass, out += 16 * PerPass) {
-        for (std::size_t g = 0; g < WideGroups; ++g)
-            load(q[g], in + 64 * g, 4);
-        if constexpr (WideGroups == 1) {
-            run<Decrypt>(ks, q[0]);
-        } else {
-            Wide w[8];
-            for (int i = 0; i < 8; ++i)
-                for (std::size_t g = 0; g < WideGroups; ++g)
-                    w[i][g] = q[g][i];
-            run<Decrypt>(ks, w);
-            for (int i = 0; i < 8; ++i)
-                for (std::size_t g = 0; g < WideGroups; ++g)
-                    q[g][i] = w[i][g];
-            secureWipe(w, sizeof w);
-        }
-        for (std::size_t g = 0; g < WideGroups; ++g)
-            store(q[g], out + 64 * g, 4);
+    RoundKeys<Word> rk;
+    if constexpr (Decrypt)
+        decryptionKeys(ks, rk);
+    else
+        encryptionKeys(ks, rk);
+    Word q[8];
+    for (; blocks >= BatchBlocks; blocks -= BatchBlocks, in += BatchBytes, out += BatchBytes) {
+        Io::load(q, in);
+        runPlanes<Decrypt>(rk, q);
+        Io::store(q, out);
     }
-    for (; blocks; ) {
-        const std::size_t n = blocks < 4 ? blocks : 4;
-        load(q[0], in, n);
-        run<Decrypt>(ks, q[0]);
-        store(q[0], out, n);
-        blocks -= n;
-        in += 16 * n;
-        out += 16 * n;
+    if (blocks) {
+        // The last blocks run as a whole batch, filled up with zeros.
+        alignas(16) std::uint8_t buffer[BatchBytes] = {};
+        std::memcpy(buffer, in, blocks * BlockSize);
+        Io::load(q, buffer);
+        runPlanes<Decrypt>(rk, q);
+        Io::store(q, buffer);
+        std::memcpy(out, buffer, blocks * BlockSize);
+        secureWipe(buffer, sizeof buffer);
     }
     secureWipe(q, sizeof q);
 }
 
+// out = in xor keystream, a block at a time.
+CRYVAULT_ALWAYS_INLINE void xorBlocks(std::uint8_t* out, const std::uint8_t* in, const std::uint8_t* keystream,
+                                      std::size_t blocks)
+{
+    for (std::size_t i = 0; i < blocks * BlockSize; i += BlockSize) {
+#if CRYVAULT_AES_VECTORS
+        Vec x, y;
+        std::memcpy(&x, in + i, BlockSize);
+        std::memcpy(&y, keystream + i, BlockSize);
+        x ^= y;
+        std::memcpy(out + i, &x, BlockSize);
+#else
+        for (std::size_t j = i; j < i + BlockSize; ++j)
+            out[j] = static_cast<std::uint8_t>(in[j] ^ keystream[j]);
+#endif
+    }
+}
+
 } // namespace
+
+// Counter blocks never go through the transpose: a batch starts at a
+// counter whose last byte is a multiple of the batch size, so the batch's
+// blocks differ only in the low bits of that byte, block j adding j. Their
+// planes are those of the first block in every position (computed once per
+// batch from one block) with j's bits set in the positions of the last byte
+// (row 3, column 3). A call that starts between such counters skips the
+// first blocks of its first batch. The counter is public, so steering by
+// it leaks nothing.
+void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std::uint8_t* in, std::uint8_t* out,
+               std::size_t blocks, bool wide)
+{
+    if (blocks == 0)
+        return;
+    RoundKeys<Word> rk;
+    encryptionKeys(ks, rk);
+
+    // Bit b of block j's index, in the word of blocks 4w to 4w + 3: bit
+    // 60 + (j mod 4) is row 3, column 3 of block j.
+    constexpr std::size_t Words = BatchBlocks / 4;
+    Word index[8];
+    for (int b = 0; b < 8; ++b) {
+        std::uint64_t words[Words] = {};
+        for (std::size_t j = 0; j < BatchBlocks; ++j)
+            words[j / 4] |= std::uint64_t((j >> b) & 1) << (60 + j % 4);
+        index[b] = Io::fromWords(words);
+    }
+
+    std::size_t skip = counter[BlockSize - 1] % BatchBlocks;
+    std::uint8_t base[BlockSize];
+    std::memcpy(base, counter, BlockSize);
+    base[BlockSize - 1] = static_cast<std::uint8_t>(base[BlockSize - 1] - skip);
+    incrementCounter(counter, blocks, wide);
+
+    alignas(16) std::uint8_t keystream[BatchBytes];
+    Word q[8];
+    while (blocks) {
+        // The planes of one block in the positions of block 0, copied to
+        // the other three of each word by the multiplication (the bits are
+        // four apart).
+        Planes one;
+        spreadBlocks(one, base, 1);
+        transpose(one);
+        for (int b = 0; b < 8; ++b)
+            q[b] = splat(one[b] * 15, Word{}) ^ index[b];
+        encryptPlanes(rk, q);
+        Io::store(q, keystream);
+        const std::size_t n = std::min(BatchBlocks - skip, blocks);
+        xorBlocks(out, in, keystream + skip * BlockSize, n);
+        in += n * BlockSize;
+        out += n * BlockSize;
+        blocks -= n;
+        skip = 0;
+        incrementCounter(base, BatchBlocks, wide);
+    }
+    secureWipe(keystream, sizeof keystream);
+    secureWipe(q, sizeof q);
+}
+
+// CBC decryption in batches, with the round keys set up once per call.
+void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks)
+{
+    if (blocks == 0)
+        return;
+    RoundKeys<Word> rk;
+    decryptionKeys(ks, rk);
+    alignas(16) std::uint8_t cipher[BatchBytes] = {};
+    alignas(16) std::uint8_t plain[BatchBytes];
+    Word q[8];
+    while (blocks) {
+        const std::size_t n = std::min(BatchBlocks, blocks);
+        // The cipher blocks are kept aside for the chaining, since the
+        // output may overwrite them.
+        std::memcpy(cipher, in, n * BlockSize);
+        Io::load(q, cipher);
+        decryptPlanes(rk, q);
+        Io::store(q, plain);
+        xorBlocks(out, plain, chain, 1);
+        xorBlocks(out + BlockSize, plain + BlockSize, cipher, n - 1);
+        std::memcpy(chain, cipher + (n - 1) * BlockSize, BlockSize);
+        in += n * BlockSize;
+        out += n * BlockSize;
+        blocks -= n;
+    }
+    secureWipe(plain, sizeof plain);
+    secureWipe(q, sizeof q);
+}
 
 void keyPlanes(KeySchedule& ks)
 {

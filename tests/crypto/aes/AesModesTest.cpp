@@ -121,9 +121,83 @@ TEST(AesModes, ChainsContinueAcrossCalls)
         aes::cbcEncrypt(ks, chain.data(), plain.data(), out.data(), 17);
         aes::cbcEncrypt(ks, chain.data(), plain.data() + 17 * 16, out.data() + 17 * 16, 47);
         EXPECT_EQ(out, openSsl("cbc", true, key, iv, plain)) << path.name;
+        // Decryption in place, split inside a batch: the chain is the last
+        // cipher block even where the output overwrote it.
+        Bytes back = out;
+        chain = iv;
+        aes::cbcDecrypt(ks, chain.data(), back.data(), back.data(), 17);
+        aes::cbcDecrypt(ks, chain.data(), back.data() + 17 * 16, back.data() + 17 * 16, 47);
+        EXPECT_EQ(back, plain) << path.name;
+        EXPECT_TRUE(std::equal(chain.begin(), chain.end(), out.end() - 16)) << path.name;
         Bytes counter = iv;
         aes::ctr(ks, counter.data(), plain.data(), out.data(), 19 * 16);
         aes::ctr(ks, counter.data(), plain.data() + 19 * 16, out.data() + 19 * 16, 45 * 16);
         EXPECT_EQ(out, openSsl("ctr", true, key, iv, plain)) << path.name;
+    }
+}
+
+// The counter's last byte at every value: the batched paths start a batch
+// part-way, finish one part-way, and carry out of the last byte (and, for
+// the 32-bit counter of GCM, wrap) inside or between batches. A second
+// call continues from the counter the first one left.
+TEST(AesModes, CountersStartingAtEveryLastByte)
+{
+    std::mt19937 rng(9);
+    const Bytes key = random(rng, 16);
+    const aes::KeySchedule ks(key.data(), key.size());
+    // 56 blocks and a partial one: several batches of every wide path
+    // (8 and 16 blocks) wherever they start.
+    const std::size_t length = 16 * 56 + 5;
+    const Bytes plain = random(rng, length);
+    for (const CpuPath& path : cpuPaths()) {
+        cpu::ScopedDisable mask(path.disabled);
+        for (int last = 0; last < 256; ++last) {
+            Bytes iv = random(rng, 16);
+            if (last % 2)
+                iv[12] = iv[13] = iv[14] = 0xFF; // carries run into byte 11
+            iv[15] = static_cast<std::uint8_t>(last);
+            SCOPED_TRACE(path.name + " last byte " + std::to_string(last));
+
+            // 128-bit counter, in two calls split inside a batch.
+            const std::size_t first = 16 * (static_cast<std::size_t>(last) % 21);
+            Bytes counter = iv, out(length);
+            aes::ctr(ks, counter.data(), plain.data(), out.data(), first);
+            aes::ctr(ks, counter.data(), plain.data() + first, out.data() + first, length - first);
+            ASSERT_EQ(out, openSsl("ctr", true, key, iv, plain));
+            // Past every block used, the partial one included.
+            Bytes after = iv;
+            for (unsigned carry = (length + 15) / 16, i = 16; carry && i-- > 0; carry >>= 8) {
+                carry += after[i];
+                after[i] = static_cast<std::uint8_t>(carry);
+            }
+            ASSERT_EQ(counter, after);
+
+            // 32-bit counter near its wrap: the keystream is the ECB
+            // encryption of the counter blocks written out one by one.
+            iv[12] = iv[13] = 0xFF;
+            iv[14] = static_cast<std::uint8_t>(0xFE + last % 2);
+            const std::uint32_t start = std::uint32_t(iv[12]) << 24 | std::uint32_t(iv[13]) << 16
+                                        | std::uint32_t(iv[14]) << 8 | iv[15];
+            const std::size_t blockCount = (length + 15) / 16;
+            Bytes blocks, expected(length), finalCounter = iv;
+            for (std::size_t b = 0; b <= blockCount; ++b) {
+                const std::uint32_t value = start + static_cast<std::uint32_t>(b); // wraps
+                Bytes block(iv.begin(), iv.begin() + 12);
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    block.push_back(static_cast<std::uint8_t>(value >> shift));
+                if (b < blockCount)
+                    blocks.insert(blocks.end(), block.begin(), block.end());
+                else
+                    finalCounter = block;
+            }
+            const Bytes keystream = openSsl("ecb", true, key, iv, blocks);
+            for (std::size_t i = 0; i < length; ++i)
+                expected[i] = plain[i] ^ keystream[i];
+            counter = iv;
+            aes::ctr32(ks, counter.data(), plain.data(), out.data(), first);
+            aes::ctr32(ks, counter.data(), plain.data() + first, out.data() + first, length - first);
+            ASSERT_EQ(out, expected);
+            ASSERT_EQ(counter, finalCounter);
+        }
     }
 }
