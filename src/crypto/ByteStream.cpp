@@ -84,6 +84,13 @@ void FileStream::setUp()
     m_seekable = tellFile(m_file) != static_cast<std::uint64_t>(-1);
 }
 
+void FileStream::setUnbuffered()
+{
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+}
+
 FileStream::~FileStream()
 {
     if (m_file)

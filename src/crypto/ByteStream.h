@@ -78,6 +78,9 @@ public:
     void flush() override;
     // Flushes and closes, reporting a failed final write (the destructor cannot).
     void close();
+    // Reads and writes go straight to the file, without the buffer: for a
+    // caller that keeps large buffers of its own. Call before any read or write.
+    void setUnbuffered();
 
     const std::filesystem::path& path() const { return m_path; }
     // The open file, for the file system calls the file form makes on it.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace cryvault {
+
+// How the file form overlaps the disk with the engines: an input of at least
+// readAheadFrom bytes is read ahead on a thread of its own, and an output is
+// written behind on one as soon as a block of it is full. At most `blocks`
+// blocks of blockBytes are in flight on each side, so memory stays flat
+// whatever the file's size.
+struct FilePipeline {
+    std::size_t blockBytes = std::size_t{1} << 20;
+    std::size_t blocks = 4;
+    std::uint64_t readAheadFrom = std::uint64_t{2} << 20;
+};
+
+// The settings new streams take; tests use small blocks to cross many block
+// edges with small files.
+FilePipeline filePipeline();
+void setFilePipeline(const FilePipeline& settings);
+
+} // namespace cryvault
