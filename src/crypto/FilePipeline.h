@@ -11,7 +11,7 @@ namespace cryvault {
 // blocks of blockBytes are in flight on each side, so memory stays flat
 // whatever the file's size.
 struct FilePipeline {
-    std::size_t blockBytes = std::size_t{1} << 20;
+    std::size_t blockBytes = std::size_t{512} << 10;
     std::size_t blocks = 4;
     std::uint64_t readAheadFrom = std::uint64_t{2} << 20;
 };
