@@ -73,10 +73,10 @@ void ReadAheadStream::fill()
         }
         // The block at m_fillIndex is free: the engine holds only blocks it took before.
         Block& block = m_blocks[m_fillIndex];
-        if (!block.bytes)
-            block.bytes.reset(new std::uint8_t[m_blockBytes]);
         block.error = nullptr;
         try {
+            if (!block.bytes)
+                block.bytes.reset(new std::uint8_t[m_blockBytes]);
             block.length = m_file->read(block.bytes.get(), m_blockBytes);
         } catch (...) {
             block.length = 0;

@@ -185,6 +185,7 @@ void WriteBehindStream::seek(std::uint64_t position)
 std::size_t WriteBehindStream::read(std::uint8_t* buffer, std::size_t count)
 {
     drain();
+    m_file.flush(); // C streams must not go from writing to reading without one
     const std::size_t got = m_file.read(buffer, count);
     m_base = m_file.position();
     m_written = 0;

@@ -467,6 +467,12 @@ TEST_F(FilePipelineTest, WriteBehindKeepsPositionsAndSeeks)
         EXPECT_EQ(stream.position(), 16u);
         stream.seek(16 + body.size());
         stream.write(reinterpret_cast<const std::uint8_t*>("end"), 3);
+        // Read back through the same stream: the rewritten header is there.
+        stream.seek(0);
+        std::uint8_t header[16];
+        ASSERT_EQ(stream.read(header, sizeof header), sizeof header);
+        EXPECT_EQ(std::string(header, header + sizeof header), "0123456789abcdef");
+        EXPECT_EQ(stream.position(), 16u);
         stream.flush();
     }
     file.close();
