@@ -67,7 +67,10 @@ void ReadAheadStream::fill()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_freed.wait(lock, [this] { return m_stopping || m_inUse < m_blocks.size(); });
+            // A full ring waits until half of it is free: the thread then
+            // reads several blocks in a row instead of waking for each one.
+            if (m_inUse == m_blocks.size())
+                m_freed.wait(lock, [this] { return m_stopping || m_inUse <= m_blocks.size() / 2; });
             if (m_stopping)
                 return;
         }
@@ -113,9 +116,9 @@ bool ReadAheadStream::nextBlock()
     {
         std::unique_lock lock(m_mutex);
         if (m_current) {
-            --m_inUse;
             m_current = nullptr;
-            m_freed.notify_one();
+            if (--m_inUse == m_blocks.size() / 2)
+                m_freed.notify_one();
         }
         if (!m_reader.joinable())
             m_reader = std::thread([this] { fill(); });

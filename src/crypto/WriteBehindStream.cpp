@@ -54,7 +54,10 @@ public:
         if (m_blocks[m_fillIndex].length > 0)
             submit();
         std::unique_lock lock(m_mutex);
+        m_draining = true;
+        m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_queued == 0 || m_error; });
+        m_draining = false;
         if (m_error)
             std::rethrow_exception(m_error);
     }
@@ -119,7 +122,12 @@ private:
     {
         for (;;) {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopping || m_queued > 0; });
+            // An idle thread waits for half a ring (or a flush), so that it
+            // writes several blocks in a row instead of waking for each one.
+            if (m_queued == 0)
+                m_changed.wait(lock, [this] {
+                    return m_stopping || m_queued >= m_blocks.size() / 2 || (m_draining && m_queued > 0);
+                });
             if (m_stopping)
                 return;
             Block& block = m_blocks[m_writeIndex];
@@ -150,6 +158,7 @@ private:
     std::condition_variable m_changed;
     std::size_t m_queued = 0;
     bool m_stopping = false;
+    bool m_draining = false; // the engine waits for every block to be written
     std::exception_ptr m_error;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;
