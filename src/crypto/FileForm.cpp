@@ -3,6 +3,10 @@
 #include "ReadAheadStream.h"
 
 #include <array>
+#include <cstdio>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 #include <system_error>
 
 namespace cryvault {
@@ -74,6 +78,10 @@ std::unique_ptr<ByteStream> openInputFile(const std::filesystem::path& path)
         const FilePipeline pipeline = filePipeline();
         if (size >= pipeline.readAheadFrom)
             return std::make_unique<ReadAheadStream>(std::move(file), pipeline);
+#if defined(POSIX_FADV_SEQUENTIAL)
+        // The kernel reads further ahead from the disk while the engine works.
+        (void)::posix_fadvise(::fileno(file->file()), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
         return file;
     }
 

@@ -2,39 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
-#if defined(_WIN32)
-#include <stdio.h>
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #endif
 
 namespace cryvault {
-namespace {
-
-// The file's length from its handle: unlike seeking to the end, this leaves
-// the position alone while the reader thread uses it.
-std::uint64_t lengthOf(std::FILE* file)
-{
-#if defined(_WIN32)
-    struct _stat64 status {};
-    if (_fstat64(_fileno(file), &status) != 0)
-        return 0;
-#else
-    struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0)
-        return 0;
-#endif
-    return static_cast<std::uint64_t>(status.st_size);
-}
-
-} // namespace
 
 ReadAheadStream::ReadAheadStream(std::unique_ptr<FileStream> file, const FilePipeline& settings)
     : m_file(std::move(file)),
       m_blockBytes(std::max<std::size_t>(settings.blockBytes, 1)),
-      m_sizeWhenOpened(lengthOf(m_file->file())),
       m_blocks(std::max<std::size_t>(settings.blocks, 2)),
       m_fileAt(m_file->position()),
       m_position(m_fileAt)
@@ -55,7 +32,7 @@ ReadAheadStream::~ReadAheadStream()
 
 std::uint64_t ReadAheadStream::size() const
 {
-    return lengthOf(m_file->file());
+    return m_file->length();
 }
 
 void ReadAheadStream::fill()
@@ -88,9 +65,6 @@ void ReadAheadStream::fill()
         block.touched = std::max(block.touched, block.length);
         m_fileAt += block.length;
         block.last = block.error || block.length < m_blockBytes;
-        if (block.last && !block.error && m_fileAt < m_sizeWhenOpened)
-            block.error = std::make_exception_ptr(EFileError(
-                "Cannot read file \"" + m_file->path().string() + "\". It became shorter while it was read."));
         const bool last = block.last;
         {
             std::lock_guard lock(m_mutex);

@@ -17,8 +17,8 @@ namespace cryvault {
 // came before. The thread fills a ring of blocks from the stream's position
 // onwards; a seek stops it, and the next read starts it again at the new
 // position. A read error reaches the reader at the place in the stream where
-// it happened, with the file's own message; so does a file that ends before
-// the size it had when it was opened (it was cut short while being read).
+// it happened, with the file's own message (a file cut short while it is
+// read is one, see FileStream).
 // The file stream is made unbuffered: hand it over before reading from it.
 class ReadAheadStream : public ByteStream {
 public:
@@ -48,7 +48,6 @@ private:
 
     std::unique_ptr<FileStream> m_file;
     const std::size_t m_blockBytes;
-    const std::uint64_t m_sizeWhenOpened;
     std::vector<Block> m_blocks;
 
     std::mutex m_mutex;

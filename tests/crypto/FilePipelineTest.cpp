@@ -283,12 +283,12 @@ TEST_F(FilePipelineTest, FileFormGivesTheBytesOfTheStreamForm)
 }
 
 // A file cut short while it is read (in its second half, beyond what is
-// read ahead) fails the operation; the older target stays and no temporary
-// file is left.
+// read ahead or buffered) fails the operation, read ahead or not; the older
+// target stays and no temporary file is left.
 TEST_F(FilePipelineTest, InputCutShortWhileReadFailsAndLeavesNoOutput)
 {
     std::mt19937 rng(7);
-    const std::string plain = randomBytes(rng, 1 << 20);
+    const std::string plain = randomBytes(rng, 4 << 20);
     using Arm = std::function<void(TCryptEngine&)>;
     const struct {
         const char* name;
@@ -301,10 +301,19 @@ TEST_F(FilePipelineTest, InputCutShortWhileReadFailsAndLeavesNoOutput)
         {"salsa", [&](const Arm& arm) { auto e = salsa(); arm(e); e.EncryptFile(path("plain"), path("target")); }},
         {"sha3", [&](const Arm& arm) { TSHA3Hash e; arm(e); e.HashFile(path("plain")); }},
     };
-    for (const auto temporary : {AtomicOutputFile::Temporary::Unnamed, AtomicOutputFile::Temporary::Named}) {
-        AtomicOutputFile::setDefaultTemporary(temporary);
+    const struct {
+        FilePipeline settings;
+        AtomicOutputFile::Temporary temporary;
+    } setups[] = {
+        {SmallBlocks, AtomicOutputFile::Temporary::Unnamed},
+        {SmallBlocks, AtomicOutputFile::Temporary::Named},
+        {FilePipeline{}, AtomicOutputFile::Temporary::Unnamed},
+    };
+    for (const auto& setup : setups) {
+        setFilePipeline(setup.settings);
+        AtomicOutputFile::setDefaultTemporary(setup.temporary);
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(std::string(c.name) + ", read ahead from " + std::to_string(setup.settings.readAheadFrom));
             writeAll(path("plain"), plain);
             writeAll(path("target"), "older");
             writeAll(path("target.tag"), "older tag");
