@@ -39,11 +39,15 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, Temporar
     m_inPlace = opened.kind == fscalls::OpenedOutput::Kind::InPlace;
     m_unnamed = opened.kind == fscalls::OpenedOutput::Kind::Unnamed;
     m_staged = opened.temporary;
-    m_stream = std::make_unique<FileStream>(opened.file, target);
+    m_file = std::make_unique<FileStream>(opened.file, target);
+    m_stream = std::make_unique<WriteBehindStream>(*m_file);
 }
 
 AtomicOutputFile::AtomicOutputFile(std::FILE* inPlace, const std::filesystem::path& name)
-    : m_target(name), m_stream(std::make_unique<FileStream>(inPlace, name)), m_inPlace(true)
+    : m_target(name),
+      m_file(std::make_unique<FileStream>(inPlace, name)),
+      m_stream(std::make_unique<WriteBehindStream>(*m_file)),
+      m_inPlace(true)
 {
 }
 
@@ -60,7 +64,7 @@ AtomicOutputFile::~AtomicOutputFile()
 void AtomicOutputFile::restrictToOwner()
 {
     if (!m_inPlace)
-        fscalls::restrictToOwner(m_stream->file(), m_target);
+        fscalls::restrictToOwner(m_file->file(), m_target);
 }
 
 void AtomicOutputFile::discard() noexcept
@@ -68,7 +72,8 @@ void AtomicOutputFile::discard() noexcept
     if (m_done)
         return;
     m_done = true;
-    m_stream.reset(); // an unnamed file vanishes with its last handle
+    m_stream.reset(); // what is still in flight is dropped
+    m_file.reset();   // an unnamed file vanishes with its last handle
     if (!m_staged.empty())
         fscalls::removeQuietly(m_staged);
     m_staged.clear();
@@ -81,10 +86,10 @@ void AtomicOutputFile::finish()
 {
     if (m_done)
         throw EFileError("Cannot write file \"" + m_target.string() + "\". It was already closed.");
-    m_stream->flush();
+    m_stream->flush(); // throws a write that failed behind the engine
     if (m_unnamed)
-        m_staged = fscalls::nameUnnamed(m_stream->file(), m_target);
-    m_stream->close();
+        m_staged = fscalls::nameUnnamed(m_file->file(), m_target);
+    m_file->close();
 }
 
 void AtomicOutputFile::commitTogether(std::initializer_list<AtomicOutputFile*> outputs)

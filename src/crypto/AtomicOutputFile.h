@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteStream.h"
+#include "WriteBehindStream.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -16,7 +17,9 @@ namespace cryvault {
 //
 // A target that is a symlink has the file it points to replaced; a target
 // that exists and is not a regular file (a FIFO, a device) is written in
-// place. A replaced file keeps its permission bits.
+// place. A replaced file keeps its permission bits. The bytes are written
+// behind the engine on a thread of their own (WriteBehindStream); a write
+// that failed there makes commit() fail.
 class AtomicOutputFile {
 public:
     enum class Temporary {
@@ -66,7 +69,8 @@ private:
     void finish();
 
     std::filesystem::path m_target;
-    std::unique_ptr<FileStream> m_stream;
+    std::unique_ptr<FileStream> m_file;
+    std::unique_ptr<WriteBehindStream> m_stream; // over m_file, so it goes first
     bool m_inPlace = false;
     bool m_unnamed = false;
     bool m_done = false;

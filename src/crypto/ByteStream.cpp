@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace cryvault {
 namespace {
@@ -70,6 +71,9 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
     if (!m_file)
         fail(mode == Mode::Read ? "Cannot open file" : "Cannot create file");
     setUp();
+    m_input = mode == Mode::Read;
+    if (m_input)
+        m_lengthWhenOpened = length();
 }
 
 FileStream::FileStream(std::FILE* adopted, const std::filesystem::path& path)
@@ -82,6 +86,13 @@ void FileStream::setUp()
 {
     std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
     m_seekable = tellFile(m_file) != static_cast<std::uint64_t>(-1);
+}
+
+void FileStream::setUnbuffered()
+{
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
 }
 
 FileStream::~FileStream()
@@ -136,8 +147,25 @@ std::size_t FileStream::read(std::uint8_t* buffer, std::size_t count)
     const std::size_t got = std::fread(buffer, 1, count, m_file);
     if (got < count && std::ferror(m_file))
         fail("Cannot read file");
+    // A /sys file ends before the length it reports; a file cut short reports less.
+    if (got < count && m_input && length() < m_lengthWhenOpened)
+        throw EFileError("Cannot read file \"" + m_path.string() + "\". It became shorter while it was read.");
     m_passed += got;
     return got;
+}
+
+std::uint64_t FileStream::length() const
+{
+#if defined(_WIN32)
+    struct _stat64 status {};
+    if (_fstat64(_fileno(m_file), &status) != 0)
+        return 0;
+#else
+    struct stat status {};
+    if (::fstat(::fileno(m_file), &status) != 0)
+        return 0;
+#endif
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 void FileStream::write(const std::uint8_t* buffer, std::size_t count)

@@ -78,6 +78,13 @@ public:
     void flush() override;
     // Flushes and closes, reporting a failed final write (the destructor cannot).
     void close();
+    // Reads and writes go straight to the file, without the buffer: for a
+    // caller that keeps large buffers of its own. Call before any read or write.
+    void setUnbuffered();
+
+    // The file's length as the system reports it, without moving the
+    // position (safe beside a thread that reads).
+    std::uint64_t length() const;
 
     const std::filesystem::path& path() const { return m_path; }
     // The open file, for the file system calls the file form makes on it.
@@ -94,6 +101,10 @@ private:
     // bytes that went through and allows seeking only to where it stands.
     bool m_seekable = true;
     std::uint64_t m_passed = 0;
+    // An input's length when it was opened: one that ends shorter because the
+    // file was cut while it was read fails rather than passing for whole.
+    bool m_input = false;
+    std::uint64_t m_lengthWhenOpened = 0;
 };
 
 } // namespace cryvault

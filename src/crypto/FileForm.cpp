@@ -1,6 +1,12 @@
 #include "FileForm.h"
 
+#include "ReadAheadStream.h"
+
 #include <array>
+#include <cstdio>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 #include <system_error>
 
 namespace cryvault {
@@ -67,8 +73,17 @@ std::unique_ptr<ByteStream> openInputFile(const std::filesystem::path& path)
     auto file = std::make_unique<FileStream>(path, FileStream::Mode::Read);
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) > 0 && !error)
+    const std::uint64_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, error) : 0;
+    if (!error && size > 0) {
+        const FilePipeline pipeline = filePipeline();
+        if (size >= pipeline.readAheadFrom)
+            return std::make_unique<ReadAheadStream>(std::move(file), pipeline);
+#if defined(POSIX_FADV_SEQUENTIAL)
+        // The kernel reads further ahead from the disk while the engine works.
+        (void)::posix_fadvise(::fileno(file->file()), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
         return file;
+    }
 
     auto memory = std::make_unique<MemoryStream>();
     std::array<std::uint8_t, 1 << 16> chunk{};

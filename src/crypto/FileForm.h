@@ -31,7 +31,9 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 // Opens an input that is read to its end. A regular file with a size is read
 // from the disk; anything whose reported size cannot be trusted (a FIFO, a
 // device, a /proc file that reports 0 bytes) is read whole into memory first,
-// so the engines see the bytes it really holds.
+// so the engines see the bytes it really holds. A regular file is read
+// sequentially with the kernel's read-ahead, or by a thread of its own when
+// FilePipeline says so (ReadAheadStream).
 std::unique_ptr<ByteStream> openInputFile(const std::filesystem::path& path);
 
 } // namespace cryvault

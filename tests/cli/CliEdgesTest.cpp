@@ -186,11 +186,16 @@ TEST_F(CliEdges, AadFileBytesAreTakenUnchanged)
 TEST_F(CliEdges, FailedWriteToStandardOutputExitsWithOne)
 {
     write("plain", std::string(100000, 'p'));
+    // Large enough to be read ahead and written behind on threads of their own.
+    write("large", std::string((3 << 20) + 5, 'l'));
     const std::vector<std::string> commands = {
         "sha3 hash --text abc",
         "aes encrypt --key " + Key + " --text abc",
         "aes encrypt --key " + Key + " --in " + path("plain") + " --out -",
         "speck encrypt --key " + Key + " --in " + path("plain") + " --out -",
+        "aes encrypt --mode ctr --key " + Key + " --in " + path("large") + " --out -",
+        "salsa encrypt --key " + Key + " --in " + path("large") + " --out -",
+        "gcm encrypt --key " + Key + " --in " + path("large") + " --out - --tag " + path("large.tag"),
         "random --len 100000",
         "convert --from hexa --to base64 414243",
         "--version",
