@@ -11,16 +11,16 @@ namespace cryvault {
 // blocks of blockBytes are in flight on each side, so memory stays flat
 // whatever the file's size.
 //
-// Reading ahead is off by default: on a file in the page cache the thread
-// cost more than it saved (AES-CTR of 256 MiB took about twice as long with
-// it as without, in the same run), and for a file on the disk the kernel's
-// own read-ahead, asked for with POSIX_FADV_SEQUENTIAL, already overlaps the
-// disk with the engine. Writing behind pays: writing into the page cache is
-// the slowest step of the file path.
+// Reading ahead starts at 8 MiB: below that the thread costs more than it
+// saves. On an idle machine, with a 256 MiB file in the page cache, it took
+// AES-CTR from 169 to 159 ms, AES-CBC from 471 to 413 ms and SHA3-256 from
+// 679 to 585 ms (same run). On a machine whose cores are all busy the extra
+// thread can cost more than it saves. Writing behind pays everywhere:
+// writing into the page cache is the slowest step of the file path.
 struct FilePipeline {
     std::size_t blockBytes = std::size_t{512} << 10;
     std::size_t blocks = 4;
-    std::uint64_t readAheadFrom = ~std::uint64_t{0};
+    std::uint64_t readAheadFrom = std::uint64_t{8} << 20;
 };
 
 // The settings new streams take; tests use small blocks to cross many block
