@@ -49,6 +49,20 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// A UTF-16 text from elsewhere may hold a half of a surrogate pair on its
+// own; no stored form can carry that, so it reads as the replacement
+// character, and the text stays the same when it is stored again.
+void replaceLoneSurrogates(QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 } // namespace
 
 QByteArray encode(const QStringList& lines)
@@ -79,6 +93,7 @@ QStringList decode(const QByteArray& bytes)
         QString text = decoder.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
+        replaceLoneSurrogates(text);
         QStringList lines = splitLines(text);
         for (QString& line : lines)
             line.replace(QChar(CrPicture), QChar(u'\r')).replace(QChar(LfPicture), QChar(u'\n'));
