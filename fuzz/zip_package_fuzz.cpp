@@ -89,7 +89,7 @@ std::map<std::string, QByteArray> writePackage(const QString& path, Reader& in, 
         kept.push_back(data);
         zip_source_t* source = zip_source_buffer(zip, kept.back().constData(), static_cast<zip_uint64_t>(data.size()), 0);
         FUZZ_CHECK(source);
-        const zip_int64_t index = zip_file_add(zip, name.constData(), source, 0);
+        const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) { // a name given twice
             zip_source_free(source);
             return;

@@ -89,7 +89,9 @@ QStringList decode(const QByteArray& bytes)
 {
     if (bytes.startsWith(Utf8Bom) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto encoding = QStringConverter::encodingForData(bytes);
-        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        // Only the one mark that selects the encoding goes; a second U+FEFF
+        // is a character of the text.
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8), QStringConverter::Flag::ConvertInitialBom);
         QString text = decoder.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);

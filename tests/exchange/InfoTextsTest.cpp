@@ -66,6 +66,8 @@ private slots:
     void plainFieldsStayInsideDottedFolders();
     void halfSurrogatePairsReadAsReplacement_data();
     void halfSurrogatePairsReadAsReplacement();
+    void onlyTheFirstByteOrderMarkGoes_data();
+    void onlyTheFirstByteOrderMarkGoes();
     void fuzzFindingsStayMended();
     void scramblerIsAPermutationOfItsAlphabet();
     void scramblerDropsOtherCharacters();
@@ -367,6 +369,26 @@ void InfoTextsTest::halfSurrogatePairsReadAsReplacement()
     QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(lines)), lines);
 }
 
+void InfoTextsTest::onlyTheFirstByteOrderMarkGoes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("lines");
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("UTF-8, one more mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFkey\r\nx") << QStringList{mark + "key", "x"};
+    QTest::newRow("UTF-8, a single mark") << QByteArray("\xEF\xBB\xBFkey") << QStringList{"key"};
+    QTest::newRow("UTF-16LE, two more marks")
+        << QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE" "A\0", 8) << QStringList{mark + mark + "A"};
+    QTest::newRow("UTF-16BE, one more mark") << QByteArray("\xFE\xFF\xFE\xFF\0B", 6) << QStringList{mark + "B"};
+}
+
+void InfoTextsTest::onlyTheFirstByteOrderMarkGoes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, lines);
+    QCOMPARE(InfoTextForm::decode(stored), lines);
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(lines)), lines);
+}
+
 // Inputs that once broke the information texts, as the fuzzer found them:
 // a selector byte, then the text in its stored form.
 void InfoTextsTest::fuzzFindingsStayMended()
@@ -385,6 +407,9 @@ void InfoTextsTest::fuzzFindingsStayMended()
     const QStringList halfPair = fixture("utf16-lone-surrogate");
     QCOMPARE(halfPair, QStringList{QString(QChar::ReplacementCharacter)});
     QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(halfPair)), halfPair);
+    const QStringList marks = fixture("utf16-repeated-byte-order-mark");
+    QCOMPARE(marks, QStringList{QString(2, QChar(0xFEFF)) + "A"});
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(marks)), marks);
 }
 
 void InfoTextsTest::scramblerIsAPermutationOfItsAlphabet()
