@@ -104,8 +104,9 @@ std::map<std::string, QByteArray> writePackage(const QString& path, Reader& in, 
     const std::uint8_t flags = in.byte();
     if (flags & 1) {
         add(PackageKey::OpenMember.toUtf8(), InfoTextForm::encode({scrambler.ScrambleText(PackageKeyText)}), 0, true);
-        add(ZipPackage::InfoMember.toUtf8(), encryptedInfo(QByteArray("AES\r\nCBC\r\nhexa\r\n128\r\nKEY\r\nx.enc\r\n")),
-            0, false);
+        // Made once: the engine's stream buffers cost more than the rest of a run.
+        static const QByteArray info = encryptedInfo(QByteArray("AES\r\nCBC\r\nhexa\r\n128\r\nKEY\r\nx.enc\r\n"));
+        add(ZipPackage::InfoMember.toUtf8(), info, 0, false);
     }
     for (int count = 0; !in.done() && count < 70; ++count) {
         // Names as valid UTF-8, so that they read back as written.
