@@ -49,14 +49,15 @@ void checkFileField(const QString& field, const QString& folder)
     }
 }
 
-// The plain-file field stays in the folder and names a prefix of the
-// encrypted file's name.
+// The plain-file field stays in the folder (no "." or ".." either) and names
+// a prefix of the encrypted file's name.
 void checkPlainField(const QString& plain, const QString& encrypted, const QString& folder)
 {
     FUZZ_CHECK(plain.startsWith(folder));
     const QString name = plain.mid(folder.size());
     for (QChar c : name)
         FUZZ_CHECK(!isSeparator(c));
+    FUZZ_CHECK(name != QLatin1String(".") && name != QLatin1String(".."));
     FUZZ_CHECK(encrypted.startsWith(folder) && encrypted.mid(folder.size()).startsWith(name));
 }
 

@@ -135,6 +135,10 @@ QString plainFileField(const QString& encryptedFileField)
     qsizetype end = dot;
     while (end > nameStart && encryptedFileField[end - 1].isSpace())
         --end;
+    // "..." or ". .enc" would leave "." or "..": no name, as in fileField.
+    const QStringView name = QStringView(encryptedFileField).mid(nameStart, end - nameStart);
+    if (name == u"." || name == u"..")
+        end = nameStart;
     return encryptedFileField.left(end);
 }
 

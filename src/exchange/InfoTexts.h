@@ -75,6 +75,6 @@ QString fileField(const QString& line, const QString& folder);
 // The plain-file field that goes with an encrypted-file field: the field
 // without the extension of its file name (from the name's last "."), blanks
 // before that dot trimmed; unchanged when the name has no dot. It stays in
-// the field's folder.
+// the field's folder: a name left as "." or ".." counts as empty.
 QString plainFileField(const QString& encryptedFileField);
 } // namespace InfoTexts

@@ -331,6 +331,9 @@ void InfoTextsTest::plainFieldsStayInsideDottedFolders_data()
     QTest::newRow("blank before the dot") << posix << "name \t.enc" << posix + "name";
     QTest::newRow("only an extension") << posix << ".enc" << posix;
     QTest::newRow("drive-relative name") << windows << "E:notes.txt.enc" << windows + "notes.txt";
+    QTest::newRow("three dots") << posix << "..." << posix;
+    QTest::newRow("dot, blank, extension") << windows << "C:\\x\\. .enc" << windows;
+    QTest::newRow("two dots and an extension") << posix << "...enc" << posix;
 }
 
 void InfoTextsTest::plainFieldsStayInsideDottedFolders()
@@ -404,6 +407,11 @@ void InfoTextsTest::fuzzFindingsStayMended()
     QVERIFY(!fileLines.isEmpty());
     for (const QString& line : fileLines)
         QVERIFY(InfoTexts::plainFileField(InfoTexts::fileField(line, folder)).startsWith(folder));
+    const QString srv = QStringLiteral("/srv/x/");
+    const QStringList dotLines = fixture("plain-field-dot-names");
+    QVERIFY(!dotLines.isEmpty());
+    for (const QString& line : dotLines)
+        QCOMPARE(InfoTexts::plainFileField(InfoTexts::fileField(line, srv)), srv);
     const QStringList halfPair = fixture("utf16-lone-surrogate");
     QCOMPARE(halfPair, QStringList{QString(QChar::ReplacementCharacter)});
     QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(halfPair)), halfPair);
