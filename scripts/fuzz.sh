@@ -5,6 +5,8 @@
 # fuzzing from the seeds in fuzz/corpus/TARGET; new inputs are kept in
 # build-fuzz/corpus/TARGET, failing ones in build-fuzz/artifacts/.
 #   scripts/fuzz.sh [SECONDS]          CRYVAULT_FUZZ_TARGETS="a b" picks targets
+# CRYVAULT_FUZZ_TIMEOUT (default 10) is the wall time one input may take: a
+# fuzzer at low priority beside a build can need more without any fault.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -17,7 +19,8 @@ if [[ ! -f $build_dir/build.ninja ]]; then
 fi
 cmake --build "$build_dir" --target fuzz_targets ${CRYVAULT_FUZZ_JOBS:+-- -j"$CRYVAULT_FUZZ_JOBS"}
 
-targets=(text_forms_fuzz engine_decrypt_fuzz rsa_keys_fuzz rsa_padding_fuzz lan_wire_fuzz cloud_output_fuzz)
+targets=(text_forms_fuzz engine_decrypt_fuzz rsa_keys_fuzz rsa_padding_fuzz lan_wire_fuzz cloud_output_fuzz
+  info_texts_fuzz zip_package_fuzz)
 if [[ -n ${CRYVAULT_FUZZ_TARGETS:-} ]]; then
   read -ra targets <<<"$CRYVAULT_FUZZ_TARGETS"
 fi
@@ -37,7 +40,12 @@ for target in "${targets[@]}"; do
     fi
   fi
   log=$build_dir/$target.log
-  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  extra=()
+  case $target in
+    # A package is a file on disk per run: small inputs keep that quick.
+    zip_package_fuzz) extra=(-max_len=16384) ;;
+  esac
+  if "$binary" -max_total_time="$seconds" -timeout="${CRYVAULT_FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -print_final_stats=1 ${extra[@]+"${extra[@]}"} \
       -artifact_prefix="$build_dir/artifacts/$target-" "$corpus" "$repo/fuzz/corpus/$target" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$target: ${runs:-?} executions in ${seconds} s, no finding"

@@ -23,8 +23,6 @@ namespace {
 
 using cryvault::TRSAEncSign;
 
-constexpr std::int32_t DecryptionFailed = -314;
-
 cryvault::TRSAKeyLength keyLengthOf(const Arguments& a)
 {
     const std::string bits = a.valueOr("bits", "2048");
@@ -227,16 +225,7 @@ int runCrypt(const std::vector<std::string>& args, bool encrypt)
         printResult(rsa.Encrypt(text));
         return ExitSuccess;
     }
-    try {
-        printResult(rsa.Decrypt(text));
-    } catch (const cryvault::ECryptoPack& error) {
-        // The library has one code for every failed decryption, worded for
-        // OAEP; a v1.5 cipher text is told as what it is.
-        if (error.FCode != DecryptionFailed || rsa.encType() != cryvault::TRSAEncType::epkcs1_5)
-            throw;
-        std::cerr << "error : in RSA PKCS#1 v1.5, the decryption fails!\n";
-        return ExitFailure;
-    }
+    printResult(rsa.Decrypt(text));
     return ExitSuccess;
 }
 

@@ -80,6 +80,8 @@ constexpr CodeMessage Messages[] = {
     {-1006, "the rate is not the right !"},
 };
 
+constexpr const char* Pkcs1DecryptionFails = "in RSA PKCS#1 v1.5, the decryption fails!";
+
 constexpr std::int32_t RsaMessageTooLongFirst = -327;
 constexpr std::int32_t RsaMessageTooLongLast = -318;
 constexpr const char* RsaMessageTooLong = "in RSA, the message is too long!";
@@ -121,6 +123,15 @@ ECryptoPack::ECryptoPack(const std::string& errorMessag)
 ECryptoPack::ECryptoPack(std::int32_t Code)
     : std::runtime_error(cryptoErrorMessage(Code)), FCode(Code)
 {
+}
+
+ECryptoPack rsaDecryptionFailure(bool pkcs1v15)
+{
+    if (!pkcs1v15)
+        return ECryptoPack(ErrorCode::RsaDecryptionFailed);
+    ECryptoPack failure(std::string("error : ") + Pkcs1DecryptionFails);
+    failure.FCode = ErrorCode::RsaDecryptionFailed;
+    return failure;
 }
 
 } // namespace cryvault

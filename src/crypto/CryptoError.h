@@ -14,6 +14,7 @@ constexpr std::int32_t FileOpen = -3;
 constexpr std::int32_t RandomFailed = -12;
 constexpr std::int32_t NotBase64 = -18;
 constexpr std::int32_t NotBase32 = -19;
+constexpr std::int32_t RsaDecryptionFailed = -314;
 } // namespace ErrorCode
 
 // The message the cipher core gives for a code: "error : " and the code's
@@ -32,5 +33,10 @@ public:
 
     std::int32_t FCode = 0;
 };
+
+// A failed RSA decryption. OAEP and PKCS#1 v1.5 share the one code (callers
+// test for it); the message names the scheme, which is public, so the choice
+// tells nothing about the secret bytes.
+ECryptoPack rsaDecryptionFailure(bool pkcs1v15);
 
 } // namespace cryvault

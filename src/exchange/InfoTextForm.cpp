@@ -49,6 +49,20 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// A UTF-16 text from elsewhere may hold a half of a surrogate pair on its
+// own; no stored form can carry that, so it reads as the replacement
+// character, and the text stays the same when it is stored again.
+void replaceLoneSurrogates(QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+}
+
 } // namespace
 
 QByteArray encode(const QStringList& lines)
@@ -75,10 +89,13 @@ QStringList decode(const QByteArray& bytes)
 {
     if (bytes.startsWith(Utf8Bom) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         auto encoding = QStringConverter::encodingForData(bytes);
-        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        // Only the one mark that selects the encoding goes; a second U+FEFF
+        // is a character of the text.
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8), QStringConverter::Flag::ConvertInitialBom);
         QString text = decoder.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
+        replaceLoneSurrogates(text);
         QStringList lines = splitLines(text);
         for (QString& line : lines)
             line.replace(QChar(CrPicture), QChar(u'\r')).replace(QChar(LfPicture), QChar(u'\n'));

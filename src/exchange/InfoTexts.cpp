@@ -93,6 +93,11 @@ QString readUncounted(Algorithm algorithm, const QStringList& text, const QStrin
     return {};
 }
 
+bool isPathSeparator(QChar c)
+{
+    return c == u'\\' || c == u'/' || c == u':';
+}
+
 } // namespace
 
 namespace InfoTexts {
@@ -101,7 +106,7 @@ QString fileField(const QString& line, const QString& folder)
 {
     qsizetype cut = -1;
     for (qsizetype i = 0; i < line.size(); ++i)
-        if (line[i] == u'\\' || line[i] == u'/' || line[i] == u':')
+        if (isPathSeparator(line[i]))
             cut = i;
     QString name = line.mid(cut + 1);
     // Blanks and control characters at either end.
@@ -118,10 +123,23 @@ QString fileField(const QString& line, const QString& folder)
 
 QString plainFileField(const QString& encryptedFileField)
 {
+    // Only the file name loses its extension: a dot in the folder (a name
+    // with none, or no name at all) must not cut the field outside it.
+    qsizetype nameStart = 0;
+    for (qsizetype i = 0; i < encryptedFileField.size(); ++i)
+        if (isPathSeparator(encryptedFileField[i]))
+            nameStart = i + 1;
     const qsizetype dot = encryptedFileField.lastIndexOf(u'.');
-    if (dot < 0)
+    if (dot < nameStart)
         return encryptedFileField;
-    return encryptedFileField.left(dot).trimmed();
+    qsizetype end = dot;
+    while (end > nameStart && encryptedFileField[end - 1].isSpace())
+        --end;
+    // "..." or ". .enc" would leave "." or "..": no name, as in fileField.
+    const QStringView name = QStringView(encryptedFileField).mid(nameStart, end - nameStart);
+    if (name == u"." || name == u"..")
+        end = nameStart;
+    return encryptedFileField.left(end);
 }
 
 } // namespace InfoTexts

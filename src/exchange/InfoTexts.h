@@ -72,6 +72,9 @@ namespace InfoTexts {
 // its last "\", "/" or ":"), trimmed, in folder. A name part of "." or ".."
 // would leave the folder, so it counts as empty.
 QString fileField(const QString& line, const QString& folder);
-// The plain-file field that goes with an encrypted-file field.
+// The plain-file field that goes with an encrypted-file field: the field
+// without the extension of its file name (from the name's last "."), blanks
+// before that dot trimmed; unchanged when the name has no dot. It stays in
+// the field's folder: a name left as "." or ".." counts as empty.
 QString plainFileField(const QString& encryptedFileField);
 } // namespace InfoTexts

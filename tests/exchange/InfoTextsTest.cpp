@@ -62,6 +62,13 @@ private slots:
     void truncatedTextsStopWithTheReadersMessage();
     void fileLinesStayInsideTheFolder_data();
     void fileLinesStayInsideTheFolder();
+    void plainFieldsStayInsideDottedFolders_data();
+    void plainFieldsStayInsideDottedFolders();
+    void halfSurrogatePairsReadAsReplacement_data();
+    void halfSurrogatePairsReadAsReplacement();
+    void onlyTheFirstByteOrderMarkGoes_data();
+    void onlyTheFirstByteOrderMarkGoes();
+    void fuzzFindingsStayMended();
     void scramblerIsAPermutationOfItsAlphabet();
     void scramblerDropsOtherCharacters();
     void scramblerRefusesBrokenTables_data();
@@ -308,6 +315,109 @@ void InfoTextsTest::fileLinesStayInsideTheFolder()
     QCOMPARE(InfoTexts::fileField(line, Folder), file);
     // A folder without a dot in it: the plain field is the folder itself.
     QCOMPARE(InfoTexts::plainFileField(InfoTexts::fileField(line, Folder)), plain);
+}
+
+void InfoTextsTest::plainFieldsStayInsideDottedFolders_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("plain");
+    const QString windows = QStringLiteral("D:\\Cv.1\\RecvFiles\\");
+    const QString posix = QStringLiteral("/home/ann.b/Cryvault/RecvFiles/");
+    QTest::newRow("name without a dot") << posix << "README" << posix + "README";
+    QTest::newRow("empty file line") << windows << "" << windows;
+    QTest::newRow("parent folder line") << windows << "C:\\x\\.." << windows;
+    QTest::newRow("dots in folder and name") << windows << "C:\\a.b\\x.tar.gz.enc" << windows + "x.tar.gz";
+    QTest::newRow("blank before the dot") << posix << "name \t.enc" << posix + "name";
+    QTest::newRow("only an extension") << posix << ".enc" << posix;
+    QTest::newRow("drive-relative name") << windows << "E:notes.txt.enc" << windows + "notes.txt";
+    QTest::newRow("three dots") << posix << "..." << posix;
+    QTest::newRow("dot, blank, extension") << windows << "C:\\x\\. .enc" << windows;
+    QTest::newRow("two dots and an extension") << posix << "...enc" << posix;
+}
+
+void InfoTextsTest::plainFieldsStayInsideDottedFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, line);
+    QFETCH(QString, plain);
+    QCOMPARE(InfoTexts::plainFileField(InfoTexts::fileField(line, folder)), plain);
+    // The same through a reader.
+    SymmetricInfo panel;
+    QCOMPARE(ReadAESInfo({"AES", "CBC", "hexa", "128", "key", line}, folder, panel), QString());
+    QCOMPARE(panel.plainFile, plain);
+}
+
+void InfoTextsTest::halfSurrogatePairsReadAsReplacement_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("line");
+    const QString replacement(QChar::ReplacementCharacter);
+    QTest::newRow("lone low half, big-endian") << QByteArray("\xFE\xFF\xDD\x35", 4) << replacement;
+    QTest::newRow("high half at the end, little-endian")
+        << QByteArray("\xFF\xFEk\0\x3D\xD8", 6) << QString("k") + replacement;
+    QTest::newRow("high half before a letter")
+        << QByteArray("\xFF\xFE\x3D\xD8k\0", 6) << replacement + QString("k");
+    QTest::newRow("whole pair stays")
+        << QByteArray("\xFF\xFE\x3D\xD8\x11\xDD", 6) << QString::fromUtf8("\xF0\x9F\x94\x91");
+}
+
+void InfoTextsTest::halfSurrogatePairsReadAsReplacement()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, line);
+    const QStringList lines = InfoTextForm::decode(stored);
+    QCOMPARE(lines, QStringList{line});
+    // Stored again, the text reads back unchanged.
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(lines)), lines);
+}
+
+void InfoTextsTest::onlyTheFirstByteOrderMarkGoes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("lines");
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("UTF-8, one more mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFkey\r\nx") << QStringList{mark + "key", "x"};
+    QTest::newRow("UTF-8, a single mark") << QByteArray("\xEF\xBB\xBFkey") << QStringList{"key"};
+    QTest::newRow("UTF-16LE, two more marks")
+        << QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE" "A\0", 8) << QStringList{mark + mark + "A"};
+    QTest::newRow("UTF-16BE, one more mark") << QByteArray("\xFE\xFF\xFE\xFF\0B", 6) << QStringList{mark + "B"};
+}
+
+void InfoTextsTest::onlyTheFirstByteOrderMarkGoes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, lines);
+    QCOMPARE(InfoTextForm::decode(stored), lines);
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(lines)), lines);
+}
+
+// Inputs that once broke the information texts, as the fuzzer found them:
+// a selector byte, then the text in its stored form.
+void InfoTextsTest::fuzzFindingsStayMended()
+{
+    const auto fixture = [](const char* name) {
+        QFile file(QStringLiteral(CRYVAULT_FUZZ_DIR "/regressions/info_texts_fuzz/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", name);
+        return InfoTextForm::decode(file.readAll().mid(1));
+    };
+    const QString folder = QStringLiteral("D:\\Cv.1\\RecvFiles\\");
+    const QStringList fileLines = fixture("plain-field-outside-folder");
+    QVERIFY(!fileLines.isEmpty());
+    for (const QString& line : fileLines)
+        QVERIFY(InfoTexts::plainFileField(InfoTexts::fileField(line, folder)).startsWith(folder));
+    const QString srv = QStringLiteral("/srv/x/");
+    const QStringList dotLines = fixture("plain-field-dot-names");
+    QVERIFY(!dotLines.isEmpty());
+    for (const QString& line : dotLines)
+        QCOMPARE(InfoTexts::plainFileField(InfoTexts::fileField(line, srv)), srv);
+    const QStringList halfPair = fixture("utf16-lone-surrogate");
+    QCOMPARE(halfPair, QStringList{QString(QChar::ReplacementCharacter)});
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(halfPair)), halfPair);
+    const QStringList marks = fixture("utf16-repeated-byte-order-mark");
+    QCOMPARE(marks, QStringList{QString(2, QChar(0xFEFF)) + "A"});
+    QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(marks)), marks);
 }
 
 void InfoTextsTest::scramblerIsAPermutationOfItsAlphabet()

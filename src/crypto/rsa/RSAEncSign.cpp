@@ -39,7 +39,6 @@ constexpr std::int32_t Sha1NotForNewData = -107;
 constexpr std::int32_t BadModulusLength = -300;
 constexpr std::int32_t OutOfMemory = -302;
 constexpr std::int32_t BadPublicExponent = -304;
-constexpr std::int32_t DecryptionFailed = -314;
 constexpr std::int32_t PssEncodingFailed = -315;
 constexpr std::int32_t SignatureInvalid = -316;
 constexpr std::int32_t Pkcs1MessageTooLong = -326;
@@ -472,10 +471,10 @@ std::u16string TRSAEncSign::Decrypt(std::u16string_view cipherText)
     const BigNum d = privateExponentOf(FPrivateExponent, FOutputFormat);
     const ByteBuffer cipher = textform::decode(FOutputFormat, cipherText);
     if (cipher.size() != k)
-        throw ECryptoPack(Code::DecryptionFailed);
+        throw rsaDecryptionFailure(FEncType == TRSAEncType::epkcs1_5);
     const BigNum c = BigNum::fromBytesBigEndian(cipher.bytes());
     if (!(c < n))
-        throw ECryptoPack(Code::DecryptionFailed);
+        throw rsaDecryptionFailure(FEncType == TRSAEncType::epkcs1_5);
 
     // Always in constant time: a private exponent never goes through the
     // variable-time public exponentiation, whatever constantTime() says.
@@ -485,7 +484,7 @@ std::u16string TRSAEncSign::Decrypt(std::u16string_view cipherText)
                                                   : rsa::decodePkcs1Encryption(encoded, message);
     secureWipe(encoded.data(), encoded.size());
     if (!ok)
-        throw ECryptoPack(Code::DecryptionFailed);
+        throw rsaDecryptionFailure(FEncType == TRSAEncType::epkcs1_5);
     return textOf(message.bytes(), FUni);
 }
 

@@ -299,31 +299,50 @@ TEST_F(RSAEncSignTest, EncryptionInteroperatesWithOpenSSL)
     EXPECT_EQ(rsa->Decrypt(hexOf(opensslCrypt(s_opensslKey, true, RSA_PKCS1_OAEP_PADDING, EVP_sha1(), {'o', 'k'}))), u"ok");
 }
 
-// Every decryption failure gives the one code -314 and the same message.
+// Every decryption failure gives the one code -314, whatever the scheme, and
+// the message of the scheme: the same for every way the cipher text is bad.
 TEST_F(RSAEncSignTest, DecryptionFailures)
 {
-    auto rsa = engine();
-    const std::u16string cipher = rsa->Encrypt(u"secret");
-    const std::string message = "error : in RSA OAEP, the decryption fails!";
-
-    std::u16string damaged = cipher;
-    damaged[100] = damaged[100] == u'0' ? u'1' : u'0';
-    const std::u16string cases[] = {
-        damaged,
-        cipher.substr(0, 510),           // 255 bytes
-        cipher + u"00",                  // 257 bytes
-        u"",
-        hexOf(fitted(s_numbers->n, 256)), // c = n, not below n
+    struct Scheme {
+        TRSAEncType type;
+        TRSAEncType other;
+        std::string message;
     };
-    for (const std::u16string& c : cases)
-        EXPECT_EQ(messageOf([&] { rsa->Decrypt(c); }), message) << std::string(c.begin(), c.end());
+    const Scheme schemes[] = {
+        {TRSAEncType::oaep, TRSAEncType::epkcs1_5, "error : in RSA OAEP, the decryption fails!"},
+        {TRSAEncType::epkcs1_5, TRSAEncType::oaep, "error : in RSA PKCS#1 v1.5, the decryption fails!"},
+    };
+    for (const Scheme& scheme : schemes) {
+        SCOPED_TRACE(scheme.message);
+        auto rsa = engine();
+        rsa->setEncType(scheme.other);
+        const std::u16string otherCipher = rsa->Encrypt(u"secret");
+        rsa->setEncType(scheme.type);
+        const std::u16string cipher = rsa->Encrypt(u"secret");
+        ASSERT_EQ(rsa->Decrypt(cipher), u"secret");
 
-    // A wrong private exponent, and the other scheme.
-    TRSAEncSign wrong(TRSAKeyLength::kl2048, *s_modulus, *s_public, std::u16string(512, u'3'),
-                      TRSAhashfunction::sha256, TConvertType::hexa, TUnicode::yesUni, true);
-    EXPECT_EQ(messageOf([&] { wrong.Decrypt(cipher); }), message);
-    rsa->setEncType(TRSAEncType::epkcs1_5);
-    EXPECT_EQ(messageOf([&] { rsa->Decrypt(cipher); }), message);
+        std::u16string damaged = cipher;
+        damaged[100] = damaged[100] == u'0' ? u'1' : u'0';
+        const std::u16string cases[] = {
+            damaged,
+            cipher.substr(0, 510),            // 255 bytes
+            cipher + u"00",                   // 257 bytes
+            u"",
+            hexOf(fitted(s_numbers->n, 256)), // c = n, not below n
+            otherCipher,                      // made for the other scheme
+        };
+        for (const std::u16string& c : cases) {
+            EXPECT_EQ(messageOf([&] { rsa->Decrypt(c); }), scheme.message) << std::string(c.begin(), c.end());
+            EXPECT_EQ(codeOf([&] { rsa->Decrypt(c); }), -314);
+        }
+
+        // A wrong private exponent.
+        TRSAEncSign wrong(TRSAKeyLength::kl2048, *s_modulus, *s_public, std::u16string(512, u'3'),
+                          TRSAhashfunction::sha256, TConvertType::hexa, TUnicode::yesUni, true);
+        wrong.setEncType(scheme.type);
+        EXPECT_EQ(messageOf([&] { wrong.Decrypt(cipher); }), scheme.message);
+        EXPECT_EQ(codeOf([&] { wrong.Decrypt(cipher); }), -314);
+    }
 }
 
 // Our signatures verify with OpenSSL and OpenSSL's verify here: PSS with
