@@ -11,8 +11,8 @@ namespace cryvault {
 // blocks of blockBytes are in flight on each side, so memory stays flat
 // whatever the file's size.
 //
-// Reading ahead starts at 8 MiB: below that the thread costs more than it
-// saves. On an idle machine, with a 256 MiB file in the page cache, it took
+// Reading ahead starts at 8 MiB (a smaller file is read in a few
+// milliseconds without it). On an idle machine, with a 256 MiB file in the page cache, it took
 // AES-CTR from 169 to 159 ms, AES-CBC from 471 to 413 ms and SHA3-256 from
 // 679 to 585 ms (same run). On a machine whose cores are all busy the extra
 // thread can cost more than it saves. Writing behind pays everywhere:
