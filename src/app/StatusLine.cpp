@@ -53,16 +53,23 @@ int StatusLine::heightForWidth(int width) const
     return layOut(layout, textWidthFor(width)) + margins.top() + margins.bottom() + 2 * margin();
 }
 
+int StatusLine::neededHeight() const
+{
+    // The height follows the width the line has now; a new width asks the
+    // layouts again (resizeEvent), so a wrapped message is never clipped.
+    // Until the line is shown its width is a placeholder, and a message set
+    // before then would make the window taller than it will need.
+    return heightForWidth(isVisible() ? width() : QWIDGETSIZE_MAX);
+}
+
 QSize StatusLine::sizeHint() const
 {
-    return {qMax(QLabel::sizeHint().width(), PreferredWidth), heightForWidth(width())};
+    return {qMax(QLabel::sizeHint().width(), PreferredWidth), neededHeight()};
 }
 
 QSize StatusLine::minimumSizeHint() const
 {
-    // The height follows the width the line has now; a new width asks the
-    // layouts again (resizeEvent), so a wrapped message is never clipped.
-    return {0, heightForWidth(width())};
+    return {0, neededHeight()};
 }
 
 void StatusLine::resizeEvent(QResizeEvent* event)

@@ -31,4 +31,5 @@ private:
     // Lays the text out in lines of at most textWidth pixels; returns the height.
     int layOut(QTextLayout& layout, int textWidth) const;
     int textWidthFor(int width) const;
+    int neededHeight() const;
 };
