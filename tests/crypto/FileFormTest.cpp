@@ -1,5 +1,6 @@
 // The file form every engine shares: the roles of its files, outputs that
 // appear whole or not at all, inputs read to their end, cancellation.
+#include "ScratchFolder.h"
 #include "crypto/AtomicOutputFile.h"
 #include "crypto/CryptoError.h"
 #include "crypto/FileForm.h"
@@ -64,31 +65,18 @@ private:
 
 class FileForm : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("cryvault-fileform-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "sub");
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { fs::create_directories(m_folder.path("sub")); }
 
-    fs::path path(const std::string& name) const { return m_dir / name; }
+    fs::path path(const std::string& name) const { return m_folder.path(name); }
     void write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream(m_dir / name, std::ios::binary) << bytes;
+        std::ofstream(path(name), std::ios::binary) << bytes;
     }
-    std::string read(const std::string& name) const { return readAll(m_dir / name); }
-    // Every name in the folder (hidden ones included), sorted.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::string read(const std::string& name) const { return readAll(path(name)); }
+    std::vector<std::string> names() const { return m_folder.names(); }
 
-    fs::path m_dir;
+    ScratchFolder m_folder{"cryvault-fileform-"};
+    const fs::path& m_dir = m_folder.dir();
 };
 
 TAESEncryption aes()

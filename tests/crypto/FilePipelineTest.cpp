@@ -2,6 +2,7 @@
 // bytes are those of the engines' stream forms, the streams keep seeking
 // correct, and a read or write failure in the middle is reported with no
 // output left behind.
+#include "ScratchFolder.h"
 #include "crypto/AtomicOutputFile.h"
 #include "crypto/FileForm.h"
 #include "crypto/FilePipeline.h"
@@ -64,31 +65,17 @@ constexpr FilePipeline SmallBlocks{4096, 3, 0};
 
 class FilePipelineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("cryvault-pipeline-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        setFilePipeline(SmallBlocks);
-    }
+    void SetUp() override { setFilePipeline(SmallBlocks); }
     void TearDown() override
     {
         setFilePipeline(FilePipeline{});
         AtomicOutputFile::setDefaultTemporary(AtomicOutputFile::Temporary::Unnamed);
-        fs::remove_all(m_dir);
     }
 
-    fs::path path(const std::string& name) const { return m_dir / name; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    fs::path path(const std::string& name) const { return m_folder.path(name); }
+    std::vector<std::string> names() const { return m_folder.names(); }
 
-    fs::path m_dir;
+    ScratchFolder m_folder{"cryvault-pipeline-"};
 };
 
 TAESEncryption aesCbc()
