@@ -63,6 +63,11 @@ void replaceLoneSurrogates(QString& text)
     }
 }
 
+bool startsWithByteOrderMark(const QByteArray& bytes)
+{
+    return bytes.startsWith(Utf8Bom) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 } // namespace
 
 QByteArray encode(const QStringList& lines)
@@ -74,7 +79,10 @@ QByteArray encode(const QStringList& lines)
                 out.append(static_cast<char>(cryvault::charset::toWindows1252(c.unicode())));
             out.append("\r\n");
         }
-        return out;
+        // A text that begins with "\u00FF\u00FE", "\u00FE\u00FF" or "\u00EF\u00BB\u00BF"
+        // would read back as a byte-order mark, so it is stored as UTF-8.
+        if (!startsWithByteOrderMark(out))
+            return out;
     }
     out = Utf8Bom;
     for (QString line : lines) {
@@ -87,7 +95,7 @@ QByteArray encode(const QStringList& lines)
 
 QStringList decode(const QByteArray& bytes)
 {
-    if (bytes.startsWith(Utf8Bom) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (startsWithByteOrderMark(bytes)) {
         auto encoding = QStringConverter::encodingForData(bytes);
         // Only the one mark that selects the encoding goes; a second U+FEFF
         // is a character of the text.

@@ -240,6 +240,12 @@ void InfoTextsTest::storedFormPicksTheCodePageOrUtf8()
     const QByteArray utf8 = InfoTextForm::encode({QString::fromUtf8("\u0416")});
     QCOMPARE(utf8, QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"));
     QCOMPARE(InfoTextForm::decode(utf8), QStringList{QString::fromUtf8("\u0416")});
+    // 8-bit texts that would begin with a byte-order mark go as UTF-8.
+    for (const char* start : {"\u00FF\u00FE", "\u00FE\u00FF", "\u00EF\u00BB\u00BF"}) {
+        const QStringList lines{QString::fromUtf8(start) + "x", "y"};
+        QVERIFY(InfoTextForm::encode(lines).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(InfoTextForm::decode(InfoTextForm::encode(lines)), lines);
+    }
 }
 
 void InfoTextsTest::truncatedTextsStopWithTheReadersMessage_data()
