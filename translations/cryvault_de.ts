@@ -9,6 +9,240 @@
     </message>
 </context>
 <context>
+    <name>CloudBrowserPanel</name>
+    <message>
+        <source>Box</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>Dropbox</source>
+        <translation>Dropbox</translation>
+    </message>
+    <message>
+        <source>GDrive</source>
+        <translation>GDrive</translation>
+    </message>
+    <message>
+        <source>OneDrive</source>
+        <translation>OneDrive</translation>
+    </message>
+    <message>
+        <source>Amazon Drive</source>
+        <translation>Amazon Drive</translation>
+    </message>
+    <message>
+        <source> Select Cloud Storage Service </source>
+        <translation> Cloudspeicherdienst wählen </translation>
+    </message>
+    <message>
+        <source>Select Cloud Storage Service</source>
+        <translation>Cloudspeicherdienst wählen</translation>
+    </message>
+    <message>
+        <source>Cloud storage</source>
+        <translation>Cloudspeicher</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Connect to Selected Cloud Storage</source>
+        <translation>Mit dem gewählten Cloudspeicher verbinden</translation>
+    </message>
+    <message>
+        <source>DisConnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Disconnect from Selected Cloud Storage</source>
+        <translation>Vom gewählten Cloudspeicher trennen</translation>
+    </message>
+    <message>
+        <source>Clear Tokens</source>
+        <translation>Tokens löschen</translation>
+    </message>
+    <message>
+        <source>Forget the stored sign-in when disconnecting</source>
+        <translation>Die gespeicherte Anmeldung beim Trennen vergessen</translation>
+    </message>
+    <message>
+        <source>Add Folder</source>
+        <translation>Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Folder to Cloud Storage</source>
+        <translation>Ordner im Cloudspeicher hinzufügen</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Upload to Cloud Storage</source>
+        <translation>In den Cloudspeicher hochladen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Download from Cloud Storage</source>
+        <translation>Aus dem Cloudspeicher herunterladen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete from Cloud Storage</source>
+        <translation>Aus dem Cloudspeicher löschen</translation>
+    </message>
+    <message>
+        <source>Sign-in address</source>
+        <translation>Anmeldeadresse</translation>
+    </message>
+    <message>
+        <source>Cancel sign-in</source>
+        <translation>Anmeldung abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Cloud items:</source>
+        <translation>&amp;Cloud-Elemente:</translation>
+    </message>
+    <message>
+        <source>Cloud items</source>
+        <translation>Cloud-Elemente</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Erstellt</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Created:</source>
+        <translation>Erstellt:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Übertragungsfortschritt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel the transfer</source>
+        <translation>Die Übertragung abbrechen</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Double-click to view the picture full size</source>
+        <translation>Doppelklick zeigt das Bild in voller Größe</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete item:</source>
+        <translation>Soll dieses Element wirklich gelöscht werden: </translation>
+    </message>
+    <message>
+        <source>Sign in in your web browser. If it does not open, go to %1</source>
+        <translation>Melden Sie sich in Ihrem Webbrowser an. Falls er sich nicht öffnet, rufen Sie %1 auf</translation>
+    </message>
+    <message>
+        <source>uploaded</source>
+        <translation>hochgeladen</translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation>heruntergeladen</translation>
+    </message>
+    <message>
+        <source>%1 of %2 %3</source>
+        <translation>%1 von %2 %3</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayFilesWindow</name>
+    <message>
+        <source>Display Files</source>
+        <translation>Dateien anzeigen</translation>
+    </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Miniaturansichten</translation>
+    </message>
+    <message>
+        <source>Shown file</source>
+        <translation>Angezeigte Datei</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Add the shown file to the Encrypt tab&apos;s list</source>
+        <translation>Die angezeigte Datei der Liste der Registerkarte „Verschlüsseln“ hinzufügen</translation>
+    </message>
+    <message>
+        <source>Prior</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>The previous fifty files</source>
+        <translation>Die vorigen fünfzig Dateien</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>The next fifty files</source>
+        <translation>Die nächsten fünfzig Dateien</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansehen</translation>
+    </message>
+    <message>
+        <source>Show the selected picture</source>
+        <translation>Das gewählte Bild zeigen</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Show help</source>
+        <translation>Hilfe zeigen</translation>
+    </message>
+    <message>
+        <source>Display Photo every Click</source>
+        <translation>Foto bei jedem Klick anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>EncryptTab</name>
     <message>
         <source>Encrypt all Files in above List</source>
@@ -51,6 +285,33 @@
     </message>
 </context>
 <context>
+    <name>FolderTreeModel</name>
+    <message>
+        <source>%1 free of %2</source>
+        <translation>%1 frei von %2</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Display name</source>
+        <translation>Anzeigename</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Erstellt</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Free space and total size</source>
+        <translation>Freier Platz und Gesamtgröße</translation>
+    </message>
+</context>
+<context>
     <name>GettingStartedWindow</name>
     <message>
         <source>Back</source>
@@ -81,7 +342,7 @@
     </message>
     <message>
         <source>Cryvault</source>
-        <translation type="unfinished"></translation>
+        <translation>Cryvault</translation>
     </message>
     <message>
         <source>History</source>
@@ -190,7 +451,7 @@
     </message>
     <message>
         <source>Cryvault</source>
-        <translation type="unfinished"></translation>
+        <translation>Cryvault</translation>
     </message>
     <message>
         <source>This entry cannot be opened with the history&apos;s key; it was not reopened.</source>
@@ -199,6 +460,205 @@
     <message>
         <source>Do You want to Delete this Entry from the History - </source>
         <translation>Möchten Sie diesen Eintrag aus dem Verlauf löschen - </translation>
+    </message>
+</context>
+<context>
+    <name>LanSharePanel</name>
+    <message>
+        <source>No other Cryvault found on the network</source>
+        <translation>Keine andere Cryvault-Kopie im Netzwerk gefunden</translation>
+    </message>
+    <message>
+        <source>%1 was not received: %2</source>
+        <translation>%1 wurde nicht empfangen: %2</translation>
+    </message>
+    <message>
+        <source>Connect to Viewmora. Snapwell. or Slidora on WiFI</source>
+        <translation>Mit Viewmora, Snapwell oder Slidora im WLAN verbinden</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Look for other copies on the local network</source>
+        <translation>Nach anderen Kopien im lokalen Netzwerk suchen</translation>
+    </message>
+    <message>
+        <source>Peers</source>
+        <translation>Gegenstellen</translation>
+    </message>
+    <message>
+        <source>Peers:</source>
+        <translation>Gegenstellen:</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Send the file to the selected peer</source>
+        <translation>Die Datei an die gewählte Gegenstelle senden</translation>
+    </message>
+    <message>
+        <source>File to Send</source>
+        <translation>Zu sendende Datei</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansehen</translation>
+    </message>
+    <message>
+        <source>Picture to send</source>
+        <translation>Zu sendendes Bild</translation>
+    </message>
+    <message>
+        <source>Text to send</source>
+        <translation>Zu sendender Text</translation>
+    </message>
+    <message>
+        <source>Receive File</source>
+        <translation>Datei empfangen</translation>
+    </message>
+    <message>
+        <source>Received picture</source>
+        <translation>Empfangenes Bild</translation>
+    </message>
+    <message>
+        <source>Received text</source>
+        <translation>Empfangener Text</translation>
+    </message>
+    <message>
+        <source>Looking for other copies on the network...</source>
+        <translation>Suche nach anderen Kopien im Netzwerk …</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a picture: %2</source>
+        <translation>%1 kann nicht als Bild gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>You must Connect to another User on the same Network with Computer or Mobile Device.</source>
+        <translation>Sie müssen sich mit einem anderen Benutzer im selben Netzwerk verbinden, mit einem Computer oder Mobilgerät.</translation>
+    </message>
+    <message>
+        <source>Please, Select a Photo before Sending</source>
+        <translation>Bitte wählen Sie vor dem Senden ein Foto.</translation>
+    </message>
+    <message>
+        <source>The picture cannot be encoded as PNG.</source>
+        <translation>Das Bild kann nicht als PNG kodiert werden.</translation>
+    </message>
+    <message>
+        <source>Text Successfully Sent.</source>
+        <translation>Text erfolgreich gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Media File Successfully Sent</source>
+        <translation>Mediendatei erfolgreich gesendet</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the file &quot;%1&quot; cannot be opened.</source>
+        <translation>Nichts wurde gesendet: Die Datei „%1“ kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Encryption Information Successfully Sent.</source>
+        <translation>Verschlüsselungsinformationen erfolgreich gesendet.</translation>
+    </message>
+    <message>
+        <source>Encryption Information and Files Successfully Sent.</source>
+        <translation>Verschlüsselungsinformationen und Dateien erfolgreich gesendet.</translation>
+    </message>
+    <message>
+        <source>the encryption information</source>
+        <translation>die Verschlüsselungsinformationen</translation>
+    </message>
+    <message>
+        <source>%1 was not sent: %2</source>
+        <translation>%1 wurde nicht gesendet: %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2</source>
+        <translation>%1 wird an %2 gesendet</translation>
+    </message>
+    <message>
+        <source>Transfer progress</source>
+        <translation>Übertragungsfortschritt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 cancelled: %3 keeps nothing of it.</source>
+        <translation>Senden von %1 an %2 abgebrochen: %3 behält nichts davon.</translation>
+    </message>
+    <message>
+        <source>Sending %1 to %2 failed: %3</source>
+        <translation>Senden von %1 an %2 fehlgeschlagen: %3</translation>
+    </message>
+    <message>
+        <source>Photo Received from Device Sent.</source>
+        <translation>Foto vom Gerät empfangen.</translation>
+    </message>
+    <message>
+        <source>Text Not Received from Device.</source>
+        <translation>Kein Text vom Gerät empfangen.</translation>
+    </message>
+    <message>
+        <source>Text Received from Device Sent.</source>
+        <translation>Text vom Gerät empfangen.</translation>
+    </message>
+    <message>
+        <source>Do You want to Add this Media or Database File - %1 just Sent from %2</source>
+        <translation>Möchten Sie diese Medien- oder Datenbankdatei – %1, soeben von %2 gesendet – hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Do You want to Accept this File - %1 just Sent from %2</source>
+        <translation>Möchten Sie diese Datei – %1, soeben von %2 gesendet – annehmen?</translation>
+    </message>
+    <message>
+        <source>Media %1 declined: nothing was saved.</source>
+        <translation>Medium %1 abgelehnt: Nichts wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>File %1 declined: nothing was saved.</source>
+        <translation>Datei %1 abgelehnt: Nichts wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>%1 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>%1 could not be saved: %2</source>
+        <translation>%1 konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Media %1 Received from Device Sent. Saved as %2</source>
+        <translation>Medium %1 vom Gerät empfangen. Gespeichert als %2</translation>
+    </message>
+    <message>
+        <source>File %1 Received from Device Sent. Saved as %2</source>
+        <translation>Datei %1 vom Gerät empfangen. Gespeichert als %2</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -230,6 +690,10 @@
     <message>
         <source>Options</source>
         <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Sharing on the local network is off: %1</source>
+        <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
     </message>
 </context>
 <context>
@@ -425,6 +889,18 @@
         <source>Folder does not exist. Double click/Tap Folder Field at top to locate folder.</source>
         <translation>Der Ordner existiert nicht. Doppelklicken oder tippen Sie oben auf das Ordnerfeld, um einen Ordner zu wählen.</translation>
     </message>
+    <message>
+        <source>Pairing Password</source>
+        <translation>Kopplungspasswort</translation>
+    </message>
+    <message>
+        <source>Copies on the network pair only when they use the same password. Saved with the options; it takes effect at the next start.</source>
+        <translation>Kopien im Netzwerk koppeln sich nur, wenn sie dasselbe Passwort verwenden. Es wird mit den Optionen gespeichert und gilt ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>Pairing Password:</source>
+        <translation>Kopplungspasswort:</translation>
+    </message>
 </context>
 <context>
     <name>PackageActions</name>
@@ -473,7 +949,7 @@
     <name>PackageToolbar</name>
     <message>
         <source>Zip</source>
-        <translation>Packen</translation>
+        <translation>Zip</translation>
     </message>
     <message>
         <source>UnZip</source>
@@ -486,6 +962,57 @@
     <message>
         <source>Open a zip package and fill its panel</source>
         <translation>Ein Zip-Paket öffnen und seinen Bereich füllen</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Send this panel&apos;s settings, key and result files to the selected peer on the Share tab</source>
+        <translation>Einstellungen, Schlüssel und Ergebnisdateien dieses Bereichs an die auf der Registerkarte „Teilen“ gewählte Gegenstelle senden</translation>
+    </message>
+</context>
+<context>
+    <name>PassphraseFields</name>
+    <message>
+        <source>Passphrase</source>
+        <translation>Passphrase</translation>
+    </message>
+    <message>
+        <source>&amp;Passphrase:</source>
+        <translation>&amp;Passphrase:</translation>
+    </message>
+    <message>
+        <source>Confirm passphrase</source>
+        <translation>Passphrase bestätigen</translation>
+    </message>
+    <message>
+        <source>&amp;Confirm passphrase:</source>
+        <translation>Passphrase &amp;bestätigen:</translation>
+    </message>
+    <message>
+        <source>Passphrase problem</source>
+        <translation>Problem mit der Passphrase</translation>
+    </message>
+    <message>
+        <source>Enter a passphrase.</source>
+        <translation>Geben Sie eine Passphrase ein.</translation>
+    </message>
+    <message>
+        <source>Enter the passphrase.</source>
+        <translation>Geben Sie die Passphrase ein.</translation>
+    </message>
+    <message>
+        <source>The two passphrases differ.</source>
+        <translation>Die beiden Passphrasen unterscheiden sich.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -514,45 +1041,9 @@
         <source>This package is protected with a passphrase.</source>
         <translation>Dieses Paket ist mit einer Passphrase geschützt.</translation>
     </message>
-    <message>
-        <source>Passphrase</source>
-        <translation>Passphrase</translation>
-    </message>
-    <message>
-        <source>&amp;Passphrase:</source>
-        <translation>&amp;Passphrase:</translation>
-    </message>
-    <message>
-        <source>Confirm passphrase</source>
-        <translation>Passphrase bestätigen</translation>
-    </message>
-    <message>
-        <source>&amp;Confirm passphrase:</source>
-        <translation>Passphrase &amp;bestätigen:</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Enter a passphrase.</source>
-        <translation>Geben Sie eine Passphrase ein.</translation>
-    </message>
-    <message>
-        <source>The two passphrases differ.</source>
-        <translation>Die beiden Passphrasen unterscheiden sich.</translation>
-    </message>
 </context>
 <context>
     <name>QObject</name>
-    <message>
-        <source>Display Files</source>
-        <translation>Dateien anzeigen</translation>
-    </message>
     <message>
         <source>Help for this window</source>
         <translation>Hilfe zu diesem Fenster</translation>
@@ -749,6 +1240,57 @@
         <source>Cannot place &quot;%1&quot; in &quot;%2&quot;: %3</source>
         <translation>„%1“ kann nicht in „%2“ abgelegt werden: %3</translation>
     </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Name for new folder</source>
+        <translation>Name des neuen Ordners</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+</context>
+<context>
+    <name>RsaKeyDialog</name>
+    <message>
+        <source>Export key</source>
+        <translation>Schlüssel exportieren</translation>
+    </message>
+    <message>
+        <source>Public key (SubjectPublicKeyInfo PEM)</source>
+        <translation>Öffentlicher Schlüssel (SubjectPublicKeyInfo PEM)</translation>
+    </message>
+    <message>
+        <source>Private key (PKCS #8 PEM)</source>
+        <translation>Privater Schlüssel (PKCS #8 PEM)</translation>
+    </message>
+    <message>
+        <source>A passphrase encrypts the private key; leave it empty to write the key unencrypted.</source>
+        <translation>Eine Passphrase verschlüsselt den privaten Schlüssel; lassen Sie sie leer, um den Schlüssel unverschlüsselt zu schreiben.</translation>
+    </message>
+    <message>
+        <source>Import key</source>
+        <translation>Schlüssel importieren</translation>
+    </message>
+    <message>
+        <source>This private key is encrypted.</source>
+        <translation>Dieser private Schlüssel ist verschlüsselt.</translation>
+    </message>
+    <message>
+        <source>Key files (*.pem *.der *.key *.pub *.crt *.cer);;All files (*)</source>
+        <translation>Schlüsseldateien (*.pem *.der *.key *.pub *.crt *.cer);;Alle Dateien (*)</translation>
+    </message>
 </context>
 <context>
     <name>RsaPanel</name>
@@ -844,6 +1386,110 @@
         <source>Public Key (exp):</source>
         <translation>Öffentlicher Schlüssel (Exp):</translation>
     </message>
+    <message>
+        <source>Import key…</source>
+        <translation>Importieren …</translation>
+    </message>
+    <message>
+        <source>Import key</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Export key…</source>
+        <translation>Exportieren …</translation>
+    </message>
+    <message>
+        <source>Export key</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>You must Enter or Generate a Key.</source>
+        <translation>Sie müssen einen Schlüssel eingeben oder erzeugen.</translation>
+    </message>
+    <message>
+        <source>RSA Encryption Complete.</source>
+        <translation>RSA-Verschlüsselung abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>RSA Decryption Complete.</source>
+        <translation>RSA-Entschlüsselung abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Verification Complete</source>
+        <translation>Prüfung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Verification failed: the signature does not match.</source>
+        <translation>Prüfung fehlgeschlagen: Die Signatur stimmt nicht überein.</translation>
+    </message>
+    <message>
+        <source>This File already exists !</source>
+        <translation>Diese Datei existiert bereits!</translation>
+    </message>
+    <message>
+        <source>File: </source>
+        <translation>Datei: </translation>
+    </message>
+    <message>
+        <source> Saved.</source>
+        <translation> gespeichert.</translation>
+    </message>
+    <message>
+        <source>Generating Keys</source>
+        <translation>Schlüssel werden erzeugt</translation>
+    </message>
+    <message>
+        <source>Generating Keys Finished.</source>
+        <translation>Schlüsselerzeugung abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Generating Keys. Please Wait, this may take a few minutes.</source>
+        <translation>Schlüssel werden erzeugt. Bitte warten, das kann einige Minuten dauern.</translation>
+    </message>
+    <message>
+        <source>The key file cannot be read: %1</source>
+        <translation>Die Schlüsseldatei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a key.</source>
+        <translation>Die Datei ist zu groß für einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The key cannot be imported: %1</source>
+        <translation>Der Schlüssel kann nicht importiert werden: %1</translation>
+    </message>
+    <message>
+        <source>Key imported from %1.</source>
+        <translation>Schlüssel aus %1 importiert.</translation>
+    </message>
+    <message>
+        <source>RSA Key Length not supported</source>
+        <translation>RSA-Schlüssellänge wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>There is no private key to export.</source>
+        <translation>Es gibt keinen privaten Schlüssel zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>Private key exported to %1.</source>
+        <translation>Privater Schlüssel nach %1 exportiert.</translation>
+    </message>
+    <message>
+        <source>Public key exported to %1.</source>
+        <translation>Öffentlicher Schlüssel nach %1 exportiert.</translation>
+    </message>
+    <message>
+        <source>The key cannot be exported: %1</source>
+        <translation>Der Schlüssel kann nicht exportiert werden: %1</translation>
+    </message>
+    <message>
+        <source>Another operation is running: wait for it or cancel it.</source>
+        <translation>Ein anderer Vorgang läuft: Warten Sie auf ihn oder brechen Sie ihn ab.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>Scrambler</name>
@@ -880,10 +1526,65 @@
     </message>
 </context>
 <context>
+    <name>SelectTab</name>
+    <message>
+        <source>View</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Show the current file</source>
+        <translation>Die aktuelle Datei zeigen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Add the selected file to the Encrypt tab&apos;s list</source>
+        <translation>Die gewählte Datei der Liste der Registerkarte „Verschlüsseln“ hinzufügen</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Toggle</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Switch between the folder tree and the tiles</source>
+        <translation>Zwischen Ordnerbaum und Kacheln wechseln</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Show help</source>
+        <translation>Hilfe zeigen</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Folder tree</source>
+        <translation>Ordnerbaum</translation>
+    </message>
+    <message>
+        <source>Please Select a File below.</source>
+        <translation>Bitte wählen Sie unten eine Datei.</translation>
+    </message>
+</context>
+<context>
     <name>SelectedFilesList</name>
     <message>
         <source>Select</source>
-        <translation>Auswählen</translation>
+        <translation>Wählen</translation>
     </message>
     <message>
         <source>All Files (*)</source>
@@ -891,11 +1592,11 @@
     </message>
     <message>
         <source>View</source>
-        <translation>Ansehen</translation>
+        <translation>Zeigen</translation>
     </message>
     <message>
         <source>Selected files</source>
-        <translation>Ausgewählte Dateien</translation>
+        <translation>Auswahl</translation>
     </message>
     <message>
         <source>Files to work on: click one to put it into the panel&apos;s file field</source>
@@ -911,7 +1612,7 @@
     </message>
     <message>
         <source>Selected &amp;files</source>
-        <translation>Ausgewählte &amp;Dateien</translation>
+        <translation>&amp;Auswahl</translation>
     </message>
 </context>
 <context>
@@ -980,6 +1681,14 @@
         <source>Key Length</source>
         <translation>Schlüssellänge</translation>
     </message>
+    <message>
+        <source>Another operation is running: wait until it ends or cancel it.</source>
+        <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder brechen Sie ihn ab.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>StatusLine</name>
@@ -992,39 +1701,39 @@
     <name>StyleCatalogue</name>
     <message>
         <source>Copper</source>
-        <translation type="unfinished"></translation>
+        <translation>Kupfer</translation>
     </message>
     <message>
         <source>Coral</source>
-        <translation type="unfinished"></translation>
+        <translation>Koralle</translation>
     </message>
     <message>
         <source>Diamond</source>
-        <translation type="unfinished"></translation>
+        <translation>Diamant</translation>
     </message>
     <message>
         <source>Jet</source>
-        <translation type="unfinished"></translation>
+        <translation>Jett</translation>
     </message>
     <message>
         <source>Emerald</source>
-        <translation type="unfinished"></translation>
+        <translation>Smaragd</translation>
     </message>
     <message>
         <source>Vapor</source>
-        <translation type="unfinished"></translation>
+        <translation>Dunst</translation>
     </message>
     <message>
         <source>Sterling</source>
-        <translation type="unfinished"></translation>
+        <translation>Sterling</translation>
     </message>
     <message>
         <source>Radiant</source>
-        <translation type="unfinished"></translation>
+        <translation>Strahlend</translation>
     </message>
     <message>
         <source>Coral 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Koralle 2</translation>
     </message>
 </context>
 <context>
@@ -1121,6 +1830,10 @@
         <source>Cancelled.</source>
         <translation>Abgebrochen.</translation>
     </message>
+    <message>
+        <source>Another operation is running: wait until it ends or cancel it.</source>
+        <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder brechen Sie ihn ab.</translation>
+    </message>
 </context>
 <context>
     <name>Task</name>
@@ -1212,123 +1925,252 @@
     </message>
 </context>
 <context>
+    <name>cloud::CloudBrowser</name>
+    <message>
+        <source>%1 cannot be reached (%2). Check the network connection and try again.</source>
+        <translation>%1 ist nicht erreichbar (%2). Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 could be read by other users; it is now readable by you only.</source>
+        <translation>%1 war für andere Benutzer lesbar; jetzt kann nur noch Ihr Konto die Datei lesen.</translation>
+    </message>
+    <message>
+        <source>%1 can be read by other users and could not be narrowed; protect it.</source>
+        <translation>%1 ist für andere Benutzer lesbar und konnte nicht eingeschränkt werden; schützen Sie die Datei.</translation>
+    </message>
+    <message>
+        <source>Choose a cloud storage service first.</source>
+        <translation>Wählen Sie zuerst einen Cloudspeicherdienst.</translation>
+    </message>
+    <message>
+        <source>Please provide a valid application ID for the Storage component</source>
+        <translation>Bitte geben Sie eine gültige Anwendungs-ID für die Speicherkomponente an</translation>
+    </message>
+    <message>
+        <source>The sign-in was cancelled; %1 is not connected.</source>
+        <translation>Die Anmeldung wurde abgebrochen; %1 ist nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>The sign-in failed; %1 is not connected. %2</source>
+        <translation>Die Anmeldung ist fehlgeschlagen; %1 ist nicht verbunden. %2</translation>
+    </message>
+    <message>
+        <source>The sign-in ended without access; %1 is not connected.</source>
+        <translation>Die Anmeldung endete ohne Zugriff; %1 ist nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation>Mit %1 verbunden</translation>
+    </message>
+    <message>
+        <source>The tokens in %1 could not be cleared.</source>
+        <translation>Die Tokens in %1 konnten nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Folder %1 added</source>
+        <translation>Ordner %1 hinzugefügt</translation>
+    </message>
+    <message>
+        <source>%1 is not a file; it is left out.</source>
+        <translation>%1 ist keine Datei; sie wird ausgelassen.</translation>
+    </message>
+    <message>
+        <source>There is no file to upload.</source>
+        <translation>Es gibt keine Datei zum Hochladen.</translation>
+    </message>
+    <message>
+        <source>Select the folder to upload into.</source>
+        <translation>Wählen Sie den Ordner, in den hochgeladen werden soll.</translation>
+    </message>
+    <message>
+        <source>File %1 uploaded</source>
+        <translation>Datei %1 hochgeladen</translation>
+    </message>
+    <message>
+        <source>Upload of %1 cancelled</source>
+        <translation>Hochladen von %1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>File %1 downloaded</source>
+        <translation>Datei %1 heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Download of %1 cancelled</source>
+        <translation>Herunterladen von %1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 deleted</source>
+        <translation>%1 gelöscht</translation>
+    </message>
+</context>
+<context>
     <name>lan::LanEngine</name>
     <message>
         <source>the peer is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle ist nicht verbunden</translation>
+    </message>
+</context>
+<context>
+    <name>lan::LanShare</name>
+    <message>
+        <source>Pairing with %1 failed</source>
+        <translation>Kopplung mit %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>You must Connect to another User on the same Network with Computer or Mobile Device.</source>
+        <translation>Sie müssen sich mit einem anderen Benutzer im selben Netzwerk verbinden, mit einem Computer oder Mobilgerät.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be reached; press Find to look again</source>
+        <translation>%1 ist nicht erreichbar; drücken Sie „Suchen“, um erneut zu suchen</translation>
     </message>
 </context>
 <context>
     <name>lan::PeerSession</name>
     <message>
         <source>the peer did not complete pairing in time</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat die Kopplung nicht rechtzeitig abgeschlossen</translation>
     </message>
     <message>
         <source>the peer sent a malformed frame</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat einen fehlerhaften Rahmen gesendet</translation>
     </message>
     <message>
         <source>the peer greeted twice</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat zweimal gegrüßt</translation>
     </message>
     <message>
         <source>the remote manager shut down</source>
-        <translation type="unfinished"></translation>
+        <translation>die entfernte Verwaltung wurde beendet</translation>
     </message>
     <message>
         <source>the peer sent a malformed greeting</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat einen fehlerhaften Gruß gesendet</translation>
     </message>
     <message>
         <source>the peer sent a malformed resource header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>this side does not take resources</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat einen fehlerhaften Ressourcenkopf gesendet</translation>
     </message>
     <message>
         <source>no such profile</source>
-        <translation type="unfinished"></translation>
+        <translation>kein solches Profil</translation>
     </message>
     <message>
         <source>not enough free space</source>
-        <translation type="unfinished"></translation>
+        <translation>nicht genug freier Platz</translation>
     </message>
     <message>
         <source>cannot store the resource</source>
-        <translation type="unfinished"></translation>
+        <translation>die Ressource kann nicht gespeichert werden</translation>
     </message>
     <message>
         <source>the peer sent more bytes than it announced</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat mehr Bytes gesendet als angekündigt</translation>
     </message>
     <message>
         <source>the connection broke</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung ist abgebrochen</translation>
     </message>
     <message>
         <source>the peer acknowledged a resource it was not sent</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat eine Ressource bestätigt, die ihr nicht gesendet wurde</translation>
     </message>
     <message>
         <source>the peer sent a malformed refusal</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat eine fehlerhafte Ablehnung gesendet</translation>
     </message>
     <message>
         <source>the peer refused a resource it was not sent</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat eine Ressource abgelehnt, die ihr nicht gesendet wurde</translation>
     </message>
     <message>
         <source>the peer refused the resource: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle hat die Ressource abgelehnt: %1</translation>
     </message>
     <message>
         <source>the connection to the peer is closed</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung zur Gegenstelle ist geschlossen</translation>
     </message>
     <message>
         <source>the stream could not be read to its end</source>
-        <translation type="unfinished"></translation>
+        <translation>der Datenstrom konnte nicht bis zum Ende gelesen werden</translation>
     </message>
     <message>
         <source>the peer fell silent</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle antwortet nicht mehr</translation>
     </message>
     <message>
         <source>the connection was closed by the peer</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung wurde von der Gegenstelle geschlossen</translation>
     </message>
     <message>
         <source>the connection was closed</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verbindung wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>%1 runs another version of the sharing protocol (%2, this copy %3)</source>
+        <translation>%1 verwendet eine andere Version des Protokolls zum Teilen (%2, diese Kopie %3)</translation>
+    </message>
+    <message>
+        <source>the peer cancelled a resource it was not sending</source>
+        <translation>die Gegenstelle hat eine Ressource abgebrochen, die sie nicht sendete</translation>
+    </message>
+    <message>
+        <source>the sender cancelled it</source>
+        <translation>der Absender hat sie abgebrochen</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>The pairing password does not match on %1</source>
+        <translation>Das Kopplungspasswort stimmt auf %1 nicht überein</translation>
+    </message>
+</context>
+<context>
+    <name>lan::ReceivedFileSaver</name>
+    <message>
+        <source>the name &quot;%1&quot; cannot be used for a file</source>
+        <translation>der Name „%1“ kann nicht für eine Datei verwendet werden</translation>
+    </message>
+    <message>
+        <source>the folder %1 does not exist</source>
+        <translation>der Ordner %1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>every numbered name for %1 is in use</source>
+        <translation>jeder nummerierte Name für %1 ist belegt</translation>
     </message>
 </context>
 <context>
     <name>lan::TetheringAppProfile</name>
     <message>
         <source>the profile is not enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>das Profil ist nicht aktiviert</translation>
     </message>
 </context>
 <context>
     <name>lan::TetheringManager</name>
     <message>
         <source>sharing is not enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>das Teilen ist nicht aktiviert</translation>
     </message>
     <message>
         <source>the peer is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>die Gegenstelle ist nicht verbunden</translation>
     </message>
     <message>
         <source>the description is too long</source>
-        <translation type="unfinished"></translation>
+        <translation>die Beschreibung ist zu lang</translation>
     </message>
     <message>
         <source>the stream cannot be read from its start</source>
-        <translation type="unfinished"></translation>
+        <translation>der Datenstrom kann nicht von seinem Anfang gelesen werden</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "app/SelectStyleWindow.h"
 #include "app/StatusLine.h"
 #include "app/StyleApplier.h"
+#include "app/Translations.h"
 #include "app/WindowPlacement.h"
 #include "support/WidgetLookup.h"
 
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -214,10 +216,12 @@ void LayoutTest::everyTextFitsAtBothSizes_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("style"); // a style file's index, -1 for the desktop's scheme
+    QTest::addColumn<bool>("german"); // German captions run longer than English ones
     for (const QSize& size : {QSize(427, 524), QSize(1280, 900)}) {
-        QTest::addRow("%dx%d", size.width(), size.height()) << size << -1;
-        QTest::addRow("%dx%d Dark", size.width(), size.height()) << size << 4;
-        QTest::addRow("%dx%d BlackLarge", size.width(), size.height()) << size << 5;
+        QTest::addRow("%dx%d", size.width(), size.height()) << size << -1 << false;
+        QTest::addRow("%dx%d Dark", size.width(), size.height()) << size << 4 << false;
+        QTest::addRow("%dx%d BlackLarge", size.width(), size.height()) << size << 5 << false;
+        QTest::addRow("%dx%d German", size.width(), size.height()) << size << -1 << true;
     }
 }
 
@@ -225,6 +229,12 @@ void LayoutTest::everyTextFitsAtBothSizes()
 {
     QFETCH(QSize, size);
     QFETCH(int, style);
+    QFETCH(bool, german);
+    QTranslator translator;
+    if (german) {
+        QVERIFY(translator.load(Translations::applicationFile(QLocale(QLocale::German, QLocale::Germany))));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
     QTemporaryDir root;
     if (style >= 0) {
         // A look chosen in an earlier run: in force before any window is built.
@@ -238,7 +248,7 @@ void LayoutTest::everyTextFitsAtBothSizes()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.resize(size);
-    const QString at = QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(style);
+    const QString at = QString("%1x%2 %3%4").arg(size.width()).arg(size.height()).arg(style).arg(german ? " de" : "");
 
     QStringList problems;
     QCoreApplication::processEvents();
