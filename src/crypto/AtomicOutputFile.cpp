@@ -138,6 +138,22 @@ void AtomicOutputFile::commitTogether(std::initializer_list<AtomicOutputFile*> o
         output->m_done = true;
 }
 
+bool AtomicOutputFile::commitAsNew()
+{
+    if (m_inPlace)
+        return false; // the target exists: it is what is written in place
+    finish();
+    const std::error_code error = fscalls::placeNew(m_staged, m_target);
+    if (error == std::errc::file_exists)
+        return false;
+    if (error)
+        throw EFileError("Cannot write file \"" + m_target.string() + "\". " + error.message());
+    fscalls::untrackTemporary(m_staged);
+    m_staged.clear();
+    m_done = true;
+    return true;
+}
+
 AtomicOutputFile::Temporary AtomicOutputFile::defaultTemporary()
 {
     return g_defaultTemporary.load();

@@ -43,6 +43,10 @@ public:
     // Puts the output in place; throws EFileError and leaves the target as it
     // was when the bytes cannot be written or moved.
     void commit() { commitTogether({this}); }
+    // Puts the output in place only where nothing has the target's name, so
+    // that a file made there since the caller looked is never replaced. False,
+    // with the output left uncommitted, when something has the name.
+    bool commitAsNew();
     // Makes the output readable by its owner only before anything is
     // written to it (key files); an output written in place keeps its bits.
     void restrictToOwner();

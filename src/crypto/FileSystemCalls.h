@@ -42,6 +42,11 @@ std::filesystem::path linkBeside(const std::filesystem::path& existing);
 // Moves from onto to in one step, replacing what to named.
 std::error_code replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives from the name to only while nothing has that name, in one step, so
+// that a file made there meanwhile is never replaced; std::errc::file_exists
+// when something has it.
+std::error_code placeNew(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A fresh temporary name beside target (target's name, ".part-", 12 random hex digits).
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
 

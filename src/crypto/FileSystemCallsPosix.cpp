@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -151,6 +152,22 @@ std::error_code replace(const std::filesystem::path& from, const std::filesystem
 {
     if (::rename(from.c_str(), to.c_str()) == 0)
         return {};
+    return {errno, std::generic_category()};
+}
+
+std::error_code placeNew(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return {errno, std::generic_category()};
+#endif
+    // A second link fails when the name is taken; the first one then goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
     return {errno, std::generic_category()};
 }
 

@@ -2,6 +2,10 @@
 
 #include "ByteStream.h"
 
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -113,6 +117,17 @@ std::error_code replace(const std::filesystem::path& from, const std::filesystem
     std::error_code error;
     std::filesystem::rename(from, to, error);
     return error;
+}
+
+std::error_code placeNew(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name in use.
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return std::make_error_code(std::errc::file_exists);
+    return {static_cast<int>(error), std::system_category()};
 }
 
 void trackTemporary(const std::filesystem::path& path)

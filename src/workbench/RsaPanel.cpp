@@ -231,7 +231,11 @@ void RsaPanel::RSASavFleBtnClick()
         cryvault::AtomicOutputFile output{std::filesystem::path(path.toStdU16String())};
         output.stream().write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                               static_cast<std::size_t>(bytes.size()));
-        output.commit();
+        // A file made there since the look above is not replaced either.
+        if (!output.commitAsNew()) {
+            ErrorReport::show(tr("This File already exists !"));
+            return;
+        }
     }
     m_context.setStatus(tr("File: ") + path + tr(" Saved."));
     FileActionHost* host = m_context.files;

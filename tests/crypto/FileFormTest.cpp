@@ -425,6 +425,46 @@ TEST_F(FileForm, OutputsAppearWholeOrNotAtAll)
     }
 }
 
+// A new file's place taken between the caller's look and the commit: what
+// took it stays as it is, and the output leaves nothing behind.
+TEST_F(FileForm, OutputCommittedAsNewNeverReplacesWhatAppearedMeanwhile)
+{
+    struct Meanwhile {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> isIntact;
+    };
+    const std::vector<Meanwhile> meanwhile{
+        {"a file", [this] { write("target", "made meanwhile"); },
+         [this] { return read("target") == "made meanwhile"; }},
+        {"a link to no file", [this] { fs::create_symlink(path("elsewhere"), path("target")); },
+         [this] { return fs::is_symlink(path("target")) && !fs::exists(path("elsewhere")); }},
+        {"a folder", [this] { fs::create_directory(path("target")); },
+         [this] { return fs::is_directory(path("target")) && fs::is_empty(path("target")); }},
+    };
+    for (const auto temporary : {AtomicOutputFile::Temporary::Unnamed, AtomicOutputFile::Temporary::Named}) {
+        for (const Meanwhile& m : meanwhile) {
+            SCOPED_TRACE(m.what);
+            fs::remove_all(path("target"));
+            {
+                AtomicOutputFile out(path("target"), temporary);
+                out.stream().write(reinterpret_cast<const std::uint8_t*>("new"), 3);
+                m.make();
+                EXPECT_FALSE(out.commitAsNew());
+            }
+            EXPECT_TRUE(m.isIntact());
+            EXPECT_EQ(names(), (std::vector<std::string>{"sub", "target"}));
+        }
+        fs::remove_all(path("target"));
+        AtomicOutputFile out(path("target"), temporary);
+        out.stream().write(reinterpret_cast<const std::uint8_t*>("new"), 3);
+        EXPECT_TRUE(out.commitAsNew());
+        EXPECT_EQ(read("target"), "new");
+        EXPECT_EQ(names(), (std::vector<std::string>{"sub", "target"}));
+        EXPECT_THROW(out.commit(), EFileError);
+    }
+}
+
 // Outputs committed together: when the second cannot be put in place, the
 // first target is restored and nothing is left beside them.
 TEST_F(FileForm, OutputsCommittedTogetherFailTogether)
