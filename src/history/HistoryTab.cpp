@@ -164,13 +164,19 @@ void HistoryTab::keepSourceLater(qint64 id, const QString& sourcePath)
         },
         this);
     ++m_sourcesBeingKept;
-    const auto ended = [this, task] {
+    const quint64 read = ++m_sourceReads;
+    m_newestSourceRead.insert(id, read);
+    const auto ended = [this, task, id, read] {
         task->deleteLater();
         --m_sourcesBeingKept;
+        if (m_newestSourceRead.value(id) == read)
+            m_newestSourceRead.remove(id);
     };
-    connect(task, &Task::finished, this, [this, ended, content, id, sourcePath] {
+    connect(task, &Task::finished, this, [this, ended, content, id, sourcePath, read] {
+        const bool newest = m_newestSourceRead.value(id) == read;
         ended();
-        ErrorReport::run([&] { m_store.keepSourceContent(id, sourcePath, *content); });
+        if (newest)
+            ErrorReport::run([&] { m_store.keepSourceContent(id, sourcePath, *content); });
     });
     connect(task, &Task::failed, this, ended);
     connect(task, &Task::cancelled, this, ended);

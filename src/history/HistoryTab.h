@@ -2,6 +2,7 @@
 
 #include "workbench/Algorithm.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -83,4 +84,8 @@ private:
     QCheckBox* m_showKeys;
     Question m_question;
     int m_sourcesBeingKept = 0;
+    // The newest read asked for each record: a record written again while an
+    // older read is still running keeps the newer content, whichever ends last.
+    QHash<qint64, quint64> m_newestSourceRead;
+    quint64 m_sourceReads = 0;
 };

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <atomic>
@@ -138,6 +139,7 @@ private slots:
     void unreadableStoreIsReported();
     void onlyShownEntriesAreRead();
     void sourceIsReadOffTheWindowsThread();
+    void aRecordWrittenAgainKeepsItsNewestSource();
 };
 
 // The record is there as soon as it is written; its picture is read on
@@ -175,6 +177,41 @@ void HistoryTabTest::sourceIsReadOffTheWindowsThread()
     QCOMPARE(*f.store.record(keptId)->OrgPhoto.value, QByteArray("picture bytes"));
     QVERIFY(!f.store.record(goneId));
     QCOMPARE(f.store.count(), 1);
+}
+
+// The same source encrypted twice in a row: the first read of the picture is
+// slow and ends last, and the record still keeps what the second one read.
+void HistoryTabTest::aRecordWrittenAgainKeepsItsNewestSource()
+{
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+        QThreadPool::globalInstance()->setMaxThreadCount(2);
+    Fixture f;
+    std::atomic<int> reads{0};
+    std::atomic<bool> releaseFirst{false};
+    f.store.setPictureReader([&](const QString&) {
+        if (reads.fetch_add(1) == 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!releaseFirst && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            return std::optional<QByteArray>(QByteArray("older picture"));
+        }
+        return std::optional<QByteArray>(QByteArray("newer picture"));
+    });
+    const QString source = f.root.filePath("photo.png");
+    writeFile(source, "a picture");
+
+    const qint64 first = f.tab->WriteHistoryRecord(source, source + ".enc", "OFB", "hexa", "192", "first-key");
+    const qint64 second = f.tab->WriteHistoryRecord(source, source + ".enc", "OFB", "hexa", "192", "second-key");
+    QCOMPARE(second, first);
+    QTRY_COMPARE(f.tab->sourcesBeingKept(), 1); // the newer read is in
+    QCOMPARE(*f.store.record(first)->OrgPhoto.value, QByteArray("newer picture"));
+
+    releaseFirst = true;
+    QTRY_COMPARE(f.tab->sourcesBeingKept(), 0);
+    QCOMPARE(reads.load(), 2);
+    QCOMPARE(*f.store.record(first)->OrgPhoto.value, QByteArray("newer picture"));
+    QCOMPARE(*f.store.record(first)->Key.value, QString("second-key"));
 }
 
 void HistoryTabTest::onlyShownEntriesAreRead()
