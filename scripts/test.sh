@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything and runs all tests. The window
 # tests run on Qt's offscreen platform; the cipher library's tests run a
 # second time under AddressSanitizer and UBSan, and a third time built with
-# clang (the library is promised on macOS) under ThreadSanitizer. CRYVAULT_FUZZ_SECONDS=N (default
-# 0: off) also runs each fuzz target for N seconds.
+# clang (the library is promised on macOS) under ThreadSanitizer.
+# CRYVAULT_FUZZ_SECONDS=N (default 0: off) also runs each fuzz target for N
+# seconds.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${CRYVAULT_BUILD_DIR:-$repo/build}

@@ -2,8 +2,6 @@
 
 #include "ByteStream.h"
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <csignal>
