@@ -3,6 +3,7 @@
 #include "OptionsStore.h"
 #include "StyleApplier.h"
 #include "StyleCatalogue.h"
+#include "StyleGrid.h"
 
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
@@ -40,6 +41,16 @@ constexpr int StyleItemHeight = 20;
 int styleRowHeight(const QWidget* list)
 {
     return qMax(StyleItemHeight, list->fontMetrics().height() + 4);
+}
+
+// The width the longest style name needs, with the item's own margins.
+int widestStyleName(const QListView* list)
+{
+    int widest = 0;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        widest = qMax(widest, list->sizeHintForIndex(model->index(row, 0)).width());
+    return widest;
 }
 constexpr int PageMaximumWidth = 720;
 constexpr quint32 OpaqueBlack = 0xFF000000;
@@ -199,8 +210,14 @@ void OptionsTab::buildControls()
     m_builtInStyles->setFlow(QListView::LeftToRight);
     m_builtInStyles->setWrapping(true);
     m_builtInStyles->setResizeMode(QListView::Adjust);
-    m_builtInStyles->setUniformItemSizes(true);
+    m_builtInStyles->setUniformItemSizes(false);
+    m_builtInStyles->setTextElideMode(Qt::ElideNone);
+    // Every row is in view (fitBuiltInStyles): a scroll bar that came and
+    // went would change the width the columns are cut from, and with it
+    // the rows needed, without end.
     m_builtInStyles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_builtInStyles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_builtInStyles->installEventFilter(this);
     m_builtInStyles->viewport()->installEventFilter(this);
     m_builtInCaption = captionFor(this, tr("Built-in styles:"), m_builtInStyles);
 }
@@ -253,7 +270,7 @@ void OptionsTab::buildLayout()
     column->addSpacing(6);
     column->addWidget(m_builtInCaption);
     column->addWidget(m_builtInStyles);
-    m_builtInStyles->setFixedHeight(3 * styleRowHeight(m_builtInStyles) + 2 * m_builtInStyles->frameWidth() + 4);
+    fitBuiltInStyles();
     column->addStretch(1);
 
     // Small windows scroll instead of squeezing the controls.
@@ -309,15 +326,30 @@ void OptionsTab::connectHandlers()
 
 bool OptionsTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize) {
-        const int columnWidth = qMax(1, m_builtInStyles->viewport()->width() / 3);
-        m_builtInStyles->setGridSize(QSize(columnWidth, styleRowHeight(m_builtInStyles)));
-    }
+    const bool listChanged = watched == m_builtInStyles &&
+                             (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange);
+    if (listChanged || (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize))
+        fitBuiltInStyles();
     if (watched == m_folder && event->type() == QEvent::MouseButtonDblClick) {
         ErrorReport::run([this] { Edit1DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The styles in up to three columns, each as wide as the longest name needs,
+// and every row in view at the look's font and frame: a name is never cut,
+// and the columns change only when the list's own width does. Only a real
+// change is set: the list lays its items out again on every call.
+void OptionsTab::fitBuiltInStyles()
+{
+    const StyleGrid grid = StyleGrid::fit(m_builtInStyles->viewport()->width(), widestStyleName(m_builtInStyles),
+                                          m_builtInStyles->model()->rowCount(), styleRowHeight(m_builtInStyles));
+    const int height = grid.height + 2 * m_builtInStyles->frameWidth();
+    if (m_builtInStyles->minimumHeight() != height || m_builtInStyles->maximumHeight() != height)
+        m_builtInStyles->setFixedHeight(height);
+    if (m_builtInStyles->gridSize() != grid.cell)
+        m_builtInStyles->setGridSize(grid.cell);
 }
 
 void OptionsTab::builtInStyleClick(int index)

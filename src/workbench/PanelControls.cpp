@@ -80,9 +80,27 @@ QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& 
     return box;
 }
 
+namespace {
+// The placeholder is drawn with the viewport's font, which a look's style
+// sheet does not reach: it would keep a large look's size after a smaller
+// look is chosen. It follows the memo's own font here.
+class Memo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            viewport()->setFont(font());
+    }
+};
+} // namespace
+
 QPlainTextEdit* memo(QWidget* parent, const char* objectName, const QString& accessibleName)
 {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new Memo(parent);
     edit->setObjectName(QLatin1String(objectName));
     edit->setAccessibleName(accessibleName);
     edit->setPlaceholderText(accessibleName);

@@ -5,6 +5,7 @@
 #include "app/SelectStyleWindow.h"
 #include "app/StyleApplier.h"
 #include "app/StyleCatalogue.h"
+#include "app/StyleGrid.h"
 #include "core/ResourcePaths.h"
 #include "support/WidgetLookup.h"
 
@@ -119,6 +120,11 @@ private slots:
     void missingStylesFolderChangesNothingButStoresTheIndex();
     void choosingAStyleFileAppliesAndStoresIt();
     void builtInListAppliesAndStores();
+    void styleGridFits_data();
+    void styleGridFits();
+    void builtInNamesAreWholeAndStayPut_data();
+    void builtInNamesAreWholeAndStayPut();
+    void memoPlaceholdersFollowTheLook();
 };
 
 void StyleTest::listsInOrder()
@@ -361,6 +367,97 @@ void StyleTest::builtInListAppliesAndStores()
     OptionsStore again(root.path());
     again.LoadOptions(restarted);
     QCOMPARE(restarted.STYLE_INDEX, 3);
+}
+
+void StyleTest::styleGridFits_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("widest");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<int>("height"); // nine names, rows of 20
+    QTest::newRow("wide: three, sharing the width") << 700 << 90 << 3 << 233 << 60;
+    // The list wraps once a cell would reach its last pixel.
+    QTest::newRow("exactly three") << 271 << 90 << 3 << 90 << 60;
+    QTest::newRow("two fit") << 270 << 90 << 2 << 134 << 100;
+    QTest::newRow("one fits") << 120 << 90 << 1 << 119 << 180;
+    QTest::newRow("too narrow: the name keeps its width") << 60 << 90 << 1 << 90 << 180;
+    QTest::newRow("not laid out yet") << 0 << 90 << 1 << 90 << 180;
+}
+
+void StyleTest::styleGridFits()
+{
+    QFETCH(int, width);
+    QFETCH(int, widest);
+    QFETCH(int, columns);
+    QFETCH(int, cellWidth);
+    QFETCH(int, height);
+    const StyleGrid grid = StyleGrid::fit(width, widest, 9, 20);
+    QCOMPARE(grid.columns, columns);
+    QCOMPARE(grid.cell, QSize(cellWidth, 20));
+    QCOMPARE(grid.height, height);
+}
+
+void StyleTest::builtInNamesAreWholeAndStayPut_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 200;
+    QTest::newRow("default") << 420;
+    QTest::newRow("wide") << 1280;
+}
+
+// Every name whole and in view, and the entries where they were after the
+// pointer went over them (a click meant for one hits that one).
+void StyleTest::builtInNamesAreWholeAndStayPut()
+{
+    QFETCH(int, width);
+    QTemporaryDir root;
+    WorkingState state = WorkingState::forStartFolder(root.path());
+    OptionsStore store(root.path());
+    OptionsTab tab(state, store);
+    auto* list = child<QListView>(tab, "ListBox4");
+    tab.resize(width, 900);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(list->font());
+    QList<QRect> places;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QRect place = list->visualRect(index);
+        const QString name = index.data().toString();
+        QVERIFY2(place.width() >= list->sizeHintForIndex(index).width(),
+                 qPrintable(QString("%1: %2 < %3").arg(name).arg(place.width()).arg(list->sizeHintForIndex(index).width())));
+        QVERIFY2(list->viewport()->rect().contains(place),
+                 qPrintable(QString("%1 out of view: %2,%3 %4x%5 in %6x%7").arg(name).arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()).arg(list->viewport()->width()).arg(list->viewport()->height())));
+        places << place;
+    }
+    for (const QRect& place : places)
+        QTest::mouseMove(list->viewport(), place.center());
+    QCoreApplication::processEvents();
+    for (int row = 0; row < places.size(); ++row)
+        QCOMPARE(list->visualRect(list->model()->index(row, 0)), places.at(row));
+}
+
+// The memos draw their placeholder with the font of the look in force, not
+// with that of a large look chosen earlier.
+void StyleTest::memoPlaceholdersFollowTheLook()
+{
+    QTemporaryDir root;
+    MainWindow main(root.path());
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* memo = child<QPlainTextEdit>(main, "AEMemo1");
+    const qreal normal = memo->font().pointSizeF();
+    QVERIFY(StyleApplier::applyStyleFile(5, StyleApplier::styleFolder(main.state().STYLE_PATH))); // BlackLarge
+    QCoreApplication::processEvents();
+    QCOMPARE(memo->font().pointSizeF(), 11.0);
+    QCOMPARE(memo->viewport()->font().pointSizeF(), 11.0);
+    QVERIFY(StyleApplier::applyBuiltIn(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(memo->font().pointSizeF(), normal);
+    QCOMPARE(memo->viewport()->font().pointSizeF(), normal);
 }
 
 QTEST_MAIN(StyleTest)
