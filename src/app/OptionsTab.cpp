@@ -491,6 +491,9 @@ void OptionsTab::showSample(int row)
 {
     m_sample->setText(tr(ColourCategories[row].entry));
     setTextColour(m_sample, QPalette::Text, m_state.PICKCOLOR);
+    // The look's style sheet sets every field's colour over the palette.
+    m_sample->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; }").arg(QColor::fromRgba(m_state.PICKCOLOR).name(QColor::HexArgb)));
 }
 
 void OptionsTab::showColourBox(quint32 colour)

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/OptionsTab.h"
+#include "app/StyleApplier.h"
 #include "core/ErrorReport.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ private slots:
     void damagedOptionsFileIsKeptAsideAndReported();
     void closingStoresTheGeometry();
     void controlsAreNamedForAssistiveTools();
+    void sampleShowsTheChosenColourUnderALook();
 
 private:
     template <typename T>
@@ -499,6 +501,30 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
         widget = widget->nextInFocusChain();
     } while (widget != control<QWidget>("TOpnSavBtn"));
     QCOMPARE(reached.join(','), expected.join(','));
+}
+
+// A look's style sheet sets the colour of every field; the sample still
+// shows the colour chosen, as painted, not only in its palette.
+void OptionsTabTest::sampleShowsTheChosenColourUnderALook()
+{
+    QVERIFY(StyleApplier::applyBuiltIn(0));
+    m_window->showTab(MainWindow::MainTab::Options);
+    clickCategory(6);
+    m_nextColour = QColor(Qt::red);
+    QTest::mouseClick(control<QPushButton>("ColorBox1"), Qt::LeftButton);
+    auto* sample = control<QLineEdit>("Edit3");
+    QCOMPARE(sample->text(), QString("Folder Color"));
+    QCoreApplication::processEvents();
+    const QImage shot = sample->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80)
+                ++red;
+        }
+    qApp->setStyleSheet(QString());
+    QVERIFY2(red > 10, qPrintable(QString("%1 red pixels").arg(red)));
 }
 
 QTEST_MAIN(OptionsTabTest)
