@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "OptionsTab.h"
 #include "SelectStyleWindow.h"
+#include "WindowAccessibility.h"
 
 #include "browser/SelectTab.h"
 #include "core/ErrorReport.h"
@@ -45,6 +46,7 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
     , m_gettingStarted(new GettingStartedWindow(m_main.get()))
     , m_selectStyle(new SelectStyleWindow(m_main->state(), m_main->optionsStore(), m_main.get()))
 {
+    WindowAccessibility::install();
     MainWindow& main = *m_main;
     main.setViewFilesWindow(m_viewFiles);
     main.setSecondaryWindows(m_help, m_gettingStarted, m_selectStyle);

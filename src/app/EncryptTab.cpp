@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,7 +46,12 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     , m_sha3(new Sha3Panel(context, m_tabs))
     , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
     , m_taskStrip(new TaskStrip(this))
+    , m_help(new QPushButton(tr("Help"), this))
 {
+    m_help->setObjectName(QStringLiteral("TEHelpBtn"));
+    m_help->setAccessibleName(tr("Help"));
+    // It works once the Help window exists.
+    m_help->setEnabled(false);
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
     addPanel(Algorithm::AESGCM, m_aesGcm);
@@ -70,6 +76,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_encryptAll);
     bottom->addWidget(m_taskStrip, 1);
+    bottom->addWidget(m_help);
     layout->addLayout(bottom);
     connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
         m_encryptAll->setVisible(!running);

@@ -10,6 +10,7 @@ class AesGcmPanel;
 class AesPanel;
 class PackageToolbar;
 class QCheckBox;
+class QPushButton;
 class QTabWidget;
 class RsaPanel;
 class SalsaPanel;
@@ -61,5 +62,6 @@ private:
     Sha3Panel* m_sha3;
     QCheckBox* m_encryptAll;
     TaskStrip* m_taskStrip;
+    QPushButton* m_help;
     FileActionHost m_fileActions;
 };

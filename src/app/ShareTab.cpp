@@ -1,5 +1,6 @@
 #include "app/ShareTab.h"
 
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -18,7 +19,12 @@ ShareTab::ShareTab(QWidget* parent)
     : QWidget(parent)
     , m_lanArea(area(this, "ShareLanArea"))
     , m_cloudArea(area(this, "ShareCloudArea"))
+    , m_help(new QPushButton(tr("Help"), this))
 {
+    m_help->setObjectName(QStringLiteral("TShareHelpBtn"));
+    m_help->setAccessibleName(tr("Help"));
+    // It works once the Help window exists.
+    m_help->setEnabled(false);
     // The cloud tree gets the larger share of the height; the handle lets the
     // user give the previews more.
     auto* split = new QSplitter(Qt::Vertical, this);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 
 // The Share tab: exchange with other copies on the local network in the
@@ -15,8 +16,11 @@ public:
     // The areas the two panels are put into.
     QWidget* lanArea() const { return m_lanArea; }
     QWidget* cloudArea() const { return m_cloudArea; }
+    // The tab's Help; the network panel gives it its place.
+    QPushButton* helpButton() const { return m_help; }
 
 private:
     QWidget* m_lanArea;
     QWidget* m_cloudArea;
+    QPushButton* m_help;
 };

@@ -42,4 +42,21 @@ QRect clampToScreens(const QRect& wanted, const QList<QRect>& screens)
     return {left, top, width, height};
 }
 
+QPoint besideWindow(const QRect& main, const QSize& size, const QRect& screen)
+{
+    const int roomRight = screen.right() - main.right();
+    const int roomLeft = main.left() - screen.left();
+    int x = 0;
+    if (roomRight >= size.width())
+        x = main.right() + 1;
+    else if (roomLeft >= size.width())
+        x = main.left() - size.width();
+    else if (roomRight >= roomLeft)
+        x = screen.right() + 1 - size.width();
+    else
+        x = screen.left();
+    const int y = qMax(screen.top(), qMin(main.top(), screen.bottom() + 1 - size.height()));
+    return {qMax(screen.left(), x), y};
+}
+
 } // namespace WindowPlacement

@@ -201,6 +201,12 @@ void LanSharePanel::buildControls()
     m_transferRows->setContentsMargins(0, 0, 0, 0);
 }
 
+void LanSharePanel::setHelpButton(QWidget* button)
+{
+    m_sides->addWidget(button, 3, 1, Qt::AlignRight);
+    QWidget::setTabOrder(m_received, button);
+}
+
 void LanSharePanel::buildLayout()
 {
     auto* peerRow = new QHBoxLayout;
@@ -217,7 +223,7 @@ void LanSharePanel::buildLayout()
 
     // Two columns of equal width: what goes out on the left, what came in
     // on the right; each picture as wide as the name field below it.
-    auto* sides = new QGridLayout;
+    auto* sides = m_sides = new QGridLayout;
     sides->setHorizontalSpacing(6);
     sides->addWidget(m_fileCaption, 0, 0);
     sides->addWidget(m_receiveCaption, 0, 1);

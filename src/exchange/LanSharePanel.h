@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QGridLayout;
 class QVBoxLayout;
 
 namespace lan {
@@ -50,6 +51,9 @@ public:
     LanSharePanel(lan::LanShare& share, const FileTypeCatalogue& fileTypes, LanShareHost host,
                   QWidget* parent = nullptr);
     ~LanSharePanel() override;
+
+    // The Share tab's Help, on the row of the file buttons at the right.
+    void setHelpButton(QWidget* button);
 
     void ShrFindBtnClick();
     void TSSelectBtnClick();
@@ -148,6 +152,7 @@ private:
     QPlainTextEdit* m_receiveMemo = nullptr; // Memo3
     QWidget* m_transfers = nullptr;
     QVBoxLayout* m_transferRows = nullptr;
+    QGridLayout* m_sides = nullptr;
 
     QImage m_picture;
     QImage m_receivedPicture;

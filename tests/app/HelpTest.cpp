@@ -3,9 +3,13 @@
 #include "app/HelpTopics.h"
 #include "app/HelpWindow.h"
 #include "app/MainWindow.h"
+#include "app/Translations.h"
+#include "app/WindowPlacement.h"
 #include "support/WidgetLookup.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QTranslator>
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,6 +35,12 @@ private slots:
     void everyTopicAndPageIsInstalled();
     void helpOpensAtTheActiveTabsTopic();
     void viewerHelpThenTabHelp();
+    void everyTabHasAWorkingHelpButton();
+    void besideWindow_data();
+    void besideWindow();
+    void helpOpensBesideTheMainWindow();
+    void secondaryWindowsAreNamedWindowsForAssistiveTechnology();
+    void germanTopicsAndTipsAreShipped();
     void nextAndPreviousStepThroughTheTopics();
     void contentsTogglesTheList();
     void doubleClickGrowsTheText();
@@ -153,6 +163,116 @@ void HelpTest::viewerHelpThenTabHelp()
     QVERIFY(!main.state().FRMDISPLAY_FLG);
     main.showHelp();
     QCOMPARE(windows.help()->shownTopic(), 3);
+}
+
+// The first tip promises a Help button on every tab; each opens its tab's topic.
+void HelpTest::everyTabHasAWorkingHelpButton()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* tabs = child<QTabWidget>(main, "TabControl1");
+    const char* buttons[] = {"TSHelpBtn", "TEHelpBtn", "THelpBtn", "TShareHelpBtn", "TOpnHelpBtn"};
+    for (int tab = 0; tab < 5; ++tab) {
+        windows.help()->hide();
+        tabs->setCurrentIndex(tab);
+        auto* button = child<QAbstractButton>(main, buttons[tab]);
+        QVERIFY2(button->isVisible() && button->isEnabled(), buttons[tab]);
+        QVERIFY(tabs->widget(tab)->isAncestorOf(button));
+        QCOMPARE(button->accessibleName(), QString("Help"));
+        button->click();
+        QVERIFY(windows.help()->isVisible());
+        QCOMPARE(windows.help()->shownTopic(), tab + 1);
+    }
+}
+
+void HelpTest::besideWindow_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("room on the right") << QRect(100, 80, 427, 524) << QPoint(527, 80);
+    QTest::newRow("room on the left only") << QRect(1400, 80, 427, 524) << QPoint(880, 80);
+    QTest::newRow("no room either side: the wider edge") << QRect(420, 80, 1000, 524) << QPoint(1400, 80);
+    QTest::newRow("too low: moved up") << QRect(100, 700, 427, 300) << QPoint(527, 490);
+}
+
+void HelpTest::besideWindow()
+{
+    QFETCH(QRect, main);
+    QFETCH(QPoint, placed);
+    QCOMPARE(WindowPlacement::besideWindow(main, QSize(520, 560), QRect(0, 0, 1920, 1050)), placed);
+}
+
+void HelpTest::helpOpensBesideTheMainWindow()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect screen = main.screen()->availableGeometry();
+    main.resize(427, 524);
+    main.move(screen.topLeft() + QPoint(20, 20));
+    QCoreApplication::processEvents();
+    // A Help window that fits beside it on this screen (the test screen may be small).
+    HelpWindow* shown = windows.help();
+    shown->resize(qMin(shown->width(), screen.right() - main.frameGeometry().right() - 20), 300);
+    main.showHelp();
+    HelpWindow* help = windows.help();
+    QVERIFY(help->isVisible());
+    QVERIFY2(!help->frameGeometry().intersects(main.frameGeometry()),
+             qPrintable(QString("help at %1,%2, main to %3").arg(help->x()).arg(help->y()).arg(main.frameGeometry().right())));
+    // Moved by the user, it stays where it is for the next topic.
+    const QPoint moved = help->pos() + QPoint(15, 10);
+    help->move(moved);
+    main.showHelp();
+    QCOMPARE(help->pos(), moved);
+}
+
+void HelpTest::secondaryWindowsAreNamedWindowsForAssistiveTechnology()
+{
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    QWidget* secondary[] = {windows.help(), windows.gettingStarted(), windows.displayFiles(), windows.viewFiles(),
+                            windows.selectStyle()};
+    for (QWidget* window : secondary) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Window);
+        QVERIFY(!window->windowTitle().isEmpty());
+        QCOMPARE(face->text(QAccessible::Name), window->windowTitle());
+    }
+}
+
+void HelpTest::germanTopicsAndTipsAreShipped()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList english;
+    for (int topic = 1; topic <= HelpTopics::TopicCount; ++topic)
+        english << HelpTopics::topicText(topic);
+    QStringList german;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (int topic = 1; topic <= HelpTopics::TopicCount; ++topic)
+        german << HelpTopics::topicText(topic);
+    for (int page = 1; page <= HelpTopics::TipsPageCount; ++page)
+        german << HelpTopics::tipsText(page);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (int page = 1; page <= HelpTopics::TipsPageCount; ++page)
+        english << HelpTopics::tipsText(page);
+    QLocale::setDefault(before);
+    QCOMPARE(german.size(), english.size());
+    for (int i = 0; i < german.size(); ++i) {
+        QVERIFY2(!german.at(i).contains("not installed"), qPrintable(german.at(i)));
+        QVERIFY2(german.at(i).contains(QRegularExpression("\\b(der|die|und|Sie)\\b")), qPrintable(german.at(i)));
+    }
+    // The Encrypt topic speaks of the memos as they stand: side by side.
+    QVERIFY(!english.at(1).contains("upper") && !english.at(1).contains("lower"));
+    QVERIFY(english.at(1).contains("left memo"));
 }
 
 void HelpTest::nextAndPreviousStepThroughTheTopics()
