@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -152,6 +153,7 @@ void MainWindow::buildLanSharing()
     host.saveFolder = [this] { return m_state.SENDFILE_PATH; };
     m_lanPanel = new LanSharePanel(*m_lanShare, m_fileTypes, std::move(host), m_shareTab->lanArea());
     m_shareTab->lanArea()->layout()->addWidget(m_lanPanel);
+    m_lanPanel->setHelpButton(m_shareTab->helpButton());
     PackageToolbar* toolbar = m_encryptTab->packageToolbar();
     connect(m_lanPanel, &LanSharePanel::sendEnabledChanged, toolbar, &PackageToolbar::setSendEnabled);
     connect(toolbar, &PackageToolbar::sendClicked, this, [this] { ErrorReport::run([this] { TESendBtnClick(); }); });
@@ -258,7 +260,7 @@ void MainWindow::sizeHistoryList(int height)
 void MainWindow::buildStatusBar()
 {
     // The message line gets its room first; the clock takes what is left,
-    // down to nothing in a narrow window.
+    // down to the width of the time (Timer1Timer).
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("StatusPanel"));
     m_statusLine = new StatusLine(bar);
@@ -519,9 +521,14 @@ void MainWindow::showHelp()
 {
     if (!m_help)
         return;
-    // A Help window already open takes the new topic too.
-    if (m_help->isVisible())
+    // A Help window already open takes the new topic too, where the user
+    // left it; a new one opens beside the window, not over it.
+    if (m_help->isVisible()) {
         m_help->hide();
+    } else if (const QScreen* screen = this->screen()) {
+        m_help->move(WindowPlacement::besideWindow(frameGeometry(), m_help->frameGeometry().size(),
+                                                   screen->availableGeometry()));
+    }
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
@@ -570,14 +577,21 @@ void MainWindow::storeWindowGeometry()
 void MainWindow::Timer1Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    // Date and time where they fit, else the time alone, else nothing: the
-    // message line has the room first, and a cut clock reads wrong.
-    const auto fits = [this](const QString& text) {
-        return !m_clock->isVisible() || m_clock->fontMetrics().horizontalAdvance(text) <= m_clock->contentsRect().width();
-    };
+    // Date and time where they fit, else the time alone: the clock keeps
+    // room for the time (the message line wraps instead), and a cut clock
+    // reads wrong.
     const QString full = clockText(now);
     const QString time = clockTimeText(now);
-    m_clock->setText(fits(full) ? full : fits(time) ? time : QString());
+    // Measured on a fixed time, so the room does not change with every tick;
+    // a look with another font asks again.
+    const QString widest = clockTimeText(QDateTime(now.date(), QTime(23, 59, 59)));
+    const int timeWidth = m_clock->fontMetrics().horizontalAdvance(widest) + m_clock->contentsMargins().left() +
+                          m_clock->contentsMargins().right() + 2;
+    if (m_clock->minimumWidth() != timeWidth)
+        m_clock->setMinimumWidth(timeWidth);
+    const bool fullFits = !m_clock->isVisible() ||
+                          m_clock->fontMetrics().horizontalAdvance(full) <= m_clock->contentsRect().width();
+    m_clock->setText(fullFits ? full : time);
 }
 
 void MainWindow::TabControl1Change(int index)
