@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 
 // The status bar clock: the locale's short date and long time.
@@ -11,8 +12,11 @@ inline QString clockText(const QDateTime& moment, const QLocale& locale = QLocal
         + locale.toString(moment.time(), QLocale::LongFormat);
 }
 
-// The time alone, for a window too narrow for the date as well.
+// The time alone, without the time zone, for a window too narrow for the
+// date as well.
 inline QString clockTimeText(const QDateTime& moment, const QLocale& locale = QLocale::system())
 {
-    return locale.toString(moment.time(), QLocale::LongFormat);
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    return locale.toString(moment.time(), format.trimmed());
 }

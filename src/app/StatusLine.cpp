@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -20,6 +21,15 @@ void StatusLine::showMessage(const QString& message)
 {
     setText(message);
     setToolTip(message);
+    // A screen reader reads the line's name, not its painted text: the
+    // message goes into the name and the description, and the change is
+    // announced so that it is spoken without the user looking for it.
+    setAccessibleName(message.isEmpty() ? tr("Status") : tr("Status: %1").arg(message));
+    setAccessibleDescription(message);
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleEvent descriptionChanged(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&descriptionChanged);
 }
 
 int StatusLine::textWidthFor(int width) const

@@ -1,7 +1,9 @@
 #include "app/EncryptTab.h"
+#include "app/ClockText.h"
 #include "app/MainWindow.h"
 #include "core/ErrorReport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +30,8 @@ private slots:
     void longMessagesAreShownWholeWithoutWideningTheWindow();
     void panelFailureGoesOnceTheNextOperationSucceeds();
     void otherMessagesStayWhenAPanelSucceeds();
+    void clockShowsTheTimeAtTheDefaultSize();
+    void messagesAreAnnouncedToAssistiveTechnology();
 
 private:
     template <typename T>
@@ -79,12 +83,18 @@ void StatusLineTest::messagesAreReadableAtEverySize()
     for (const QString& message : {KeyMissing, AuthenticationFailed}) {
         m_window->setStatus(message);
         QTRY_COMPARE(m_window->size(), size);
-        QApplication::processEvents();
+        QTRY_VERIFY(line->height() >= line->heightForWidth(line->width()));
         QCOMPARE(line->text(), message);
         QCOMPARE(line->toolTip(), message);
+        // One line where the window is wide; at the default width the clock
+        // shares the row and a long message wraps, every line in view.
         const int needed = line->fontMetrics().horizontalAdvance(message);
-        QVERIFY2(line->contentsRect().width() >= needed,
-                 qPrintable(QString("%1 < %2").arg(line->contentsRect().width()).arg(needed)));
+        if (size.width() >= 1280)
+            QVERIFY2(line->contentsRect().width() >= needed,
+                     qPrintable(QString("%1 < %2").arg(line->contentsRect().width()).arg(needed)));
+        QVERIFY2(line->height() >= line->heightForWidth(line->width()),
+                 qPrintable(QString("%1 < %2").arg(line->height()).arg(line->heightForWidth(line->width()))));
+        QVERIFY(line->mapTo(m_window.get(), QPoint(0, line->height())).y() <= m_window->height());
         QVERIFY(line->isVisible() && line->geometry().right() <= clock->geometry().left());
     }
     if (size.width() >= 1280) {
@@ -154,8 +164,9 @@ void StatusLineTest::panelFailureGoesOnceTheNextOperationSucceeds()
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 }
 
-// An operation that fails through the error report leaves the line alone,
-// and a line set since by something else is not the panel's to take back.
+// An operation that fails through the error report takes the panel's older
+// line away (the report is the newest outcome); a line set since by
+// something else is not the panel's to take back.
 void StatusLineTest::otherMessagesStayWhenAPanelSucceeds()
 {
     auto* line = control<QLabel>("Label1");
@@ -167,11 +178,43 @@ void StatusLineTest::otherMessagesStayWhenAPanelSucceeds()
     control<QLineEdit>("AEEdtKey")->setText("short");
     click("AEEncBtn");
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(line->text(), KeyMissing);
+    QCOMPARE(line->text(), QString());
 
     m_window->setStatus(QStringLiteral("/data/notes.txt"));
     click("AEGenKeyBtn");
     QCOMPARE(line->text(), QString("/data/notes.txt"));
+}
+
+void StatusLineTest::clockShowsTheTimeAtTheDefaultSize()
+{
+    m_window->resize(427, 524);
+    auto* clock = control<QLabel>("Label2");
+    m_window->setStatus(QStringLiteral("/home/user/Documents/a rather long name for a file.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(clock->text() != ".", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 3000);
+    QApplication::processEvents();
+    const QString time = clockTimeText(QDateTime::currentDateTime());
+    QVERIFY2(clock->text().endsWith(time.right(2)) || clock->text().contains(time.left(2)), qPrintable(clock->text()));
+    QVERIFY2(clock->contentsRect().width() >= clock->fontMetrics().horizontalAdvance(clock->text()),
+             qPrintable(QString("%1 in %2").arg(clock->text()).arg(clock->contentsRect().width())));
+    QCOMPARE(m_window->width(), 427);
+}
+
+// A screen reader reads the line's name and description, not its painted
+// text. (The change events that make it speak need a platform with
+// accessibility: the offscreen one has none, so they are checked over the
+// accessibility bus instead.)
+void StatusLineTest::messagesAreAnnouncedToAssistiveTechnology()
+{
+    auto* line = control<QLabel>("Label1");
+    m_window->setStatus(AuthenticationFailed);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(line);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), "Status: " + AuthenticationFailed);
+    QCOMPARE(face->text(QAccessible::Description), AuthenticationFailed);
+    m_window->setStatus(QString());
+    QCOMPARE(face->text(QAccessible::Name), QString("Status"));
+    QCOMPARE(face->text(QAccessible::Description), QString());
 }
 
 QTEST_MAIN(StatusLineTest)
