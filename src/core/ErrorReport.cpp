@@ -1,5 +1,9 @@
 #include "ErrorReport.h"
 
+#include "CryptoMessages.h"
+
+#include "crypto/CryptoError.h"
+
 #include <QtDebug>
 
 namespace {
@@ -31,6 +35,10 @@ void ErrorReport::show(const QString& text)
 
 QString ErrorReport::textOf(const std::exception& error)
 {
+    // The cipher library speaks English for the command line; the window
+    // shows its own, translated words.
+    if (const auto* crypto = dynamic_cast<const cryvault::ECryptoPack*>(&error))
+        return CryptoMessages::userText(*crypto);
     return QString::fromUtf8(error.what());
 }
 

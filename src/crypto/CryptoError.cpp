@@ -125,6 +125,23 @@ ECryptoPack::ECryptoPack(std::int32_t Code)
 {
 }
 
+ECryptoPack::ECryptoPack(std::int32_t Code, const std::string& errorMessag, std::int64_t value)
+    : std::runtime_error(limited(errorMessag)), FCode(Code), FValue(value)
+{
+}
+
+ECryptoPack keyLengthIncorrect(std::size_t expected)
+{
+    return ECryptoPack(ErrorCode::KeyLengthIncorrect, "Keylength incorrect, must be " + std::to_string(expected),
+                       static_cast<std::int64_t>(expected));
+}
+
+ECryptoPack ivLengthIncorrect(std::size_t expected)
+{
+    return ECryptoPack(ErrorCode::IvLengthIncorrect, "IV length incorrect, must be " + std::to_string(expected),
+                       static_cast<std::int64_t>(expected));
+}
+
 ECryptoPack rsaDecryptionFailure(bool pkcs1v15)
 {
     if (!pkcs1v15)

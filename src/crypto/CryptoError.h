@@ -15,6 +15,12 @@ constexpr std::int32_t RandomFailed = -12;
 constexpr std::int32_t NotBase64 = -18;
 constexpr std::int32_t NotBase32 = -19;
 constexpr std::int32_t RsaDecryptionFailed = -314;
+// Raised with their own English text (a window shows its own words for
+// them): a key or IV of the wrong length, a key or IV never set.
+constexpr std::int32_t KeyLengthIncorrect = -20;
+constexpr std::int32_t IvLengthIncorrect = -21;
+constexpr std::int32_t KeyNotSet = -22;
+constexpr std::int32_t IvNotSet = -23;
 } // namespace ErrorCode
 
 // The message the cipher core gives for a code: "error : " and the code's
@@ -30,13 +36,20 @@ public:
     explicit ECryptoPack(const std::string& errorMessag);
     explicit ECryptoPack(const char* errorMessag) : ECryptoPack(std::string(errorMessag)) {}
     explicit ECryptoPack(std::int32_t Code);
+    // A code with its own text, and the number the text names (a length).
+    ECryptoPack(std::int32_t Code, const std::string& errorMessag, std::int64_t value = 0);
 
     std::int32_t FCode = 0;
+    std::int64_t FValue = 0;
 };
 
 // A failed RSA decryption. OAEP and PKCS#1 v1.5 share the one code (callers
 // test for it); the message names the scheme, which is public, so the choice
 // tells nothing about the secret bytes.
 ECryptoPack rsaDecryptionFailure(bool pkcs1v15);
+
+// "Keylength incorrect, must be <expected>" and the IV's counterpart.
+ECryptoPack keyLengthIncorrect(std::size_t expected);
+ECryptoPack ivLengthIncorrect(std::size_t expected);
 
 } // namespace cryvault

@@ -15,6 +15,13 @@ QString tr(const char* text)
 }
 } // namespace
 
+QString missingFileMessage(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return tr("Choose a file first: double-click the file field to locate it.");
+    return tr("The file %1 does not exist: double-click the file field to choose another.").arg(path);
+}
+
 bool fileExists(const QString& path)
 {
     if (path.isEmpty())
@@ -55,7 +62,7 @@ Step gcmEncryption(const Fields& fields, bool useEncExtension)
     const QString& source = fields.source;
     const QString& destination = fields.destination;
     if (!fileExists(source))
-        throw Refused(tr("The file %1does not exist!").arg(source));
+        throw Refused(missingFileMessage(source));
     Step step;
     step.now = fields;
     step.input = source;
@@ -82,7 +89,7 @@ Step streamEncryption(const Fields& fields)
     const QString& source = fields.source;
     const QString& destination = fields.destination;
     if (!fileExists(source))
-        throw Refused(tr("The file does not exist !"));
+        throw Refused(missingFileMessage(source));
     if (fileExists(destination) && source == destination)
         throw Refused(tr("Impossible to encrypt the file in the same file"));
     Step step;
@@ -131,26 +138,28 @@ Step decryptionStep(Cipher cipher, const Fields& fields)
 {
     switch (cipher) {
     case Cipher::AES: {
-        Step step;
-        step.now = step.done = fields;
-        step.input = fields.destination;
-        step.output = fields.source;
+        // A missing file is skipped (a batch goes on with the next); like
+        // the other panels, an empty plain field takes the ".dec" name.
+        Step step = derivedDecryption(fields, tr("Impossible to decrypt the file in the same file"));
         step.skip = !fileExists(fields.destination);
         return step;
     }
     case Cipher::AESGCM:
         if (!fileExists(fields.destination))
-            throw Refused(tr("The file %1 does not exist!").arg(fields.destination));
+            throw Refused(missingFileMessage(fields.destination));
+        if (fields.tag.trimmed().isEmpty())
+            throw Refused(tr("Enter the tag file made with %1 in the tag field.").arg(fields.destination));
         if (!fileExists(fields.tag))
-            throw Refused(tr("The file %1 does not exist!").arg(fields.tag));
+            throw Refused(tr("The tag file %1 does not exist: enter the tag file made with the encrypted file.")
+                              .arg(fields.tag));
         return derivedDecryption(fields, tr("The decrypted file must be different from the encrypted file"));
     case Cipher::SPECK:
         if (!fileExists(fields.destination))
-            throw Refused(tr("The file does not exist !"));
+            throw Refused(missingFileMessage(fields.destination));
         return derivedDecryption(fields, tr("Impossible to decrypt the file in the same file"));
     case Cipher::Salsa:
         if (!fileExists(fields.destination))
-            throw Refused(tr("The file does not exist !"));
+            throw Refused(missingFileMessage(fields.destination));
         return derivedDecryption(fields, tr("Impossible to encrypt the file in the same file"));
     }
     return {};

@@ -42,6 +42,10 @@ bool fileExists(const QString& path);
 // none.
 QString dialogFolderOf(const QString& fieldText);
 
+// What the user reads when the file a button needs is not there (path
+// empty: no file was named): the name and what to do.
+QString missingFileMessage(const QString& path);
+
 // Throw Refused with the panel's words when the request cannot be run.
 Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension);
 Step decryptionStep(Cipher cipher, const Fields& fields);

@@ -214,6 +214,14 @@ void RsaPanel::RSAVerfBtnClick()
                                     : tr("Verification failed: the signature does not match."));
 }
 
+namespace {
+// In the status line, in place of the line an earlier save left there.
+QString alreadyExists(const QString& path)
+{
+    return RsaPanel::tr("The file %1 already exists: enter another name to save under.").arg(path);
+}
+} // namespace
+
 void RsaPanel::RSASavFleBtnClick()
 {
     const QString path = m_saveFile->text();
@@ -224,7 +232,7 @@ void RsaPanel::RSASavFleBtnClick()
                                                             : nullptr;
     if (source) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-            ErrorReport::show(tr("This File already exists !"));
+            m_context.setStatus(alreadyExists(path));
             return;
         }
         const QByteArray bytes = InfoTextForm::encode(InfoTextForm::memoLines(memoText(source)));
@@ -233,7 +241,7 @@ void RsaPanel::RSASavFleBtnClick()
                               static_cast<std::size_t>(bytes.size()));
         // A file made there since the look above is not replaced either.
         if (!output.commitAsNew()) {
-            ErrorReport::show(tr("This File already exists !"));
+            m_context.setStatus(alreadyExists(path));
             return;
         }
     }

@@ -84,7 +84,7 @@ void Sha3Panel::SHAHshFleBtnClick()
     SetSHA3Engine();
     const QString path = m_file->text();
     if (!FileNaming::fileExists(path))
-        throw FileNaming::Refused(QStringLiteral("The file does not exist !"));
+        throw FileNaming::Refused(FileNaming::missingFileMessage(path));
 
     auto engine = std::make_shared<cryvault::TSHA3Hash>(m_context.engines.SHA3Hash1);
     auto* task = new Task(

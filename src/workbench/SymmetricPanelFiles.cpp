@@ -9,6 +9,8 @@
 #include "core/ErrorReport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -46,7 +48,35 @@ struct SymmetricPanel::FileRun {
     bool recorded = false;
     FileRecordSettings record;
     Task* task = nullptr;
+    // What the closing message reports: the files done, their size, the time.
+    QElapsedTimer clock;
+    int done = 0;
+    qint64 bytes = 0;
+    QString lastInput;
+    QString lastOutput;
 };
+
+namespace {
+
+// "Encrypted report.pdf → report.pdf.enc (12.4 MB in 0.8 s)", or the count
+// for a batch.
+QString outcomeMessage(bool encrypt, int done, const QString& input, const QString& output, qint64 bytes,
+                       qint64 milliseconds)
+{
+    const QLocale locale;
+    const QString size = locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    const QString seconds = locale.toString(double(milliseconds) / 1000.0, 'f', 1);
+    if (done == 1) {
+        const QString in = QFileInfo(input).fileName();
+        const QString out = QFileInfo(output).fileName();
+        return encrypt ? SymmetricPanel::tr("Encrypted %1 → %2 (%3 in %4 s)").arg(in, out, size, seconds)
+                       : SymmetricPanel::tr("Decrypted %1 → %2 (%3 in %4 s)").arg(in, out, size, seconds);
+    }
+    return encrypt ? SymmetricPanel::tr("Encrypted %n file(s) (%1 in %2 s)", nullptr, done).arg(size, seconds)
+                   : SymmetricPanel::tr("Decrypted %n file(s) (%1 in %2 s)", nullptr, done).arg(size, seconds);
+}
+
+} // namespace
 
 void SymmetricPanel::wireFileControls()
 {
@@ -148,6 +178,7 @@ void SymmetricPanel::encryptFileClick()
     }
     m_fileRun = run;
     setActionsEnabled(false);
+    run->clock.start();
     runNextFile();
 }
 
@@ -160,6 +191,7 @@ void SymmetricPanel::decryptFileClick()
     run->savedUseEncExtension = m_context.state.USEENCEXT_FLG;
     m_fileRun = run;
     setActionsEnabled(false);
+    run->clock.start();
     runNextFile();
 }
 
@@ -180,6 +212,12 @@ void SymmetricPanel::runNextFile()
             step = run->encrypt ? FileNaming::encryptionStep(cipher, fileFields(), m_context.state.USEENCEXT_FLG)
                                 : FileNaming::decryptionStep(cipher, fileFields());
             showFileFields(step.now);
+            // A batch passes over a list entry that is gone; a single file
+            // that is not there is said so.
+            if (step.skip && !run->batch) {
+                endFileRun(FileNaming::missingFileMessage(step.input));
+                return;
+            }
             if (step.skip) {
                 ++run->index;
                 continue;
@@ -197,7 +235,9 @@ void SymmetricPanel::runNextFile()
         if (run->batch && host && host->clearList)
             host->clearList();
     }
-    endFileRun(QString());
+    endFileRun(run->done == 0 ? QString()
+                              : outcomeMessage(run->encrypt, run->done, run->lastInput, run->lastOutput, run->bytes,
+                                               run->clock.elapsed()));
 }
 
 void SymmetricPanel::startFileTask(const FileNaming::Step& step)
@@ -220,6 +260,10 @@ void SymmetricPanel::startFileTask(const FileNaming::Step& step)
             return;
         }
         showFileFields(step.done);
+        ++run->done;
+        run->bytes += QFileInfo(step.input).size();
+        run->lastInput = step.input;
+        run->lastOutput = step.output;
         if (run->encrypt) {
             FileActionHost* files = m_context.files;
             if (files && files->writeRecord) {

@@ -279,7 +279,8 @@ void FileActionsTest::batchOverTheSelectedFiles_data()
     QTest::newRow("AES passes over a vanished file")
         << Algorithm::AES << vanished << QStringList{"1.txt.enc", "3.txt.enc"} << 2 << 0 << "";
     QTest::newRow("SPECK stops at a vanished file")
-        << Algorithm::SPECK << vanished << QStringList{"1.txt.enc"} << 1 << 3 << "The file does not exist !";
+        << Algorithm::SPECK << vanished << QStringList{"1.txt.enc"} << 1 << 3
+        << "The file %1 does not exist: double-click the file field to choose another."; // %1: 2.txt
     QTest::newRow("empty list") << Algorithm::AES << QStringList{} << QStringList{} << 0 << 0 << "";
 }
 
@@ -309,6 +310,8 @@ void FileActionsTest::batchOverTheSelectedFiles()
 
     w.press(panel, names.encryptButton);
 
+    if (error.contains("%1"))
+        error = error.arg(w.path("2.txt"));
     QCOMPARE(w.errors, error.isEmpty() ? QStringList() : QStringList{error});
     QStringList written = QDir(w.work.path()).entryList({"*.enc"}, QDir::Files, QDir::Name);
     QCOMPARE(written, outputs);
@@ -494,14 +497,16 @@ void FileActionsTest::missingInputsAreReported()
     w.field("AEGTagEdit2")->clear();
     writeFile(w.path("none.enc"), "x");
     w.press(gcm, "AEGDenFBtn");
-    QCOMPARE(w.errors, (QStringList{"The file " + w.path("none.txt") + "does not exist!",
-                                    "The file  does not exist!"}));
+    QCOMPARE(w.errors, (QStringList{"The file " + w.path("none.txt") +
+                                        " does not exist: double-click the file field to choose another.",
+                                    "Enter the tag file made with " + w.path("none.enc") + " in the tag field."}));
 
     w.errors.clear();
     SymmetricPanel* salsa = w.show(Algorithm::Salsa);
     w.field("SALEdit2")->setText(w.path("gone.enc"));
     w.press(salsa, "SALDenFBtn");
-    QCOMPARE(w.errors, QStringList{"The file does not exist !"});
+    QCOMPARE(w.errors, QStringList{"The file " + w.path("gone.enc") +
+                                   " does not exist: double-click the file field to choose another."});
     QCOMPARE(w.records(), 0);
 }
 

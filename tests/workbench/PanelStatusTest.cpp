@@ -44,7 +44,10 @@ void PanelStatusTest::outcomes_data()
     QTest::newRow("success alone touches nothing") << QStringList{"ok", "ok"} << "." << 0;
     QTest::newRow("failure then success clears") << QStringList{"fail:No key", "ok"} << "" << 2;
     QTest::newRow("cleared once only") << QStringList{"fail:No key", "ok", "ok"} << "" << 2;
-    QTest::newRow("failure then error report keeps it") << QStringList{"fail:No key", "throw"} << "No key" << 1;
+    // The error report is the newest outcome: the older line does not stand beside it.
+    QTest::newRow("failure then error report clears it") << QStringList{"fail:No key", "throw"} << "" << 2;
+    QTest::newRow("error report leaves a line set elsewhere")
+        << QStringList{"fail:No key", "other:/a/b.txt", "throw"} << "/a/b.txt" << 2;
     QTest::newRow("failure then another failure") << QStringList{"fail:No key", "fail:Bad tag"} << "Bad tag" << 2;
     QTest::newRow("line replaced since stays") << QStringList{"fail:No key", "other:/a/b.txt", "ok"} << "/a/b.txt"
                                                << 2;

@@ -455,7 +455,9 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     // Saving again never replaces the file and adds no record.
     w.setText("RSAMemo4", "other");
     w.click("RSASavFleBtn");
-    QCOMPARE(w.errors, QStringList({"This File already exists !"}));
+    // The refusal replaces the line the first save left: no stale "Saved".
+    QCOMPARE(w.errors, QStringList());
+    QCOMPARE(w.status(), QStringLiteral("The file %1 already exists: enter another name to save under.").arg(target));
     QCOMPARE(w.records(), before + 1);
     QVERIFY(readFile(target) != "other\r\n");
 

@@ -290,9 +290,11 @@ void Sha3PanelTest::fileThatCannotBeHashed_data()
     QTest::addColumn<QString>("bytes");
     QTest::addColumn<QString>("error");  // the general error report
     QTest::addColumn<QString>("status"); // the status line
-    QTest::newRow("missing") << "missing.bin" << "256" << "The file does not exist !" << "";
-    QTest::newRow("empty field") << "" << "256" << "The file does not exist !" << "";
-    QTest::newRow("a folder") << "folder" << "256" << "The file does not exist !" << "";
+    // %1: the field's text; the message names the file and what to do.
+    const QString missing = "The file %1 does not exist: double-click the file field to choose another.";
+    QTest::newRow("missing") << "missing.bin" << "256" << missing << "";
+    QTest::newRow("empty field") << "" << "256" << "Choose a file first: double-click the file field to locate it." << "";
+    QTest::newRow("a folder") << "folder" << "256" << missing << "";
     QTest::newRow("byte count no number") << "data.bin" << "12a" << "'12a' is not a valid integer value" << "";
     // A file that opens but cannot be read, whatever the rights the test runs with.
     QTest::newRow("unreadable") << "/proc/self/mem" << "256" << "" << "/proc/self/mem";
@@ -311,7 +313,10 @@ void Sha3PanelTest::fileThatCannotBeHashed()
     writeFile(w.path("data.bin"), "data");
 
     w.settle(1, 0, 0, 0, bytes);
-    w.control<QLineEdit>("SHAEdit1")->setText(name.isEmpty() || name.startsWith('/') ? name : w.path(name));
+    const QString fieldText = name.isEmpty() || name.startsWith('/') ? name : w.path(name);
+    w.control<QLineEdit>("SHAEdit1")->setText(fieldText);
+    if (error.contains("%1"))
+        error = error.arg(fieldText);
     w.control<QPlainTextEdit>("SHAMemo3")->setPlainText("earlier digest");
     w.control<QPushButton>("SHAHshFleBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel()->hashTaskRunning(), TaskTimeoutMs);

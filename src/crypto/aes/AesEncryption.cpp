@@ -87,14 +87,14 @@ void TAESEncryption::setIV(std::u16string_view iv)
     if (iv.empty())
         return;
     if (iv.size() != IVSize)
-        throw ECryptoPack("IV length incorrect, must be " + std::to_string(IVSize));
+        throw ivLengthIncorrect(IVSize);
     m_iv.assign(iv.begin(), iv.end());
 }
 
 ByteBuffer TAESEncryption::userIV() const
 {
     if (m_iv.size() != IVSize)
-        throw ECryptoPack("IV length incorrect, must be " + std::to_string(IVSize));
+        throw ivLengthIncorrect(IVSize);
     return TConvert().StringToPAnsiChar(m_iv);
 }
 

@@ -92,7 +92,7 @@ void TAESGCM::setIV(std::u16string_view iv)
     if (iv.empty())
         return;
     if (iv.size() != static_cast<std::size_t>(m_ivLength))
-        throw ECryptoPack("IV length incorrect, must be " + std::to_string(m_ivLength));
+        throw ivLengthIncorrect(static_cast<std::size_t>(m_ivLength));
     m_iv.assign(iv.begin(), iv.end());
 }
 
@@ -101,7 +101,7 @@ ByteBuffer TAESGCM::userIV() const
     // GCM needs at least one IV byte; a length changed after the IV was set
     // would read bytes that are not there.
     if (m_ivLength == 0 || m_iv.size() != static_cast<std::size_t>(m_ivLength))
-        throw ECryptoPack("IV length incorrect, must be " + std::to_string(m_ivLength == 0 ? 12 : m_ivLength));
+        throw ivLengthIncorrect(static_cast<std::size_t>(m_ivLength == 0 ? 12 : m_ivLength));
     return TConvert().StringToPAnsiChar(m_iv);
 }
 

@@ -7,7 +7,7 @@ namespace cryvault {
 namespace {
 [[noreturn]] void wrongKeyLength(std::size_t expected)
 {
-    throw ECryptoPack("Keylength incorrect, must be " + std::to_string(expected));
+    throw keyLengthIncorrect(expected);
 }
 } // namespace
 

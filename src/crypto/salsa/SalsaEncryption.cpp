@@ -60,7 +60,7 @@ void TSalsaEncryption::setKey(std::u16string_view key)
     if (key.empty())
         return;
     if (key.size() != keyBytes())
-        throw ECryptoPack("Keylength incorrect, must be " + std::to_string(keyBytes()));
+        throw keyLengthIncorrect(keyBytes());
     wipe(m_key);
     m_key.assign(key);
 }
@@ -100,7 +100,7 @@ void TSalsaEncryption::refuseLegacyEncryption() const
 void TSalsaEncryption::requireKey() const
 {
     if (m_key.size() != keyBytes())
-        throw ECryptoPack("The key is not set or its length does not fit keyLength");
+        throw ECryptoPack(ErrorCode::KeyNotSet, "The key is not set or its length does not fit keyLength");
 }
 
 void TSalsaEncryption::crypt(std::span<const std::uint8_t, NonceBytes> nonce, Counters form,

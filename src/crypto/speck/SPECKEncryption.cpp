@@ -130,7 +130,7 @@ void TSPECKEncryption::setKey(std::u16string_view key)
         return;
     const auto required = static_cast<std::size_t>(m_wordBits * m_keyWords / 8);
     if (key.size() != required)
-        throw ECryptoPack("Keylength incorrect, must be " + std::to_string(required));
+        throw keyLengthIncorrect(required);
     wipe(m_key);
     m_key.assign(key);
 }
@@ -140,7 +140,7 @@ void TSPECKEncryption::setIV(std::u16string_view iv)
     if (iv.empty())
         return;
     if (iv.size() != blockBytes())
-        throw ECryptoPack("IV length incorrect, must be " + std::to_string(blockBytes()));
+        throw ivLengthIncorrect(blockBytes());
     wipe(m_iv);
     m_iv.assign(iv);
 }
@@ -154,13 +154,13 @@ TSPECKEncryption::Session TSPECKEncryption::open() const
     Session session;
     session.bs = blockBytes();
     if (m_key.size() != static_cast<std::size_t>(m_wordBits * m_keyWords / 8))
-        throw ECryptoPack("The key is not set or its length does not fit wordSizeBits and keySizeWords");
+        throw ECryptoPack(ErrorCode::KeyNotSet, "The key is not set or its length does not fit wordSizeBits and keySizeWords");
     session.cipher = SpeckCipher::create(m_wordBits, m_keyWords, noUniBytes(m_key));
     session.chained = m_type != TSPECKType::stECB;
     session.ivInFront = session.chained && m_ivMode == TSPECKIVMode::rand;
     if (session.chained && m_ivMode == TSPECKIVMode::userdefined) {
         if (m_iv.size() != session.bs)
-            throw ECryptoPack("The IV is not set or its length does not fit wordSizeBits");
+            throw ECryptoPack(ErrorCode::IvNotSet, "The IV is not set or its length does not fit wordSizeBits");
         session.chain = noUniBytes(m_iv);
     }
     return session;
