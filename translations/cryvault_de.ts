@@ -184,6 +184,89 @@
     </message>
 </context>
 <context>
+    <name>CryptoMessages</name>
+    <message>
+        <source>The text is too long for this RSA key: encrypt a shorter text or use a longer key.</source>
+        <translation>Der Text ist zu lang für diesen RSA-Schlüssel: verschlüsseln Sie einen kürzeren Text oder nehmen Sie einen längeren Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The operation failed inside the cipher library: try again.</source>
+        <translation>Der Vorgang ist in der Verschlüsselungsbibliothek fehlgeschlagen: versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for this operation: close other programs or use a smaller file.</source>
+        <translation>Für diesen Vorgang ist nicht genug Speicher frei: schließen Sie andere Programme oder nehmen Sie eine kleinere Datei.</translation>
+    </message>
+    <message>
+        <source>A file cannot be opened: check that it exists and that you may read and write there.</source>
+        <translation>Eine Datei lässt sich nicht öffnen: prüfen Sie, ob es sie gibt und ob Sie dort lesen und schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>The key must be %1 characters long: generate a key or choose the key length that fits it.</source>
+        <translation>Der Schlüssel muss %1 Zeichen lang sein: erzeugen Sie einen Schlüssel oder wählen Sie die Schlüssellänge, die zu ihm passt.</translation>
+    </message>
+    <message>
+        <source>The IV must be %1 characters long: enter one of that length or choose a random IV.</source>
+        <translation>Der IV muss %1 Zeichen lang sein: geben Sie einen dieser Länge ein oder wählen Sie einen zufälligen IV.</translation>
+    </message>
+    <message>
+        <source>You must Enter or Generate a Key.</source>
+        <translation>Sie müssen einen Schlüssel eingeben oder erzeugen.</translation>
+    </message>
+    <message>
+        <source>The IV does not fit the word size: enter one of the right length or choose a random IV.</source>
+        <translation>Der IV passt nicht zur Wortgröße: geben Sie einen der richtigen Länge ein oder wählen Sie einen zufälligen IV.</translation>
+    </message>
+    <message>
+        <source>The random number generator failed: try again.</source>
+        <translation>Der Zufallszahlengenerator ist fehlgeschlagen: versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>The text is not in the chosen format: choose the format it was encrypted in.</source>
+        <translation>Der Text ist nicht im gewählten Format: wählen Sie das Format, in dem er verschlüsselt wurde.</translation>
+    </message>
+    <message>
+        <source>The text cannot be decrypted: the text or the key is wrong.</source>
+        <translation>Der Text lässt sich nicht entschlüsseln: der Text oder der Schlüssel ist falsch.</translation>
+    </message>
+    <message>
+        <source>The encrypted text is incomplete or in another format: paste it whole and check the format.</source>
+        <translation>Der verschlüsselte Text ist unvollständig oder in einem anderen Format: fügen Sie ihn ganz ein und prüfen Sie das Format.</translation>
+    </message>
+    <message>
+        <source>Authentication failed: the text, the tag or the key is wrong.</source>
+        <translation>Authentifizierung fehlgeschlagen: Text, Tag oder Schlüssel ist falsch.</translation>
+    </message>
+    <message>
+        <source>Authentication failed: the data or the key is wrong.</source>
+        <translation>Authentifizierung fehlgeschlagen: die Daten oder der Schlüssel sind falsch.</translation>
+    </message>
+    <message>
+        <source>AES takes keys of 128, 192 or 256 bits: choose one of these key lengths.</source>
+        <translation>AES nimmt Schlüssel mit 128, 192 oder 256 Bit: wählen Sie eine dieser Schlüssellängen.</translation>
+    </message>
+    <message>
+        <source>The cipher does not offer this mode: choose one from the list.</source>
+        <translation>Das Verfahren bietet diesen Modus nicht: wählen Sie einen aus der Liste.</translation>
+    </message>
+    <message>
+        <source>Without padding the text must fill whole blocks: choose a padding or change the text&apos;s length.</source>
+        <translation>Ohne Auffüllung muss der Text ganze Blöcke füllen: wählen Sie eine Auffüllung oder ändern Sie die Länge des Textes.</translation>
+    </message>
+    <message>
+        <source>SPECK does not offer this word size with this key size: choose another pair.</source>
+        <translation>SPECK bietet diese Wortgröße nicht mit dieser Schlüsselgröße: wählen Sie ein anderes Paar.</translation>
+    </message>
+    <message>
+        <source>RSA decryption failed: the key does not belong to this text, or the text is damaged.</source>
+        <translation>RSA-Entschlüsselung fehlgeschlagen: der Schlüssel gehört nicht zu diesem Text oder der Text ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The cipher library reported an error: %1</source>
+        <translation>Die Verschlüsselungsbibliothek meldet einen Fehler: %1</translation>
+    </message>
+</context>
+<context>
     <name>DisplayFilesWindow</name>
     <message>
         <source>Display Files</source>
@@ -252,28 +335,20 @@
         <source>Encrypt all Files in the top List</source>
         <translation>Alle Dateien der oberen Liste verschlüsseln</translation>
     </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
 </context>
 <context>
     <name>FileNaming</name>
-    <message>
-        <source>The file %1does not exist!</source>
-        <translation>Die Datei %1 existiert nicht!</translation>
-    </message>
     <message>
         <source>The encrypted file must be different from the plain text file</source>
         <translation>Die verschlüsselte Datei muss sich von der Klartextdatei unterscheiden</translation>
     </message>
     <message>
-        <source>The file does not exist !</source>
-        <translation>Die Datei existiert nicht!</translation>
-    </message>
-    <message>
         <source>Impossible to encrypt the file in the same file</source>
         <translation>Die Datei kann nicht in sich selbst verschlüsselt werden</translation>
-    </message>
-    <message>
-        <source>The file %1 does not exist!</source>
-        <translation>Die Datei %1 existiert nicht!</translation>
     </message>
     <message>
         <source>The decrypted file must be different from the encrypted file</source>
@@ -282,6 +357,22 @@
     <message>
         <source>Impossible to decrypt the file in the same file</source>
         <translation>Die Datei kann nicht in sich selbst entschlüsselt werden</translation>
+    </message>
+    <message>
+        <source>Choose a file first: double-click the file field to locate it.</source>
+        <translation>Wählen Sie zuerst eine Datei: ein Doppelklick auf das Dateifeld öffnet die Auswahl.</translation>
+    </message>
+    <message>
+        <source>The file %1 does not exist: double-click the file field to choose another.</source>
+        <translation>Die Datei %1 gibt es nicht: wählen Sie mit einem Doppelklick auf das Dateifeld eine andere.</translation>
+    </message>
+    <message>
+        <source>Enter the tag file made with %1 in the tag field.</source>
+        <translation>Geben Sie im Feld für die Tag-Datei die Tag-Datei zu %1 an.</translation>
+    </message>
+    <message>
+        <source>The tag file %1 does not exist: enter the tag file made with the encrypted file.</source>
+        <translation>Die Tag-Datei %1 gibt es nicht: geben Sie die Tag-Datei an, die mit der verschlüsselten Datei entstand.</translation>
     </message>
 </context>
 <context>
@@ -1423,10 +1514,6 @@
         <translation>Prüfung fehlgeschlagen: Die Signatur stimmt nicht überein.</translation>
     </message>
     <message>
-        <source>This File already exists !</source>
-        <translation>Diese Datei existiert bereits!</translation>
-    </message>
-    <message>
         <source>File: </source>
         <translation>Datei: </translation>
     </message>
@@ -1489,6 +1576,10 @@
     <message>
         <source>Cancelled.</source>
         <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The file %1 already exists: enter another name to save under.</source>
+        <translation>Die Datei %1 gibt es schon: geben Sie einen anderen Namen zum Speichern an.</translation>
     </message>
 </context>
 <context>
@@ -1691,10 +1782,21 @@
     </message>
 </context>
 <context>
+    <name>ShareTab</name>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
     <name>StatusLine</name>
     <message>
         <source>Status</source>
         <translation>Status</translation>
+    </message>
+    <message>
+        <source>Status: %1</source>
+        <translation>Status: %1</translation>
     </message>
 </context>
 <context>
@@ -1833,6 +1935,28 @@
     <message>
         <source>Another operation is running: wait until it ends or cancel it.</source>
         <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder brechen Sie ihn ab.</translation>
+    </message>
+    <message>
+        <source>Encrypted %1 → %2 (%3 in %4 s)</source>
+        <translation>%1 verschlüsselt → %2 (%3 in %4 s)</translation>
+    </message>
+    <message>
+        <source>Decrypted %1 → %2 (%3 in %4 s)</source>
+        <translation>%1 entschlüsselt → %2 (%3 in %4 s)</translation>
+    </message>
+    <message numerus="yes">
+        <source>Encrypted %n file(s) (%1 in %2 s)</source>
+        <translation>
+            <numerusform>%n Datei verschlüsselt (%1 in %2 s)</numerusform>
+            <numerusform>%n Dateien verschlüsselt (%1 in %2 s)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Decrypted %n file(s) (%1 in %2 s)</source>
+        <translation>
+            <numerusform>%n Datei entschlüsselt (%1 in %2 s)</numerusform>
+            <numerusform>%n Dateien entschlüsselt (%1 in %2 s)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
