@@ -16,6 +16,7 @@
 #include <QStyleOptionComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -92,6 +93,29 @@ QString clipped(const QWidget* w)
     return QString("%1 \"%2\" needs %3, has %4").arg(w->objectName(), text).arg(needed).arg(room);
 }
 
+// The entries of a list that are in view and shorter than their text (the
+// view elides them), or empty.
+QStringList clippedEntries(const QListView* list)
+{
+    QStringList cut;
+    const QAbstractItemModel* model = list->model();
+    if (!model)
+        return cut;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, list->modelColumn(), list->rootIndex());
+        const QRect place = list->visualRect(index);
+        if (list->isRowHidden(row) || !place.intersects(list->viewport()->rect()))
+            continue;
+        const int needed = list->sizeHintForIndex(index).width();
+        if (place.width() < needed)
+            cut << QString("%1 entry \"%2\" needs %3, has %4")
+                       .arg(list->objectName(), index.data().toString())
+                       .arg(needed)
+                       .arg(place.width());
+    }
+    return cut;
+}
+
 void checkWindow(QWidget* window, const QString& where, QStringList& problems)
 {
     QCoreApplication::processEvents();
@@ -104,6 +128,9 @@ void checkWindow(QWidget* window, const QString& where, QStringList& problems)
         const QString problem = clipped(w);
         if (!problem.isEmpty())
             problems << where + ": " + problem;
+        if (const auto* list = qobject_cast<const QListView*>(w))
+            for (const QString& entry : clippedEntries(list))
+                problems << where + ": " + entry;
     }
     const QString folder = qEnvironmentVariable("CRYVAULT_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
