@@ -52,6 +52,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     m_help->setAccessibleName(tr("Help"));
     // It works once the Help window exists.
     m_help->setEnabled(false);
+    // As wide as its caption; the room beside it is the progress strip's.
+    m_help->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
     addPanel(Algorithm::AES, m_aes);
     addPanel(Algorithm::AESGCM, m_aesGcm);

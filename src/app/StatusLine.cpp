@@ -22,14 +22,17 @@ void StatusLine::showMessage(const QString& message)
     setText(message);
     setToolTip(message);
     // A screen reader reads the line's name, not its painted text: the
-    // message goes into the name and the description, and the change is
-    // announced so that it is spoken without the user looking for it.
-    setAccessibleName(message.isEmpty() ? tr("Status") : tr("Status: %1").arg(message));
+    // message goes into the name and the description, whose setters
+    // announce a change so that it is spoken without the user looking for
+    // it. The same message again is a new outcome too: announced here.
+    const QString name = message.isEmpty() ? tr("Status") : tr("Status: %1").arg(message);
+    if (name == accessibleName()) {
+        QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&nameChanged);
+        return;
+    }
+    setAccessibleName(name);
     setAccessibleDescription(message);
-    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent descriptionChanged(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&descriptionChanged);
 }
 
 int StatusLine::textWidthFor(int width) const

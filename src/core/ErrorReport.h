@@ -15,6 +15,8 @@ public:
     using Sink = std::function<void(const QString& text)>;
 
     static void show(const QString& text);
+    // The text a person reads: the cipher library's errors in the window's
+    // own translated words, any other error's own text.
     static QString textOf(const std::exception& error);
 
     // Runs one event handler, reporting whatever escapes it.

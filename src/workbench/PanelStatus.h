@@ -7,9 +7,10 @@
 // The panels' way to the status line. A panel reports a failure or a missing
 // input as one line; that line goes away once a later panel operation ends
 // without an error and without a message of its own, so a fixed mistake
-// does not go on showing as if it still stood; an operation ending in the
-// error report takes it away too, before the report shows. A line that something else
-// put there since (a tab switch, another subsystem) is left alone.
+// does not go on showing as if it still stood. An operation ending in the
+// error report takes it away too, before the report shows. A line that
+// something else put there since (a tab switch, another subsystem) is left
+// alone.
 class PanelStatus {
 public:
     using Show = std::function<void(const QString&)>;
