@@ -21,6 +21,13 @@ constexpr std::int32_t KeyLengthIncorrect = -20;
 constexpr std::int32_t IvLengthIncorrect = -21;
 constexpr std::int32_t KeyNotSet = -22;
 constexpr std::int32_t IvNotSet = -23;
+
+// A setting at fault (these four, or a text without a code), not the data.
+constexpr bool isSettingError(std::int32_t code)
+{
+    return code == 0 || code == KeyLengthIncorrect || code == IvLengthIncorrect || code == KeyNotSet ||
+           code == IvNotSet;
+}
 } // namespace ErrorCode
 
 // The message the cipher core gives for a code: "error : " and the code's

@@ -60,7 +60,9 @@ void ErrorReportTest::handlerErrorsAreReportedAndTheHandlerEnds()
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 3);
-    QCOMPARE(m_reports, (QStringList{"error : the string is not a base64 string", "disk full"}));
+    // The cipher library's error in the window's words; any other error as it says.
+    QCOMPARE(m_reports,
+             (QStringList{"The text is not in the chosen format: choose the format it was encrypted in.", "disk full"}));
     QVERIFY(ranPastTheError);
 }
 
@@ -69,7 +71,7 @@ void ErrorReportTest::errorsEscapingAnEventAreCaughtByTheApplication()
     FailingReceiver receiver;
     QEvent failing(QEvent::User);
     QCoreApplication::sendEvent(&receiver, &failing);
-    QCOMPARE(m_reports, QStringList{"error : the string is not a base32 string"});
+    QCOMPARE(m_reports, QStringList{"The text is not in the chosen format: choose the format it was encrypted in."});
 
     // The application goes on delivering events.
     QEvent ordinary(QEvent::Type(QEvent::User + 1));
@@ -88,7 +90,9 @@ void ErrorReportTest::theReportIsAModalMessageBox()
         box->accept();
     });
     ErrorReport::run([] { throw cryvault::ECryptoPack(-12); });
-    QCOMPARE(shown, QString("error : the generation of random int fails!"));
+    QCOMPARE(shown, QString("The random number generator failed: try again."));
+    // The library itself keeps its English for the command line.
+    QCOMPARE(QString(cryvault::ECryptoPack(-12).what()), QString("error : the generation of random int fails!"));
 }
 
 int main(int argc, char** argv)

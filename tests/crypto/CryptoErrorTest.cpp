@@ -43,6 +43,20 @@ TEST(CryptoError, MessageOfEachKindOfCode)
     }
 }
 
+// A length error keeps the English the command line prints, and carries a
+// code and the length so that a window can say it in its own words.
+TEST(CryptoError, LengthErrorsCarryTheirCodeAndLength)
+{
+    const ECryptoPack key = keyLengthIncorrect(24);
+    EXPECT_STREQ(key.what(), "Keylength incorrect, must be 24");
+    EXPECT_EQ(key.FCode, ErrorCode::KeyLengthIncorrect);
+    EXPECT_EQ(key.FValue, 24);
+    const ECryptoPack iv = ivLengthIncorrect(16);
+    EXPECT_STREQ(iv.what(), "IV length incorrect, must be 16");
+    EXPECT_EQ(iv.FCode, ErrorCode::IvLengthIncorrect);
+    EXPECT_EQ(iv.FValue, 16);
+}
+
 TEST(CryptoError, MessageTextsCarryNoCode)
 {
     const ECryptoPack error("Bad key length");

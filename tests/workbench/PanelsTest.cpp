@@ -357,7 +357,8 @@ void PanelsTest::wrongKeyLengthReachesTheErrorReport()
     setText("AEMemo1", QStringLiteral("abc"));
     setText("AEMemo2", QStringLiteral("previous"));
     click("AEEncBtn");
-    QCOMPARE(m_errors, QStringList{"Keylength incorrect, must be 24"});
+    QCOMPARE(m_errors,
+             QStringList{"The key must be 24 characters long: generate a key or choose the key length that fits it."});
     QCOMPARE(text("AEMemo2"), QString("previous"));
 
     control<QLineEdit>("AEEdtKey")->setText(QString(24, 'K'));

@@ -175,7 +175,7 @@ int TAESEncryption::Decrypt(std::u16string_view s, std::u16string& o)
         o = m_unicode == TUnicode::yesUni ? convert.StringToUnicode(text) : text;
         return 0;
     } catch (const ECryptoPack& e) {
-        if (e.FCode == 0) // a setting at fault, not the cipher text
+        if (ErrorCode::isSettingError(e.FCode)) // a setting at fault, not the cipher text
             throw;
         return e.FCode;
     }

@@ -258,7 +258,7 @@ TEST(SalsaEncryption, TextLayout)
 
     TSalsaEncryption other(TSalsaKeyLength::skl128, u"0123456789abcdeX", TConvertType::base64, TUnicode::yesUni);
     EXPECT_NE(other.Decrypt(b64), u"abcd"); // no integrity check: wrong text, no error
-    EXPECT_EQ(messageOf([&] { e.setKey(u"01234567890123456789"); }), "Keylength incorrect, must be 16|0");
+    EXPECT_EQ(messageOf([&] { e.setKey(u"01234567890123456789"); }), "Keylength incorrect, must be 16|-20");
     EXPECT_EQ(messageOf([&] { e.Decrypt(u"0011"); }),
               "error : in Salsa, the input of the function has a bad length!|-500");
     e.setKeyLength(TSalsaKeyLength::skl256);

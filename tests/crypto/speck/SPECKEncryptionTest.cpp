@@ -313,11 +313,11 @@ TEST(SPECKEncryption, PaddingRules)
 TEST(SPECKEncryption, SettersRefuseWithTheirMessages)
 {
     TSPECKEncryption e;
-    EXPECT_EQ(messageOf([&] { e.setKey(u"123456789012345"); }), "Keylength incorrect, must be 16|0");
+    EXPECT_EQ(messageOf([&] { e.setKey(u"123456789012345"); }), "Keylength incorrect, must be 16|-20");
     e.setKey(u"1234567890123456");
     e.setKey(u"");
     EXPECT_EQ(e.key(), u"1234567890123456");
-    EXPECT_EQ(messageOf([&] { e.setIV(u"1234567"); }), "IV length incorrect, must be 8|0");
+    EXPECT_EQ(messageOf([&] { e.setIV(u"1234567"); }), "IV length incorrect, must be 8|-21");
     EXPECT_EQ(messageOf([&] { e.setKeySizeWords(TSPECKKeySizeWords::ksw2); }),
               "KeySizeWords = 2 can be used only with wordSizeBits = 48 or wordSizeBits = 64|0");
     // The refused value shows, the word count in use stays.
