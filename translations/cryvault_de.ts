@@ -265,6 +265,22 @@
         <source>The cipher library reported an error: %1</source>
         <translation>Die Verschlüsselungsbibliothek meldet einen Fehler: %1</translation>
     </message>
+    <message>
+        <source>The public key (mod) is empty: generate keys or load a key first.</source>
+        <translation>Der öffentliche Schlüssel (Mod) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The public key (exp) is empty: generate keys or load a key first.</source>
+        <translation>Der öffentliche Schlüssel (Exp) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The private key is empty: generate keys or load a key first.</source>
+        <translation>Der private Schlüssel ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>A key part does not fit the chosen key length: generate keys or enter the whole key.</source>
+        <translation>Ein Schlüsselteil passt nicht zur gewählten Schlüssellänge: erzeugen Sie Schlüssel oder geben Sie den ganzen Schlüssel ein.</translation>
+    </message>
 </context>
 <context>
     <name>DisplayFilesWindow</name>

@@ -48,6 +48,14 @@ QString userText(const cryvault::ECryptoPack& error)
     case code::KeyNotSet:
     case -604:
         return tr("You must Enter or Generate a Key.");
+    case code::ModulusEmpty:
+        return tr("The public key (mod) is empty: generate keys or load a key first.");
+    case code::PublicExponentEmpty:
+        return tr("The public key (exp) is empty: generate keys or load a key first.");
+    case code::PrivateExponentEmpty:
+        return tr("The private key is empty: generate keys or load a key first.");
+    case code::KeyPartLengthIncorrect:
+        return tr("A key part does not fit the chosen key length: generate keys or enter the whole key.");
     case code::IvNotSet:
         return tr("The IV does not fit the word size: enter one of the right length or choose a random IV.");
     case code::RandomFailed:

@@ -16,17 +16,24 @@ constexpr std::int32_t NotBase64 = -18;
 constexpr std::int32_t NotBase32 = -19;
 constexpr std::int32_t RsaDecryptionFailed = -314;
 // Raised with their own English text (a window shows its own words for
-// them): a key or IV of the wrong length, a key or IV never set.
+// them): a key or IV of the wrong length, a key or IV never set, ...
 constexpr std::int32_t KeyLengthIncorrect = -20;
 constexpr std::int32_t IvLengthIncorrect = -21;
 constexpr std::int32_t KeyNotSet = -22;
 constexpr std::int32_t IvNotSet = -23;
+// An RSA key part left empty, or of the wrong length (FValue: the length).
+constexpr std::int32_t ModulusEmpty = -24;
+constexpr std::int32_t PublicExponentEmpty = -25;
+constexpr std::int32_t PrivateExponentEmpty = -26;
+constexpr std::int32_t KeyPartLengthIncorrect = -27;
+constexpr std::int32_t SettingsFirst = -27;
+constexpr std::int32_t SettingsLast = -20;
 
-// A setting at fault (these four, or a text without a code), not the data.
+// A setting at fault (the codes above from KeyLengthIncorrect on, or a text
+// without a code), not the data.
 constexpr bool isSettingError(std::int32_t code)
 {
-    return code == 0 || code == KeyLengthIncorrect || code == IvLengthIncorrect || code == KeyNotSet ||
-           code == IvNotSet;
+    return code == 0 || (code >= SettingsFirst && code <= SettingsLast);
 }
 } // namespace ErrorCode
 

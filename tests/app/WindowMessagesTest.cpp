@@ -1,7 +1,9 @@
 #include "app/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "app/Translations.h"
+#include "core/CryptoMessages.h"
 #include "core/ErrorReport.h"
+#include "crypto/CryptoError.h"
 #include "workbench/SymmetricPanel.h"
 #include "support/WidgetLookup.h"
 
@@ -86,6 +88,7 @@ class WindowMessagesTest : public QObject {
 private slots:
     void messages_data();
     void messages();
+    void libraryCodesHaveTheWindowsOwnWords();
 };
 
 void WindowMessagesTest::messages_data()
@@ -215,6 +218,31 @@ void WindowMessagesTest::messages()
     QCoreApplication::removeTranslator(&translator);
     QVERIFY2(QRegularExpression(expected.replace("%DIR", dir)).match(told).hasMatch(),
              qPrintable(QString("told \"%1\"").arg(told)));
+}
+
+// Every code the window's panels can meet has its own words, in German too:
+// none falls back to the library's English.
+void WindowMessagesTest::libraryCodesHaveTheWindowsOwnWords()
+{
+    const std::int32_t codes[] = {-1,   -2,   -3,   -203, -12,  -17,  -18,  -19,  -20,  -21,  -22,  -23, -24,
+                                  -25,  -26,  -27,  -106, -200, -205, -206, -207, -208, -209, -210, -211,
+                                  -212, -314, -320, -500, -600, -604, -605, -606, -607, -608, -609};
+    QTranslator translator;
+    QVERIFY(translator.load(Translations::applicationFile(QLocale(QLocale::German, QLocale::Germany))));
+    QStringList english;
+    for (std::int32_t code : codes)
+        english << CryptoMessages::userText(cryvault::ECryptoPack(code, "library text", 16));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QStringList german;
+    for (std::int32_t code : codes)
+        german << CryptoMessages::userText(cryvault::ECryptoPack(code, "library text", 16));
+    QCoreApplication::removeTranslator(&translator);
+    for (int i = 0; i < german.size(); ++i) {
+        const QString code = QString::number(codes[i]);
+        QVERIFY2(!english.at(i).contains("library text") && !english.at(i).startsWith("The cipher library"),
+                 qPrintable(code + ": " + english.at(i)));
+        QVERIFY2(german.at(i) != english.at(i), qPrintable(code + ": " + german.at(i)));
+    }
 }
 
 QTEST_MAIN(WindowMessagesTest)

@@ -412,7 +412,7 @@ void RsaPanelTest::missingKeysAreReported()
     w.click("RSAEncBtn");
     QCOMPARE(w.status(), QStringLiteral("RSA Encryption Complete."));
     w.click("RSADecBtn");
-    QCOMPARE(w.errors, QStringList({"The private exponent is empty!"}));
+    QCOMPARE(w.errors, QStringList({"The private key is empty: generate keys or load a key first."}));
     QCOMPARE(w.text("RSAMemo1"), QStringLiteral("text"));
 }
 

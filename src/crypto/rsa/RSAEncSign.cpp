@@ -189,7 +189,7 @@ std::u16string textOf(std::span<const std::uint8_t> message, TUnicode uni)
 BigNum operationModulus(const std::u16string& text, TConvertType type, std::size_t k)
 {
     if (text.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     BigNum n = decodeNumber(text, type);
     if (!n.isOdd() || n.bitLength() <= 8 * (k - 1) || n.bitLength() > 8 * k)
         throw ECryptoPack(Code::BadModulusLength);
@@ -202,7 +202,7 @@ BigNum operationModulus(const std::u16string& text, TConvertType type, std::size
 BigNum publicExponentOf(const std::u16string& text, TConvertType type)
 {
     if (text.empty())
-        throw ECryptoPack("The public exponent is empty!");
+        throw ECryptoPack(ErrorCode::PublicExponentEmpty, "The public exponent is empty!");
     BigNum e = decodeNumber(text, type);
     if (!e.isOdd() || e.bitLength() <= 16 || e.bitLength() > 256)
         throw ECryptoPack(Code::BadPublicExponent);
@@ -225,7 +225,7 @@ BigNum blindingExponentOf(const std::u16string& text, TConvertType type)
 BigNum privateExponentOf(const std::u16string& text, TConvertType type)
 {
     if (text.empty())
-        throw ECryptoPack("The private exponent is empty!");
+        throw ECryptoPack(ErrorCode::PrivateExponentEmpty, "The private exponent is empty!");
     return decodeNumber(text, type);
 }
 
@@ -338,7 +338,9 @@ void TRSAEncSign::setModulus(std::u16string_view value)
     const std::size_t expected = textform::encodedLength(FOutputFormat, modulusBytes());
     if (padded.size() != expected) {
         wipe(padded);
-        throw ECryptoPack("Modulus length incorrect, must be " + std::to_string(expected));
+        throw ECryptoPack(ErrorCode::KeyPartLengthIncorrect,
+                          "Modulus length incorrect, must be " + std::to_string(expected),
+                          static_cast<std::int64_t>(expected));
     }
     replaceKey(FModulus, std::move(padded));
 }
@@ -351,7 +353,9 @@ void TRSAEncSign::setPrivateExponent(std::u16string_view value)
     const std::size_t expected = textform::encodedLength(FOutputFormat, modulusBytes());
     if (padded.size() != expected) {
         wipe(padded);
-        throw ECryptoPack("Private exponent length incorrect, must be " + std::to_string(expected));
+        throw ECryptoPack(ErrorCode::KeyPartLengthIncorrect,
+                          "Private exponent length incorrect, must be " + std::to_string(expected),
+                          static_cast<std::int64_t>(expected));
     }
     replaceKey(FPrivateExponent, std::move(padded));
 }
@@ -364,9 +368,13 @@ void TRSAEncSign::setPublicExponent(std::u16string_view value)
     const std::size_t minimum = textform::encodedLength(FOutputFormat, ShortestPublicExponentBytes);
     const std::size_t maximum = textform::encodedLength(FOutputFormat, PublicExponentBytes);
     if (padded.size() < minimum)
-        throw ECryptoPack("Public exponent length incorrect, must be minimum " + std::to_string(minimum));
+        throw ECryptoPack(ErrorCode::KeyPartLengthIncorrect,
+                          "Public exponent length incorrect, must be minimum " + std::to_string(minimum),
+                          static_cast<std::int64_t>(minimum));
     if (padded.size() > maximum)
-        throw ECryptoPack("Public exponent length incorrect, must be maximum " + std::to_string(maximum));
+        throw ECryptoPack(ErrorCode::KeyPartLengthIncorrect,
+                          "Public exponent length incorrect, must be maximum " + std::to_string(maximum),
+                          static_cast<std::int64_t>(maximum));
     // Zero-extended to 32 bytes: appending adds high-order zero bytes, the
     // engine form being little-endian.
     TConvert convert(FOutputFormat);
@@ -499,9 +507,9 @@ std::u16string TRSAEncSign::Sign(std::u16string_view text)
 {
     prepareSignature();
     if (FModulus.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     if (FPrivateExponent.empty())
-        throw ECryptoPack("The private exponent is empty!");
+        throw ECryptoPack(ErrorCode::PrivateExponentEmpty, "The private exponent is empty!");
     if (FSignType == TRSASignType::pss && FHashFunction == TRSAhashfunction::sha1)
         throw ECryptoPack(Code::Sha1NotForNewData);
     const auto hash = makeHash(FHashFunction);
@@ -541,9 +549,9 @@ std::u16string TRSAEncSign::SignFile(const std::filesystem::path& filePath)
     if (FHashFunction == TRSAhashfunction::sha1)
         throw ECryptoPack(Sha1OnlyForCertificates);
     if (FModulus.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     if (FPrivateExponent.empty())
-        throw ECryptoPack("The private exponent is empty!");
+        throw ECryptoPack(ErrorCode::PrivateExponentEmpty, "The private exponent is empty!");
     const auto hash = makeHash(FHashFunction);
     return signDigest(*hash, fileDigest(*hash, filePath));
 }
@@ -555,9 +563,9 @@ std::int32_t TRSAEncSign::VerifySignatureFile(const std::filesystem::path& fileP
         throw ECryptoPack(Sha1OnlyForCertificates);
     const auto hash = makeHash(FHashFunction);
     if (FModulus.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     if (FPublicExponent.empty())
-        throw ECryptoPack("The public exponent is empty!");
+        throw ECryptoPack(ErrorCode::PublicExponentEmpty, "The public exponent is empty!");
     return verifyDigest(*hash, fileDigest(*hash, filePath), signature);
 }
 

@@ -194,9 +194,9 @@ void TRSAEncSign::FromOpenSSLCertString(std::u16string_view certificate) { FromC
 ByteBuffer TRSAEncSign::ExportPublicKey(TKeyFileEncoding encoding) const
 {
     if (FModulus.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     if (FPublicExponent.empty())
-        throw ECryptoPack("The public exponent is empty!");
+        throw ECryptoPack(ErrorCode::PublicExponentEmpty, "The public exponent is empty!");
     const BigNum n = numberOf(FModulus, FOutputFormat);
     const BigNum e = numberOf(FPublicExponent, FOutputFormat);
     if (!n.isOdd() || (n.bitLength() + 7) / 8 != modulusBytes())
@@ -211,11 +211,11 @@ ByteBuffer TRSAEncSign::ExportPrivateKey(TKeyFileEncoding encoding,
                                          std::optional<std::u16string_view> passphrase) const
 {
     if (FModulus.empty())
-        throw ECryptoPack("The modulus is empty!");
+        throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     if (FPublicExponent.empty())
-        throw ECryptoPack("The public exponent is empty!");
+        throw ECryptoPack(ErrorCode::PublicExponentEmpty, "The public exponent is empty!");
     if (FPrivateExponent.empty())
-        throw ECryptoPack("The private exponent is empty!");
+        throw ECryptoPack(ErrorCode::PrivateExponentEmpty, "The private exponent is empty!");
     if (passphrase && passphrase->empty())
         throw ECryptoPack("The passphrase is empty");
     const BigNum n = numberOf(FModulus, FOutputFormat);
