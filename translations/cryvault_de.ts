@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Add Folder</source>
-        <translation>Ordner hinzufügen</translation>
+        <translation>Neuer Ordner</translation>
     </message>
     <message>
         <source>Add Folder to Cloud Storage</source>

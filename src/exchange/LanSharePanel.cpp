@@ -3,6 +3,7 @@
 #include "InfoTextForm.h"
 
 #include "browser/FileTypeCatalogue.h"
+#include "browser/PictureFile.h"
 #include "core/ErrorReport.h"
 #include "core/Task.h"
 #include "lan/LanShare.h"
@@ -292,6 +293,7 @@ void LanSharePanel::chooseFile(const QString& path)
 {
     m_file->setText(path);
     m_picture = QImage();
+    m_pictureError.clear();
     m_sendImage->clear();
     m_sendMemo->clear();
     const QString ext = FileTypeCatalogue::extensionOf(path);
@@ -300,11 +302,11 @@ void LanSharePanel::chooseFile(const QString& path)
     const FileKindFlags kinds = m_fileTypes.classify(ext);
     m_sendPreview->setCurrentWidget(m_sendImage);
     if (kinds.IMAGEFILE_FLG) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        m_picture = reader.read();
+        PictureFile::Result read = PictureFile::read(path);
+        m_picture = std::move(read.picture);
+        m_pictureError = read.error;
         if (m_picture.isNull()) {
-            status(tr("%1 cannot be read as a picture: %2").arg(path, reader.errorString()));
+            status(m_pictureError);
             return;
         }
         showPicture(m_sendImage, m_picture);
@@ -397,7 +399,8 @@ void LanSharePanel::SendBtnClick()
     const QString fileName = lan::ResourceDescription::fileNamePart(path);
     if (kinds.IMAGEFILE_FLG) {
         if (m_picture.isNull()) {
-            notify(tr("Please, Select a Photo before Sending"));
+            // A picture that was chosen but cannot be read says why.
+            notify(m_pictureError.isEmpty() ? tr("Please, Select a Photo before Sending") : m_pictureError);
             return;
         }
         auto buffer = std::make_unique<QBuffer>();

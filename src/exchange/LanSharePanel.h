@@ -150,6 +150,7 @@ private:
     QVBoxLayout* m_transferRows = nullptr;
 
     QImage m_picture;
+    QString m_pictureError; // why the chosen picture cannot be sent, when it cannot
     QImage m_receivedPicture;
     QHash<quint32, Transfer> m_running;
     QHash<int, Group> m_groups;

@@ -4,6 +4,7 @@
 #include "TextFileContent.h"
 
 #include "browser/FileTypeCatalogue.h"
+#include "browser/PictureFile.h"
 #include "core/ErrorReport.h"
 
 #include <QAudioOutput>
@@ -13,7 +14,6 @@
 #include <QFutureWatcher>
 #include <QGestureEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
@@ -31,25 +31,10 @@ namespace {
 constexpr int InitialWidth = 427;
 constexpr int InitialHeight = 524;
 
-struct PictureResult {
-    QImage picture;
-    QString error;
-};
-
 struct TextResult {
     std::shared_ptr<QTextDocument> document;
     QString error;
 };
-
-PictureResult readPicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return {{}, reader.errorString()};
-    return {std::move(picture), {}};
-}
 
 // The document is built here, off the window's thread, and handed over to
 // the window's thread ready for the view; only its layout is made there.
@@ -217,13 +202,13 @@ void ViewFilesWindow::showPicture(const QString& path)
     showTab(Tab::Photos);
     const quint64 request = ++m_pictureRequest;
     ++m_pending;
-    runOffThread<PictureResult>(this, [path] { return readPicture(path); },
-                                [this, request, path](const PictureResult& result) {
+    runOffThread<PictureFile::Result>(this, [path] { return PictureFile::read(path); },
+                                [this, request, path](const PictureFile::Result& result) {
                                     --m_pending;
                                     if (request != m_pictureRequest)
                                         return;
                                     if (result.picture.isNull())
-                                        m_photo->setMessage(tr("This picture cannot be shown: %1").arg(result.error));
+                                        m_photo->setMessage(result.error);
                                     else
                                         m_photo->setPicture(result.picture);
                                     emit pictureShown(path);
