@@ -93,6 +93,7 @@ private slots:
     void captionTabsAndButtons();
     void pictureLoadsAndDoubleClickTogglesItsSize();
     void unreadablePictureSaysSo();
+    void tiffShowsAndPsdSaysWhyNot();
     void textShowsTheLinesUnchanged();
     void newerTextSupersedesAnOlderOne();
     void soundLoadsAndPlays();
@@ -206,6 +207,30 @@ void ViewFilesWindowTest::unreadablePictureSaysSo()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), broken);
     QVERIFY(window.photoView()->picture().isNull());
+}
+
+void ViewFilesWindowTest::tiffShowsAndPsdSaysWhyNot()
+{
+    Files files;
+    const QString tiff = files.dir.filePath("scan.tif");
+    QImage scan(40, 30, QImage::Format_RGB32);
+    scan.fill(Qt::magenta);
+    QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
+    const QString psd = files.dir.filePath("layers.psd");
+    QVERIFY(writeFile(psd, QByteArray("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14)));
+
+    ViewFilesWindow window;
+    QSignalSpy shown(&window, &ViewFilesWindow::pictureShown);
+    window.showPicture(tiff);
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(window.photoView()->picture().size(), QSize(40, 30));
+    QCOMPARE(window.photoView()->picture().pixelColor(5, 5), QColor(Qt::magenta));
+    QVERIFY(window.photoView()->message().isEmpty());
+
+    window.showPicture(psd);
+    QVERIFY(shown.wait(5000));
+    QVERIFY(window.photoView()->picture().isNull());
+    QCOMPARE(window.photoView()->message(), QString("PSD pictures cannot be shown."));
 }
 
 void ViewFilesWindowTest::textShowsTheLinesUnchanged()
