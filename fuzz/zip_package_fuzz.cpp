@@ -209,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every member, each with its own bytes.
             FUZZ_CHECK(static_cast<std::size_t>(result.extracted.size()) == written.size());
             for (const QString& name : result.extracted) {
-                const auto member = std::find_if(written.begin(), written.end(), [&](const auto& w) {
-                    return ZipPackage::unpackedName(QString::fromStdString(w.first)) == name;
+                const auto member = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
+                    return ZipPackage::unpackedName(QString::fromStdString(entry.first)) == name;
                 });
                 FUZZ_CHECK(member != written.end());
                 QFile file(QDir(w.folder).filePath(name));
