@@ -637,9 +637,10 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
         if (!info)
             return refused(isProtected ? Status::Locked : Status::Refused,
                            QObject::tr("The package's information cannot be decrypted. Nothing was unpacked."));
-        if (isProtected)
-            result.note = QObject::tr("This package was made in the first protected form: it is not tamper-proof, "
-                                      "so a change to its files would go unnoticed.");
+        // The open form's warning, said whenever one is opened.
+        result.note = isProtected ? QObject::tr("This package was made in the first protected form: it is not "
+                                                "tamper-proof, so a change to its files would go unnoticed.")
+                                  : notProtectedText();
     }
     result.info = InfoTextForm::decode(*info);
     wipe(*info);

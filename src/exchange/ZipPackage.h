@@ -69,7 +69,7 @@ struct OpenResult {
     enum class Status { Opened, NotAPackage, Refused, Locked, Cancelled, Unprotected };
     Status status = Status::Refused;
     QString message;
-    QString note;           // said beside an opened package (first protected format)
+    QString note;           // said beside an opened package: it is open, or of the first protected form
     QStringList info;       // the decrypted information text's lines (never written to disk)
     QStringList extracted;  // the file names written into the folder
     PackageKey::Protection::Kind protection = PackageKey::Protection::Kind::Open;

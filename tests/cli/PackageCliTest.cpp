@@ -320,6 +320,8 @@ TEST_F(PackageCli, FixturesOfEveryKindOpen)
         EXPECT_EQ(opened.out, info) << fixture;
         EXPECT_EQ(read("out/data.bin.enc"), read((Fixtures / "data.bin.enc").string())) << fixture;
         EXPECT_EQ(opened.err.find("not tamper-proof") != std::string::npos, firstForm) << fixture << ": " << opened.err;
+        EXPECT_EQ(opened.err.find("not protected: anyone could have made") != std::string::npos, secret.empty())
+            << fixture << ": " << opened.err;
         fs::remove_all(m_dir / "out");
     }
     // Without the passphrase a protected fixture stays shut.

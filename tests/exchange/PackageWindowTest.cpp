@@ -328,6 +328,8 @@ void PackageWindowTest::anUnprotectedSubstituteIsOpenedOnlyByChoice()
     QVERIFY(unzip(w, 2));
     QCOMPARE(questions.size(), 2);
     QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).endsWith("This package is not protected: anyone could have made or changed it."),
+             qPrintable(statusOf(w)));
     QVERIFY(QFileInfo::exists(folder + "/W8754PNC.Txt"));
     QCOMPARE(aesKeyOf(w), FixtureKey);
 }

@@ -667,6 +667,8 @@ void ZipPackageTest::fixturesOfEveryKindOpen()
     QCOMPARE(opened.extracted.size(), 3);
     if (firstForm)
         QVERIFY2(opened.note.contains("not tamper-proof"), qPrintable(opened.note));
+    else if (Kind(kind) == Kind::Open)
+        QCOMPARE(opened.note, QString("This package is not protected: anyone could have made or changed it."));
     else
         QVERIFY2(opened.note.isEmpty(), qPrintable(opened.note));
 
