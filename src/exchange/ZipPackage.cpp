@@ -249,9 +249,13 @@ OpenResult refused(OpenResult::Status status, const QString& message)
     return r;
 }
 
+// The reasons quote member names as the package gives them: their control
+// and bidi characters must not act on the terminal or status line that
+// shows the reason.
 QString refusedText(const QString& why)
 {
-    return QObject::tr("The package was refused and nothing was unpacked: %1.").arg(why);
+    return QObject::tr("The package was refused and nothing was unpacked: %1.")
+        .arg(lan::withUnsafeCharactersReplaced(why));
 }
 
 // Streams one member into an open file, checking its real size and its CRC,
@@ -376,11 +380,7 @@ QString notProtectedText()
 
 QString unpackedName(const QString& memberName)
 {
-    QString name = lan::withoutLeadingDots(memberName);
-    for (QChar& c : name)
-        if (lan::isUnsafeCharacter(c))
-            c = u'_';
-    return name;
+    return lan::withUnsafeCharactersReplaced(lan::withoutLeadingDots(memberName));
 }
 
 QString addedReport(int count, const QString& zipPath)

@@ -19,6 +19,16 @@ inline bool isUnsafeCharacter(QChar c)
         || c == QChar::ParagraphSeparator;
 }
 
+// The text with every unsafe character replaced by "_", for a file name or
+// a message that quotes one.
+inline QString withUnsafeCharactersReplaced(QString text)
+{
+    for (QChar& c : text)
+        if (isUnsafeCharacter(c))
+            c = u'_';
+    return text;
+}
+
 // A received name without its leading dots, so nothing lands hidden.
 inline QString withoutLeadingDots(QString name)
 {

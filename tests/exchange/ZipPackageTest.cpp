@@ -350,6 +350,7 @@ void ZipPackageTest::hostilePackagesAreRefusedWhole_data()
         {"traversal", "names a folder, a drive or a path"},
         {"absolute", "names a folder, a drive or a path"},
         {"backslash", "names a folder, a drive or a path"},
+        {"path quoting controls", "names a folder, a drive or a path"},
         {"drive letter", "names a folder, a drive or a path"},
         {"symlink", "is a link or a folder"},
         {"folder member", "names a folder, a drive or a path"},
@@ -392,6 +393,8 @@ void ZipPackageTest::hostilePackagesAreRefusedWhole()
             QVERIFY(zip.add(qPrintable(m_root.path() + "/evil.txt"), "owned") >= 0);
         else if (kind == "backslash")
             QVERIFY(zip.add("..\\evil.txt", "owned") >= 0);
+        else if (kind == "path quoting controls")
+            QVERIFY(zip.add("../\xE2\x80\xAE\xC2\x9B""31mevil.txt", "owned") >= 0);
         else if (kind == "drive letter")
             QVERIFY(zip.add("C:evil.txt", "owned") >= 0);
         else if (kind == "symlink") {
@@ -417,6 +420,9 @@ void ZipPackageTest::hostilePackagesAreRefusedWhole()
     QCOMPARE(opened.status, Status::Refused);
     QVERIFY2(opened.message.startsWith("The package was refused"), qPrintable(opened.message));
     QVERIFY2(opened.message.contains(reason), qPrintable(opened.message));
+    // The reason quotes the name without letting its controls act.
+    for (QChar c : opened.message)
+        QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format, qPrintable(opened.message));
     QVERIFY(opened.info.isEmpty());
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(entriesOf(unzipRoot).isEmpty());
