@@ -944,6 +944,22 @@
         <source>Unpacked %1 Files Into %2</source>
         <translation>%1 Dateien nach %2 entpackt</translation>
     </message>
+    <message>
+        <source>Unprotected package</source>
+        <translation>Ungeschütztes Paket</translation>
+    </message>
+    <message>
+        <source>Open it only if you know where it came from: its files and the key in it may be an attacker&apos;s.</source>
+        <translation>Öffnen Sie es nur, wenn Sie wissen, woher es stammt: Seine Dateien und der Schlüssel darin können von einem Angreifer sein.</translation>
+    </message>
+    <message>
+        <source>Open as an open package</source>
+        <translation>Als offenes Paket öffnen</translation>
+    </message>
+    <message>
+        <source>Nothing was unpacked.</source>
+        <translation>Es wurde nichts entpackt.</translation>
+    </message>
 </context>
 <context>
     <name>PackageToolbar</name>
@@ -1259,6 +1275,58 @@
     <message>
         <source>Upload</source>
         <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>The package asks for %1 rounds of key derivation; more than %2 are refused, as every attempt would keep this computer busy for a long time.</source>
+        <translation>Das Paket verlangt %1 Runden Schlüsselableitung; mehr als %2 werden abgelehnt, da jeder Versuch diesen Computer lange beschäftigen würde.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Cannot read the file &quot;%1&quot;: %2</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>its manifest was made for another kind of protection</source>
+        <translation>sein Manifest wurde für eine andere Art des Schutzes erstellt</translation>
+    </message>
+    <message>
+        <source>its manifest lists &quot;%1&quot; twice</source>
+        <translation>sein Manifest führt „%1“ zweimal auf</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; was not packed by its maker</source>
+        <translation>der Eintrag „%1“ wurde nicht von seinem Ersteller gepackt</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; was changed after packing</source>
+        <translation>der Eintrag „%1“ wurde nach dem Packen verändert</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is missing</source>
+        <translation>der Eintrag „%1“ fehlt</translation>
+    </message>
+    <message>
+        <source>This package is not protected: anyone could have made or changed it.</source>
+        <translation>Dieses Paket ist nicht geschützt: Jeder könnte es erstellt oder verändert haben.</translation>
+    </message>
+    <message>
+        <source>its manifest does not belong to its key</source>
+        <translation>sein Manifest gehört nicht zu seinem Schlüssel</translation>
+    </message>
+    <message>
+        <source>its manifest is missing</source>
+        <translation>sein Manifest fehlt</translation>
+    </message>
+    <message>
+        <source>its manifest does not verify: the package was changed or damaged</source>
+        <translation>sein Manifest lässt sich nicht bestätigen: Das Paket wurde verändert oder beschädigt</translation>
+    </message>
+    <message>
+        <source>This package was made in the first protected form: it is not tamper-proof, so a change to its files would go unnoticed.</source>
+        <translation>Dieses Paket hat die erste geschützte Form: Es ist nicht fälschungssicher, eine Änderung seiner Dateien bliebe also unbemerkt.</translation>
     </message>
 </context>
 <context>

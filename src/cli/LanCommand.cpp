@@ -2,6 +2,7 @@
 #include "CliErrors.h"
 #include "Command.h"
 
+#include "lan/ForeignNames.h"
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/TetheringAppProfile.h"
@@ -88,8 +89,7 @@ QString escaped(const QString& text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-                 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (lan::isUnsafeCharacter(c))
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;

@@ -1,5 +1,6 @@
 #include "ReceivedFileSaver.h"
 
+#include "ForeignNames.h"
 #include "ResourceDescription.h"
 #include "WireFormat.h"
 
@@ -30,10 +31,7 @@ bool taken(const QString& path)
 
 QString ReceivedFileSaver::savedName(const QString& name)
 {
-    QString plain = ResourceDescription::plainFileName(name);
-    while (plain.startsWith(u'.'))
-        plain.remove(0, 1);
-    return plain.trimmed();
+    return withoutLeadingDots(ResourceDescription::plainFileName(name)).trimmed();
 }
 
 QString ReceivedFileSaver::numberedName(const QString& savedName, int number)
