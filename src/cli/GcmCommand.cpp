@@ -1,3 +1,4 @@
+#include "Arguments.h"
 #include "CliErrors.h"
 #include "Command.h"
 #include "EngineOptions.h"
@@ -167,7 +168,8 @@ Command gcmCommand()
         "  --progress                  show progress on stderr for files\n"
         "  --in -                      read the standard input\n"
         "  --out - | --tag -           write that output to the standard output\n"
-        "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
+        "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n"
+            + secretOptionsHelp({"key", "key-hex"}),
         run,
     };
 }

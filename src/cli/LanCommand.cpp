@@ -342,7 +342,8 @@ Command lanCommand()
         "            per manager: text, address, port, then its profile texts; exit 1\n"
         "            when pairing failed (a different password)\n"
         "  --password P   the pairing password (default: the family's, 4826)\n"
-        "  ports: 0 picks a free one; listen reports its ports on stderr\n",
+        "  ports: 0 picks a free one; listen reports its ports on stderr\n"
+            + secretOptionsHelp({"password"}),
         runLan,
     };
 }

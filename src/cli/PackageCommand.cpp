@@ -158,7 +158,8 @@ Command packageCommand()
         "  --format FORM  text form of the RSA numbers (hexa, default), standard byte order\n"
         "  open extracts into DIR (never outside it; a hostile package is refused and\n"
         "  nothing is written) and prints the decrypted information text, which holds\n"
-        "  the key: redirect it.\n",
+        "  the key: redirect it.\n"
+            + secretOptionsHelp({"passphrase", "private"}),
         runPackage,
     };
 }
