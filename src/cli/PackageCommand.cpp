@@ -162,7 +162,8 @@ Command packageCommand()
         "  nothing is written) and prints the decrypted information text, which holds\n"
         "  the key: redirect it. A protected package opens only when every member is\n"
         "  the one its maker packed; with --passphrase or --private an unprotected\n"
-        "  package is refused (open it without them to accept it as it is).\n",
+        "  package is refused (open it without them to accept it as it is).\n"
+            + secretOptionsHelp({"passphrase", "private"}),
         runPackage,
     };
 }

@@ -25,9 +25,11 @@ inline std::string quoted(const std::string& arg)
     return q + "'";
 }
 
-inline CliRun run(const std::vector<std::string>& args)
+// input, when given, is piped to the standard input.
+inline CliRun run(const std::vector<std::string>& args, const std::string* input = nullptr)
 {
-    std::string command = quoted(CRYVAULT_CLI_PATH);
+    std::string command = input ? "printf '%s' " + quoted(*input) + " | " + quoted(CRYVAULT_CLI_PATH)
+                                : quoted(CRYVAULT_CLI_PATH);
     for (const auto& arg : args) {
         command += ' ';
         command += quoted(arg);
