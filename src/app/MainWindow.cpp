@@ -111,7 +111,8 @@ void MainWindow::buildTabs()
     buildLanSharing();
     FileActionHost& files = m_encryptTab->fileActions();
     files.writeRecord = [this](const QString& source, const QString& destination, const FileRecordSettings& record) {
-        m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key);
+        m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key,
+                                         record.panel);
     };
     files.refreshHistory = [this] { m_historyTab->RefreshHistoryList(); };
     connect(m_encryptTab->selectedFiles(), &SelectedFilesList::viewRequested, this,
