@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
+#include "exchange/PanelInfo.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
 #include "workbench/ExistingFileQuestion.h"
@@ -721,6 +722,8 @@ void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt_data()
                                          << "note (1).txt";
     QTest::newRow("reopened, replace") << "reopened" << replace << QByteArray("first note") << "" << "note.txt";
     QTest::newRow("reopened, cancel") << "reopened" << cancel << QByteArray("edited note") << "" << "note.txt";
+    QTest::newRow("from an information text") << "received" << cancel << QByteArray("edited note") << ""
+                                              << "note.txt";
     QTest::newRow("left from the encryption") << "encrypted" << keepBoth << QByteArray("edited note")
                                               << "note (1).txt" << "note (1).txt";
     QTest::newRow("typed by the user") << "typed" << -1 << QByteArray("first note") << "" << "note.txt";
@@ -761,6 +764,15 @@ void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt()
         QTest::mouseClick(child<QPushButton>(*history, "TSelectBtn"), Qt::LeftButton);
         QCOMPARE(w.field("AEEdit1")->text(), note);
         QCOMPARE(w.field("AEEdtKey")->text(), QString(namesOf(Algorithm::AES).keyText));
+    } else if (howNamed == "received") {
+        // The panel as a peer's information text fills it.
+        QWidget* page = w.window.encryptTab()->page(Algorithm::AES);
+        const QStringList info = PanelInfo::infoText(page, Algorithm::AES);
+        // Typed since: the field's earlier name no longer counts as recalled.
+        w.field("AEEdit1")->clear();
+        QTest::keyClicks(w.field("AEEdit1"), "other.txt");
+        PanelInfo::readInfo(page, Algorithm::AES, info, w.work.path() + "/");
+        QCOMPARE(w.field("AEEdit1")->text(), note);
     } else if (howNamed == "typed") {
         QLineEdit* plain = w.field("AEEdit1");
         plain->clear();
