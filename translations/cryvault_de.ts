@@ -254,6 +254,29 @@
     </message>
 </context>
 <context>
+    <name>ExistingFileQuestion</name>
+    <message>
+        <source>%1 already exists. Replace it with the decrypted file, or keep both and write the decrypted file as %2?</source>
+        <translation>%1 ist bereits vorhanden. Durch die entschlüsselte Datei ersetzen oder beide behalten und die entschlüsselte Datei als %2 schreiben?</translation>
+    </message>
+    <message>
+        <source>File already exists</source>
+        <translation>Datei ist bereits vorhanden</translation>
+    </message>
+    <message>
+        <source>Keep both</source>
+        <translation>Beide behalten</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>FileNaming</name>
     <message>
         <source>The file %1does not exist!</source>
@@ -460,6 +483,18 @@
     <message>
         <source>Do You want to Delete this Entry from the History - </source>
         <translation>Möchten Sie diesen Eintrag aus dem Verlauf löschen - </translation>
+    </message>
+    <message>
+        <source>History is in use by another program: it is shown read-only.</source>
+        <translation>Der Verlauf wird von einem anderen Programm verwendet: Er wird schreibgeschützt angezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 could be read by other users of this computer; it is now readable by you alone.</source>
+        <translation>%1 konnte von anderen Benutzern dieses Computers gelesen werden; jetzt können nur Sie die Datei lesen.</translation>
+    </message>
+    <message>
+        <source>History is in use by another program: this encryption was not recorded.</source>
+        <translation>Der Verlauf wird von einem anderen Programm verwendet: Diese Verschlüsselung wurde nicht aufgezeichnet.</translation>
     </message>
 </context>
 <context>
@@ -1901,6 +1936,10 @@
     <message>
         <source>Another operation is running: wait until it ends or cancel it.</source>
         <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder brechen Sie ihn ab.</translation>
+    </message>
+    <message>
+        <source>Nothing was decrypted; %1 was left as it was.</source>
+        <translation>Es wurde nichts entschlüsselt; %1 blieb unverändert.</translation>
     </message>
 </context>
 <context>

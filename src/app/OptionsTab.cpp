@@ -35,6 +35,7 @@ namespace {
 constexpr int FolderColourRow = 6;
 constexpr int SwatchWidth = 64;
 constexpr int StyleItemHeight = 20;
+constexpr int StyleColumns = 3;
 
 // 20 high, or what the font needs.
 int styleRowHeight(const QWidget* list)
@@ -200,7 +201,12 @@ void OptionsTab::buildControls()
     m_builtInStyles->setWrapping(true);
     m_builtInStyles->setResizeMode(QListView::Adjust);
     m_builtInStyles->setUniformItemSizes(true);
+    // Every row is in view (fitBuiltInStyles): a scroll bar that came and
+    // went would change the width the columns are cut from, and with it
+    // the rows needed, without end.
     m_builtInStyles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_builtInStyles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_builtInStyles->installEventFilter(this);
     m_builtInStyles->viewport()->installEventFilter(this);
     m_builtInCaption = captionFor(this, tr("Built-in styles:"), m_builtInStyles);
 }
@@ -253,7 +259,7 @@ void OptionsTab::buildLayout()
     column->addSpacing(6);
     column->addWidget(m_builtInCaption);
     column->addWidget(m_builtInStyles);
-    m_builtInStyles->setFixedHeight(3 * styleRowHeight(m_builtInStyles) + 2 * m_builtInStyles->frameWidth() + 4);
+    fitBuiltInStyles();
     column->addStretch(1);
 
     // Small windows scroll instead of squeezing the controls.
@@ -309,15 +315,30 @@ void OptionsTab::connectHandlers()
 
 bool OptionsTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize) {
-        const int columnWidth = qMax(1, m_builtInStyles->viewport()->width() / 3);
-        m_builtInStyles->setGridSize(QSize(columnWidth, styleRowHeight(m_builtInStyles)));
-    }
+    const bool listChanged = watched == m_builtInStyles &&
+                             (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange);
+    if (listChanged || (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize))
+        fitBuiltInStyles();
     if (watched == m_folder && event->type() == QEvent::MouseButtonDblClick) {
         ErrorReport::run([this] { Edit1DblClick(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The styles in three columns of the list's width, every row in view at the
+// look's font and frame. Only a real change is set: the list lays its items
+// out again on every call.
+void OptionsTab::fitBuiltInStyles()
+{
+    const int rowHeight = styleRowHeight(m_builtInStyles);
+    const int rows = (m_builtInStyles->model()->rowCount() + StyleColumns - 1) / StyleColumns;
+    const int height = rows * rowHeight + 2 * m_builtInStyles->frameWidth();
+    if (m_builtInStyles->minimumHeight() != height || m_builtInStyles->maximumHeight() != height)
+        m_builtInStyles->setFixedHeight(height);
+    const QSize grid(qMax(1, m_builtInStyles->viewport()->width() / StyleColumns), rowHeight);
+    if (m_builtInStyles->gridSize() != grid)
+        m_builtInStyles->setGridSize(grid);
 }
 
 void OptionsTab::builtInStyleClick(int index)

@@ -77,6 +77,7 @@ private:
     void buildLayout();
     void connectHandlers();
     void showSample(int row);
+    void fitBuiltInStyles();
     void showColourBox(quint32 colour);
     void ColorBox1Click();
 

@@ -42,6 +42,12 @@ bool fileExists(const QString& path);
 // none.
 QString dialogFolderOf(const QString& fieldText);
 
+// The name "Keep both" gives a new file instead of replacing the existing
+// one at path: "note (1).txt", "note (2).txt", ... the first that is free.
+// The number goes before the last extension; a name whose only dot leads
+// it (".profile") takes it at the end.
+QString keepBothName(const QString& path);
+
 // Throw Refused with the panel's words when the request cannot be run.
 Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension);
 Step decryptionStep(Cipher cipher, const Fields& fields);
