@@ -551,10 +551,16 @@ void LanShareWindowTest::closingTheWindowDuringTheQuestionLeavesNoTemporary()
         while (!ann.w().status().startsWith("second.bin sent") && timer.elapsed() < WaitMs)
             QTest::qWait(20);
         ann.sendFile(third);
-        while (!ann.w().findChild<QProgressBar*>("TransferBar") && timer.elapsed() < WaitMs)
+        const auto thirdUnderWay = [&] {
+            for (QProgressBar* bar : ann.w().findChildren<QProgressBar*>("TransferBar")) {
+                if (bar->format().startsWith("Sending third.bin") && bar->value() >= 1)
+                    return true;
+            }
+            return false;
+        };
+        while (!thirdUnderWay() && timer.elapsed() < 2 * WaitMs)
             QTest::qWait(20);
-        while (ann.w().findChild<QProgressBar*>("TransferBar")->value() < 1 && timer.elapsed() < 2 * WaitMs)
-            QTest::qWait(20);
+        [&] { QVERIFY(thirdUnderWay()); }();
         [&] { QVERIFY2(ann.w().status().startsWith("second.bin sent"), qPrintable(ann.w().status())); }();
         [&] { QVERIFY(!temporariesIn(folder).isEmpty()); }();
         dee.w().close();
