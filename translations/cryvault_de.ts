@@ -186,6 +186,14 @@
 <context>
     <name>DisplayFilesWindow</name>
     <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close this window (Esc)</source>
+        <translation>Dieses Fenster schließen (Esc)</translation>
+    </message>
+    <message>
         <source>Display Files</source>
         <translation>Dateien anzeigen</translation>
     </message>
@@ -499,6 +507,22 @@
 </context>
 <context>
     <name>LanSharePanel</name>
+    <message>
+        <source>Found %1.</source>
+        <translation>Gefunden: %1.</translation>
+    </message>
+    <message>
+        <source>Not paired: %1</source>
+        <translation>Nicht gekoppelt: %1</translation>
+    </message>
+    <message>
+        <source>The copies found on the network share with other apps than this one.</source>
+        <translation>Die im Netzwerk gefundenen Kopien teilen mit anderen Apps als dieser.</translation>
+    </message>
+    <message>
+        <source>%1 sent to %2 (%3).</source>
+        <translation>%1 an %2 gesendet (%3).</translation>
+    </message>
     <message>
         <source>No other Cryvault found on the network</source>
         <translation>Keine andere Cryvault-Kopie im Netzwerk gefunden</translation>
@@ -1686,6 +1710,10 @@
 <context>
     <name>SelectedFilesList</name>
     <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
         <source>Select</source>
         <translation>Wählen</translation>
     </message>
@@ -2033,6 +2061,14 @@
 </context>
 <context>
     <name>cloud::CloudBrowser</name>
+    <message>
+        <source>Connecting to %1...</source>
+        <translation>Verbindung mit %1 wird hergestellt...</translation>
+    </message>
+    <message>
+        <source>Sign in to %1 in your web browser; it is not connected until then.</source>
+        <translation>Melden Sie sich im Webbrowser bei %1 an; bis dahin ist es nicht verbunden.</translation>
+    </message>
     <message>
         <source>%1 cannot be reached (%2). Check the network connection and try again.</source>
         <translation>%1 ist nicht erreichbar (%2). Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>

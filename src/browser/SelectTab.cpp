@@ -266,6 +266,7 @@ void SelectTab::fill(const QString& folder, bool quiet)
         m_tileModel->clear();
     WorkingState& state = m_context.state;
     state.SETFOLDER = target;
+    m_tilesFolder = target;
     if (!quiet)
         m_context.setStatus(target);
 

@@ -3,9 +3,11 @@
 #include "Command.h"
 #include "TerminalText.h"
 
+#include "lan/ReceiveTemporaries.h"
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/TetheringAppProfile.h"
+#include "lan/TerminationSignals.h"
 #include "lan/TetheringManager.h"
 #include "lan/WireFormat.h"
 
@@ -28,7 +30,9 @@ const QString DefaultProfileText = QStringLiteral("CryvaultApp1:cryvault-cli");
 // The event loop the facility needs; lives for one command.
 class EventLoop {
 public:
-    EventLoop() : m_application(m_argc, m_argv) {}
+    // Stopped with Ctrl-C or a signal, the loop still ends in order, so
+    // a resource that was arriving leaves no temporary behind.
+    EventLoop() : m_application(m_argc, m_argv) { lan::TerminationSignals::quitApplicationOnTermination(); }
     int run() { return QCoreApplication::exec(); }
     static void finish(int status) { QCoreApplication::exit(status); }
 
@@ -92,6 +96,7 @@ int runListen(const std::vector<std::string>& args)
         throw std::runtime_error("the save folder does not exist: " + folder.path().toStdString());
 
     EventLoop loop;
+    lan::ReceiveTemporaries::removeStale(folder.path());
     lan::TetheringManager manager;
     lan::LanSettings settings;
     settings.password = fromUtf8(a.valueOr("password", lan::DefaultPairingPassword.toStdString()));

@@ -311,6 +311,8 @@ void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QStrin
 {
     using Status = ZipPackage::OpenResult::Status;
     if (result.status == Status::NotAPackage) {
+        // The line must not keep an earlier package's outcome.
+        m_context.setStatus(result.message);
         warn(result.message);
         return;
     }

@@ -4,8 +4,10 @@
 #include "DiscoveryResponder.h"
 #include "DiscoveryRun.h"
 #include "PeerSession.h"
+#include "ReceiveTemporaries.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QIODevice>
 
 #include <memory>
@@ -33,6 +35,8 @@ LanEngine::Started LanEngine::start(const LanSettings& settings, const Hello& se
     Started started;
     if (!settings.acceptIncoming)
         return started;
+    // What a copy that was killed left behind while receiving.
+    ReceiveTemporaries::removeStale(settings.receiveFolder.isEmpty() ? QDir::tempPath() : settings.receiveFolder);
 
     m_listenerHint = PairingKey::freshHint();
     m_listener = new ConnectionListener(this);

@@ -1,5 +1,7 @@
 #include "PeerSession.h"
 
+#include "ReceiveTemporaries.h"
+
 #include <QDir>
 #include <QSslCipher>
 #include <QSslConfiguration>
@@ -221,7 +223,7 @@ bool PeerSession::handleBegin(const QByteArray& payload)
     } else if (QStorageInfo(folder).bytesAvailable() < m_incoming->size) {
         refuseIncoming(tr("not enough free space"));
     } else {
-        m_incoming->file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/cryvault-lan-XXXXXX"));
+        m_incoming->file = std::make_unique<QTemporaryFile>(ReceiveTemporaries::arrivingTemplate(folder));
         if (!m_incoming->file->open())
             refuseIncoming(tr("cannot store the resource"));
     }

@@ -1,6 +1,7 @@
 #include "ReceivedFileSaver.h"
 
 #include "ForeignNames.h"
+#include "ReceiveTemporaries.h"
 #include "ResourceDescription.h"
 #include "WireFormat.h"
 
@@ -58,7 +59,7 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
     // Written under a name of its own first (created exclusively, so a link
     // planted under it is not followed), then given its name without
     // replacing anything.
-    QTemporaryFile file(dir.filePath(QStringLiteral(".cryvault-receiving-XXXXXX")));
+    QTemporaryFile file(ReceiveTemporaries::savingTemplate(dir.path()));
     if (!file.open()) {
         result.error = file.errorString();
         return result;

@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "app/SessionEndSignals.h"
+#include "lan/TerminationSignals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,13 +57,13 @@ void SessionEndTest::signalReachesTheEventLoop()
 {
 #if defined(Q_OS_UNIX)
     QTemporaryDir root;
-    SessionEndSignals sessionEnd;
+    lan::TerminationSignals sessionEnd;
     MainWindow window(root.path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(500, 540);
-    QObject::connect(&sessionEnd, &SessionEndSignals::received, &window, &QWidget::close);
-    QSignalSpy received(&sessionEnd, &SessionEndSignals::received);
+    QObject::connect(&sessionEnd, &lan::TerminationSignals::received, &window, &QWidget::close);
+    QSignalSpy received(&sessionEnd, &lan::TerminationSignals::received);
     QSignalSpy closed(&window, &MainWindow::closed);
     QCOMPARE(std::raise(SIGTERM), 0);
     QTRY_COMPARE(closed.count(), 1);

@@ -257,8 +257,11 @@ void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
     PackageActions::setWarningSinkForTesting([&](const QString& text) { warnings << text; });
     PackageActions::setNextPackageFileForTesting(zip);
     const QString before = child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text();
+    // What the previous package's UnZip said is no longer true.
+    w.setStatus("The package was refused and nothing was unpacked: its key or information member is damaged.");
     QVERIFY(press(w, "TEUnZipBtn"));
     QCOMPARE(warnings, QStringList{"The Zip File required is specific for Cryvault and must be created by Cryvault."});
+    QCOMPARE(statusOf(w), warnings.first());
     QCOMPARE(child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text(), before);
 
     // A cancelled file dialog does nothing at all.

@@ -1,5 +1,6 @@
-#include "SessionEndSignals.h"
+#include "TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #if defined(Q_OS_UNIX)
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+namespace lan {
 namespace {
 
 #if defined(Q_OS_UNIX)
@@ -17,10 +19,10 @@ constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // The pipe's two ends: the handler writes, the event loop reads.
 int wakeFds[2] = {-1, -1};
 
-extern "C" void wakeEventLoop(int)
+extern "C" void wakeEventLoop(int number)
 {
     const int savedErrno = errno;
-    const char byte = 1;
+    const auto byte = static_cast<unsigned char>(number);
     // A full pipe already holds a wake-up; nothing is lost by dropping this one.
     [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &byte, 1);
     errno = savedErrno;
@@ -46,28 +48,40 @@ bool makePipe()
     }
     return true;
 }
+
+// The first signal waiting in the pipe, and the rest drained.
+int drain()
+{
+    int first = 0;
+    unsigned char bytes[16];
+    ssize_t got = 0;
+    while ((got = ::read(wakeFds[0], bytes, sizeof bytes)) > 0)
+        if (first == 0)
+            first = bytes[0];
+    return first;
+}
 #endif
 
 } // namespace
 
-SessionEndSignals::SessionEndSignals(QObject* parent)
+TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent)
 {
 #if defined(Q_OS_UNIX)
-    if (!makePipe())
+    if (wakeFds[0] >= 0 || !makePipe())
         return;
     m_notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        drain();
+        const int number = drain();
         // A second signal ends the process even when this close stalls.
         setDisposition(SIG_DFL);
-        emit received();
+        emit received(number);
     });
     setDisposition(&wakeEventLoop);
 #endif
 }
 
-SessionEndSignals::~SessionEndSignals()
+TerminationSignals::~TerminationSignals()
 {
 #if defined(Q_OS_UNIX)
     if (!m_notifier)
@@ -81,11 +95,14 @@ SessionEndSignals::~SessionEndSignals()
 #endif
 }
 
-void SessionEndSignals::drain()
+void TerminationSignals::quitApplicationOnTermination()
 {
-#if defined(Q_OS_UNIX)
-    char bytes[16];
-    while (::read(wakeFds[0], bytes, sizeof bytes) > 0) {
-    }
-#endif
+    auto* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    auto* signals = new TerminationSignals(application);
+    connect(signals, &TerminationSignals::received, application,
+            [](int number) { QCoreApplication::exit(128 + number); });
 }
+
+} // namespace lan
