@@ -100,8 +100,8 @@ void TerminationSignals::quitApplicationOnTermination()
     auto* application = QCoreApplication::instance();
     if (!application)
         return;
-    auto* signals = new TerminationSignals(application);
-    connect(signals, &TerminationSignals::received, application,
+    auto* watcher = new TerminationSignals(application);
+    connect(watcher, &TerminationSignals::received, application,
             [](int number) { QCoreApplication::exit(128 + number); });
 }
 
