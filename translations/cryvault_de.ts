@@ -600,10 +600,6 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>%1 cannot be read as a picture: %2</source>
-        <translation>%1 kann nicht als Bild gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>%1 cannot be read: %2</source>
         <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
@@ -626,10 +622,6 @@
     <message>
         <source>%1 cannot be opened: %2</source>
         <translation>%1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Media File Successfully Sent</source>
-        <translation>Mediendatei erfolgreich gesendet</translation>
     </message>
     <message>
         <source>Nothing was sent: the file &quot;%1&quot; cannot be opened.</source>
@@ -1088,6 +1080,21 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFile</name>
+    <message>
+        <source>%1 cannot be opened: check that it exists and that you may read it.</source>
+        <translation>%1 kann nicht geöffnet werden: Prüfen Sie, ob die Datei existiert und Sie sie lesen dürfen.</translation>
+    </message>
+    <message>
+        <source>%1 pictures cannot be shown.</source>
+        <translation>%1-Bilder können nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>The picture %1 is damaged and cannot be shown.</source>
+        <translation>Das Bild %1 ist beschädigt und kann nicht angezeigt werden.</translation>
     </message>
 </context>
 <context>
@@ -2045,10 +2052,6 @@
     <message>
         <source>Double click or Space: play or stop</source>
         <translation>Doppelklick oder Leertaste: abspielen oder anhalten</translation>
-    </message>
-    <message>
-        <source>This picture cannot be shown: %1</source>
-        <translation>Dieses Bild kann nicht angezeigt werden: %1</translation>
     </message>
     <message>
         <source>This text cannot be shown: %1</source>
