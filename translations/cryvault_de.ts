@@ -748,6 +748,69 @@
     </message>
 </context>
 <context>
+    <name>MediaControls</name>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Volume:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Player state</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sound output was found: connect speakers or headphones to hear this file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This file cannot be played: it is damaged or of a kind no installed decoder knows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This file cannot be played: %1</source>
+        <translation type="unfinished">Diese Datei kann nicht abgespielt werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>OptionsStore</name>
     <message>
         <source>it holds other tables</source>
@@ -2056,10 +2119,6 @@
     <message>
         <source>This text cannot be shown: %1</source>
         <translation>Dieser Text kann nicht angezeigt werden: %1</translation>
-    </message>
-    <message>
-        <source>This file cannot be played: %1</source>
-        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
