@@ -751,63 +751,63 @@
     <name>MediaControls</name>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopp</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Position</translation>
     </message>
     <message>
         <source>Playing time</source>
-        <translation type="unfinished"></translation>
+        <translation>Spielzeit</translation>
     </message>
     <message>
         <source>&amp;Volume:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Lautstärke:</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>Lautstärke</translation>
     </message>
     <message>
         <source>Player state</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiedergabestatus</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>No sound output was found: connect speakers or headphones to hear this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Tonausgabe gefunden: Schließen Sie Lautsprecher oder Kopfhörer an, um diese Datei zu hören.</translation>
     </message>
     <message>
         <source>Playing</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiedergabe läuft</translation>
     </message>
     <message>
         <source>Paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehalten</translation>
     </message>
     <message>
         <source>Stopped</source>
-        <translation type="unfinished"></translation>
+        <translation>Gestoppt</translation>
     </message>
     <message>
         <source>This file cannot be played: it is damaged or of a kind no installed decoder knows.</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Datei kann nicht abgespielt werden: Sie ist beschädigt oder von einer Art, die kein installierter Decoder kennt.</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="unfinished"></translation>
+        <translation>Beendet</translation>
     </message>
     <message>
         <source>This file cannot be played: %1</source>
-        <translation type="unfinished">Diese Datei kann nicht abgespielt werden: %1</translation>
+        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
