@@ -3,6 +3,7 @@
 #include "viewers/PhotoView.h"
 #include "viewers/TextFileContent.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
 #include <QAudioDevice>
@@ -223,7 +224,7 @@ void ViewFilesWindowTest::tiffShowsAndPsdSaysWhyNot()
     scan.fill(Qt::magenta);
     QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
     const QString psd = files.dir.filePath("layers.psd");
-    QVERIFY(writeFile(psd, QByteArray("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14)));
+    QVERIFY(writeFile(psd, cryvault::testsupport::psdSignature()));
 
     ViewFilesWindow window;
     QSignalSpy shown(&window, &ViewFilesWindow::pictureShown);
