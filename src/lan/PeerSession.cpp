@@ -1,11 +1,14 @@
 #include "PeerSession.h"
 
+#include "PairingKey.h"
+
 #include <QDir>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -22,14 +25,14 @@ constexpr qint64 SendHighWater = 4 * PieceBytes;
 constexpr qint64 ReceiveBufferBytes = MaxControlPayload + 4 * PieceBytes;
 constexpr int SilentKeepAlives = 3;
 
-const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan");
+const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan-3");
 
 QSslConfiguration pskConfiguration()
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    // TLS 1.2 with ephemeral ECDH mixed into the pre-shared key: a passive
-    // listener learns nothing it could test password guesses against, and
-    // every connection has fresh keys.
+    // TLS 1.2 with ephemeral ECDH mixed into the pre-shared key (CPace's
+    // key, fresh for every connection); the Finished messages prove that
+    // both sides hold the same key, that is, used the same password.
     configuration.setProtocol(QSsl::TlsV1_2);
     configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305")),
                               QSslCipher(QStringLiteral("ECDHE-PSK-AES128-CBC-SHA256"))});
@@ -62,21 +65,18 @@ PeerSession::~PeerSession() = default;
 
 void PeerSession::configureSocket()
 {
-    QSslConfiguration configuration = pskConfiguration();
-    if (m_role == Role::Acceptor)
-        configuration.setPreSharedKeyIdentityHint(m_setup.identityHint);
-    m_socket->setSslConfiguration(configuration);
+    m_socket->setSslConfiguration(pskConfiguration());
     m_socket->setReadBufferSize(ReceiveBufferBytes);
 
     connect(m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
             [this](QSslPreSharedKeyAuthenticator* authenticator) {
-                const QByteArray hint =
-                    m_role == Role::Acceptor ? m_setup.identityHint : authenticator->identityHint();
-                if (m_role == Role::Initiator)
+                if (m_role == Role::Acceptor) // the TLS client, see handleFinish
                     authenticator->setIdentity(PskIdentity);
-                authenticator->setPreSharedKey(m_setup.keyForHint(hint));
+                if (m_pairingKey)
+                    authenticator->setPreSharedKey(m_pairingKey->key());
                 m_keysOffered = true;
             });
+    connect(m_socket, &QSslSocket::connected, this, &PeerSession::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &PeerSession::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &PeerSession::onReadyRead);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &PeerSession::pump);
@@ -88,7 +88,7 @@ void PeerSession::connectTo(const QHostAddress& address, quint16 port)
 {
     m_peerName = readableAddress(address);
     m_handshakeTimer.start();
-    m_socket->connectToHostEncrypted(address.toString(), port);
+    m_socket->connectToHost(address, port);
 }
 
 bool PeerSession::adopt(qintptr socketDescriptor)
@@ -102,7 +102,155 @@ bool PeerSession::adopt(qintptr socketDescriptor)
 void PeerSession::startAccepting()
 {
     m_handshakeTimer.start();
+    if (m_socket->bytesAvailable() > 0)
+        onPairingReadyRead();
+}
+
+// The initiator opens the pairing with its session id and identifier.
+void PeerSession::onConnected()
+{
+    if (m_role != Role::Initiator || m_state != State::Pairing)
+        return;
+    m_ownSessionId = PairingKey::freshSessionId();
+    const PairingOffer offer{m_ownSessionId, m_setup.localHello.managerIdentifier};
+    writeRaw(pairingMessage(PairingMessageType::Offer, offer.encode(), ProtocolVersion));
+}
+
+bool PeerSession::takePairingMessage(PairingHeader& header, QByteArray& payload)
+{
+    for (;;) {
+        const qint64 wanted = m_pairingInbox.size() < PairingHeaderBytes
+            ? PairingHeaderBytes - m_pairingInbox.size()
+            : PairingHeaderBytes + qint64(qFromBigEndian<quint16>(m_pairingInbox.constData() + 6))
+                - m_pairingInbox.size();
+        if (wanted > 0) {
+            const qint64 count = std::min(wanted, m_socket->bytesAvailable());
+            if (count <= 0)
+                return false;
+            m_pairingInbox.append(m_socket->read(count));
+            if (isTlsRecordStart(m_pairingInbox.front()))
+                return false; // onPairingReadyRead tells the versions
+            if (m_pairingInbox.size() < PairingHeaderBytes)
+                continue;
+            const std::optional<PairingHeader> parsed = parsePairingHeader(m_pairingInbox);
+            if (!parsed) {
+                fail(tr("the peer sent a malformed pairing message"));
+                return false;
+            }
+            continue;
+        }
+        header = *parsePairingHeader(m_pairingInbox);
+        payload = m_pairingInbox.mid(PairingHeaderBytes);
+        m_pairingInbox.clear();
+        return true;
+    }
+}
+
+void PeerSession::onPairingReadyRead()
+{
+    PairingHeader header;
+    QByteArray payload;
+    while (m_state == State::Pairing) {
+        if (!takePairingMessage(header, payload)) {
+            if (m_state == State::Pairing && !m_pairingInbox.isEmpty() && isTlsRecordStart(m_pairingInbox.front()))
+                failOnVersion(tr("2 or earlier"), false);
+            return;
+        }
+        bool ok = false;
+        if (m_role == Role::Acceptor && !m_pairingKey && header.type == PairingMessageType::Offer)
+            ok = handleOffer(header, payload);
+        else if (m_role == Role::Initiator && !m_pairingKey && header.type == PairingMessageType::Answer)
+            ok = handleAnswer(header, payload);
+        else if (m_role == Role::Acceptor && m_pairingKey && header.type == PairingMessageType::Finish)
+            ok = handleFinish(payload);
+        else
+            fail(tr("the peer sent a pairing message out of turn"));
+        if (!ok)
+            return;
+    }
+}
+
+bool PeerSession::handleOffer(const PairingHeader& header, const QByteArray& payload)
+{
+    if (header.version != ProtocolVersion) {
+        failOnVersion(QString::number(header.version), true);
+        return false;
+    }
+    const std::optional<PairingOffer> offer = PairingOffer::decode(payload);
+    if (!offer) {
+        fail(tr("the peer sent a malformed pairing message"));
+        return false;
+    }
+    m_pairedIdentifier = offer->identifier;
+    m_ownSessionId = PairingKey::freshSessionId();
+    const PairingKey::Channel channel{offer->sessionId, m_ownSessionId, offer->identifier,
+                                      m_setup.localHello.managerIdentifier};
+    m_pairingKey = std::make_unique<PairingKey>(PairingKey::Role::Listener, m_setup.password, channel,
+                                                m_setup.localHello.managerText);
+    const PairingAnswer answer{m_ownSessionId, m_setup.localHello.managerIdentifier, m_pairingKey->share(),
+                               m_setup.localHello.managerText};
+    writeRaw(pairingMessage(PairingMessageType::Answer, answer.encode(), ProtocolVersion));
+    return true;
+}
+
+bool PeerSession::handleAnswer(const PairingHeader& header, const QByteArray& payload)
+{
+    if (header.version != ProtocolVersion) {
+        failOnVersion(QString::number(header.version), false);
+        return false;
+    }
+    const std::optional<PairingAnswer> answer = PairingAnswer::decode(payload);
+    if (!answer) {
+        fail(tr("the peer sent a malformed pairing message"));
+        return false;
+    }
+    m_pairedIdentifier = answer->identifier;
+    const PairingKey::Channel channel{m_ownSessionId, answer->sessionId, m_setup.localHello.managerIdentifier,
+                                      answer->identifier};
+    m_pairingKey = std::make_unique<PairingKey>(PairingKey::Role::Initiator, m_setup.password, channel,
+                                                m_setup.localHello.managerText);
+    if (!m_pairingKey->complete(answer->share, answer->text)) {
+        fail(tr("the peer sent an unusable pairing key"));
+        return false;
+    }
+    const PairingFinish finish{m_pairingKey->share(), m_setup.localHello.managerText};
+    writeRaw(pairingMessage(PairingMessageType::Finish, finish.encode(), ProtocolVersion));
+    m_state = State::Connecting;
     m_socket->startServerEncryption();
+    return true;
+}
+
+bool PeerSession::handleFinish(const QByteArray& payload)
+{
+    const std::optional<PairingFinish> finish = PairingFinish::decode(payload);
+    if (!finish) {
+        fail(tr("the peer sent a malformed pairing message"));
+        return false;
+    }
+    if (!m_pairingKey->complete(finish->share, finish->text)) {
+        fail(tr("the peer sent an unusable pairing key"));
+        return false;
+    }
+    // The side that read the last pairing message starts TLS: nothing can
+    // follow that message, so no byte of the handshake is read as pairing.
+    m_state = State::Connecting;
+    m_socket->startClientEncryption();
+    return true;
+}
+
+// Tells a peer of another version which one this side speaks (a later
+// version reads the number from the header, an earlier one gets TLS's
+// "protocol version" alert), then ends the connection.
+void PeerSession::failOnVersion(const QString& theirs, bool answerWithOurs)
+{
+    if (answerWithOurs)
+        writeRaw(pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion));
+    else if (m_role == Role::Acceptor)
+        writeRaw(tlsProtocolVersionAlert());
+    m_socket->flush();
+    fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
+             .arg(m_peerName, theirs)
+             .arg(ProtocolVersion));
 }
 
 void PeerSession::setLocalProfiles(const QStringList& profileTexts)
@@ -119,6 +267,10 @@ void PeerSession::onEncrypted()
 
 void PeerSession::onReadyRead()
 {
+    if (m_state == State::Pairing) {
+        onPairingReadyRead();
+        return;
+    }
     while (m_state == State::Greeting || m_state == State::Ready) {
         if (m_dataLeftInFrame > 0) {
             if (!takeDataPiece())
@@ -180,6 +332,10 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
 bool PeerSession::handleHello(const QByteArray& payload)
 {
     std::optional<Hello> hello = Hello::decode(payload);
+    if (hello && hello->managerIdentifier != m_pairedIdentifier) {
+        fail(tr("the peer greeted under another name than it paired with"));
+        return false;
+    }
     if (!hello && Hello::versionOf(payload) != ProtocolVersion) {
         fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
                  .arg(m_peerName)
@@ -491,6 +647,12 @@ void PeerSession::onSocketGone()
 {
     if (m_state == State::Finished)
         return;
+    // What came before the end may say why (an earlier version's alert).
+    if (m_state == State::Pairing && m_socket->bytesAvailable() > 0) {
+        onPairingReadyRead();
+        if (m_state == State::Finished)
+            return;
+    }
     // A pre-shared key that differs breaks the handshake on both ends; the
     // side that notices first may only see the other drop the connection.
     m_passwordMismatch = m_state == State::Connecting && m_keysOffered

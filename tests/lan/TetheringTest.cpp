@@ -1,7 +1,7 @@
 // Managers and profiles talking over loopback: discovery, pairing, transfers,
 // hostile peers and shutdown. Every wait is bounded.
 #include "lan/LanShare.h"
-#include "lan/PairingKey.h"
+#include "PairingByHand.h"
 #include "lan/TetheringAppProfile.h"
 #include "lan/TetheringManager.h"
 #include "lan/WireFormat.h"
@@ -114,12 +114,18 @@ public:
         configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_socket.setSslConfiguration(configuration);
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!m_socket.waitForConnected(WaitMs))
+            return false;
+        m_key = testing::pairAsInitiator(m_socket, password, "raw-peer", FamilyManagerText);
+        if (!m_key)
+            return false;
         QObject::connect(&m_socket, &QSslSocket::preSharedKeyAuthenticationRequired,
-                         [password](QSslPreSharedKeyAuthenticator* a) {
+                         [this](QSslPreSharedKeyAuthenticator* a) {
                              a->setIdentity("raw");
-                             a->setPreSharedKey(PairingKey::derive(password, a->identityHint()));
+                             a->setPreSharedKey(m_key->key());
                          });
-        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        m_socket.startServerEncryption(); // the listener is TLS's client
         return m_socket.waitForEncrypted(WaitMs);
     }
     void greet(const QString& profileText)
@@ -146,6 +152,7 @@ public:
 
 private:
     QSslSocket m_socket;
+    std::unique_ptr<PairingKey> m_key;
 };
 
 // A listener that knows the password and pushes a resource at whoever
@@ -162,16 +169,21 @@ protected:
         configuration.setProtocol(QSsl::TlsV1_2);
         configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        configuration.setPreSharedKeyIdentityHint("pushing");
         socket->setSslConfiguration(configuration);
+        socket->setSocketDescriptor(descriptor);
+        std::shared_ptr<PairingKey> key =
+            testing::pairAsListener(*socket, DefaultPairingPassword, "pusher", FamilyManagerText);
+        if (!key) {
+            socket->abort();
+            return;
+        }
         connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
-                [](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(PairingKey::derive(DefaultPairingPassword, "pushing")); });
+                [key](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(key->key()); });
         connect(socket, &QSslSocket::encrypted, socket, [this, socket] {
             socket->write(frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
             socket->write(push);
         });
-        socket->setSocketDescriptor(descriptor);
-        socket->startServerEncryption();
+        socket->startClientEncryption();
     }
 };
 
