@@ -658,7 +658,17 @@ void PeerSession::onSocketGone()
     m_passwordMismatch = m_state == State::Connecting && m_keysOffered
         && (m_socket->error() == QAbstractSocket::SslHandshakeFailedError
             || m_socket->error() == QAbstractSocket::RemoteHostClosedError);
+    // An earlier version's TLS listener drops the offer without a word (its
+    // TLS library sends no alert for bytes that are not TLS); so does a
+    // listener that turns this address away after failed attempts.
+    const bool droppedOffer = m_state == State::Pairing && m_role == Role::Initiator && !m_ownSessionId.isEmpty()
+        && m_pairingInbox.isEmpty() && m_socket->error() == QAbstractSocket::RemoteHostClosedError;
     const QString reason = m_passwordMismatch ? tr("The pairing password does not match on %1").arg(m_peerName)
+        : droppedOffer
+        ? tr("%1 closed the connection without pairing: it runs an earlier version of the sharing protocol than "
+             "this copy (%2), or it turns this address away after failed attempts")
+              .arg(m_peerName)
+              .arg(ProtocolVersion)
         : m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
         ? tr("the connection was closed by the peer")
         : m_socket->errorString();
