@@ -1,6 +1,6 @@
 #include "PeerSession.h"
 
-#include "PairingKey.h"
+#include "PairingHandshake.h"
 
 #include <QDir>
 #include <QSslCipher>
@@ -51,7 +51,10 @@ QString readableAddress(const QHostAddress& address)
 } // namespace
 
 PeerSession::PeerSession(Role role, SessionSetup setup, QObject* parent)
-    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this))
+    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this)),
+      m_pairing(std::make_unique<PairingHandshake>(
+          role == Role::Initiator ? PairingHandshake::Role::Initiator : PairingHandshake::Role::Listener,
+          m_setup.password, m_setup.localHello.managerIdentifier, m_setup.localHello.managerText))
 {
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setInterval(m_setup.handshakeTimeoutMs);
@@ -70,10 +73,9 @@ void PeerSession::configureSocket()
 
     connect(m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
             [this](QSslPreSharedKeyAuthenticator* authenticator) {
-                if (m_role == Role::Acceptor) // the TLS client, see handleFinish
+                if (m_role == Role::Acceptor) // TLS's client, see onPairingReadyRead
                     authenticator->setIdentity(PskIdentity);
-                if (m_pairingKey)
-                    authenticator->setPreSharedKey(m_pairingKey->key());
+                authenticator->setPreSharedKey(m_pairing->key());
                 m_keysOffered = true;
             });
     connect(m_socket, &QSslSocket::connected, this, &PeerSession::onConnected);
@@ -109,11 +111,8 @@ void PeerSession::startAccepting()
 // The initiator opens the pairing with its session id and identifier.
 void PeerSession::onConnected()
 {
-    if (m_role != Role::Initiator || m_state != State::Pairing)
-        return;
-    m_ownSessionId = PairingKey::freshSessionId();
-    const PairingOffer offer{m_ownSessionId, m_setup.localHello.managerIdentifier};
-    writeRaw(pairingMessage(PairingMessageType::Offer, offer.encode(), ProtocolVersion));
+    if (m_role == Role::Initiator && m_state == State::Pairing)
+        writeRaw(m_pairing->offer());
 }
 
 bool PeerSession::takePairingMessage(PairingHeader& header, QByteArray& payload)
@@ -123,26 +122,22 @@ bool PeerSession::takePairingMessage(PairingHeader& header, QByteArray& payload)
             ? PairingHeaderBytes - m_pairingInbox.size()
             : PairingHeaderBytes + qint64(qFromBigEndian<quint16>(m_pairingInbox.constData() + 6))
                 - m_pairingInbox.size();
-        if (wanted > 0) {
-            const qint64 count = std::min(wanted, m_socket->bytesAvailable());
-            if (count <= 0)
-                return false;
-            m_pairingInbox.append(m_socket->read(count));
-            if (isTlsRecordStart(m_pairingInbox.front()))
-                return false; // onPairingReadyRead tells the versions
-            if (m_pairingInbox.size() < PairingHeaderBytes)
-                continue;
-            const std::optional<PairingHeader> parsed = parsePairingHeader(m_pairingInbox);
-            if (!parsed) {
-                fail(tr("the peer sent a malformed pairing message"));
-                return false;
-            }
-            continue;
+        if (wanted == 0) {
+            header = *parsePairingHeader(m_pairingInbox);
+            payload = m_pairingInbox.mid(PairingHeaderBytes);
+            m_pairingInbox.clear();
+            return true;
         }
-        header = *parsePairingHeader(m_pairingInbox);
-        payload = m_pairingInbox.mid(PairingHeaderBytes);
-        m_pairingInbox.clear();
-        return true;
+        const qint64 count = std::min(wanted, m_socket->bytesAvailable());
+        if (count <= 0)
+            return false;
+        m_pairingInbox.append(m_socket->read(count));
+        if (isTlsRecordStart(m_pairingInbox.front()))
+            return false; // onPairingReadyRead tells the versions
+        if (m_pairingInbox.size() == PairingHeaderBytes && !parsePairingHeader(m_pairingInbox)) {
+            fail(tr("the peer sent a malformed pairing message"));
+            return false;
+        }
     }
 }
 
@@ -152,101 +147,48 @@ void PeerSession::onPairingReadyRead()
     QByteArray payload;
     while (m_state == State::Pairing) {
         if (!takePairingMessage(header, payload)) {
-            if (m_state == State::Pairing && !m_pairingInbox.isEmpty() && isTlsRecordStart(m_pairingInbox.front()))
-                failOnVersion(tr("2 or earlier"), false);
+            if (m_state == State::Pairing && !m_pairingInbox.isEmpty() && isTlsRecordStart(m_pairingInbox.front())) {
+                // Version 2 or earlier started TLS at once: tell it in TLS's words.
+                if (m_role == Role::Acceptor)
+                    writeRaw(tlsProtocolVersionAlert());
+                failOnVersion(tr("2 or earlier"));
+            }
             return;
         }
-        bool ok = false;
-        if (m_role == Role::Acceptor && !m_pairingKey && header.type == PairingMessageType::Offer)
-            ok = handleOffer(header, payload);
-        else if (m_role == Role::Initiator && !m_pairingKey && header.type == PairingMessageType::Answer)
-            ok = handleAnswer(header, payload);
-        else if (m_role == Role::Acceptor && m_pairingKey && header.type == PairingMessageType::Finish)
-            ok = handleFinish(payload);
-        else
-            fail(tr("the peer sent a pairing message out of turn"));
-        if (!ok)
+        const PairingHandshake::Step step = m_pairing->handle(header, payload);
+        if (!step.send.isEmpty())
+            writeRaw(step.send);
+        switch (step.outcome) {
+        case PairingHandshake::Outcome::Continue:
+            break;
+        case PairingHandshake::Outcome::KeyReady:
+            // The side that read the last pairing message (the listener)
+            // is TLS's client: nothing follows that message, so no byte of
+            // the handshake is ever read as pairing.
+            m_state = State::Connecting;
+            if (m_role == Role::Acceptor)
+                m_socket->startClientEncryption();
+            else
+                m_socket->startServerEncryption();
             return;
+        case PairingHandshake::Outcome::OtherVersion:
+            failOnVersion(QString::number(m_pairing->peerVersion()));
+            return;
+        case PairingHandshake::Outcome::Malformed:
+            fail(tr("the peer sent a malformed pairing message"));
+            return;
+        case PairingHandshake::Outcome::OutOfTurn:
+            fail(tr("the peer sent a pairing message out of turn"));
+            return;
+        case PairingHandshake::Outcome::UnusableKey:
+            fail(tr("the peer sent an unusable pairing key"));
+            return;
+        }
     }
 }
 
-bool PeerSession::handleOffer(const PairingHeader& header, const QByteArray& payload)
+void PeerSession::failOnVersion(const QString& theirs)
 {
-    if (header.version != ProtocolVersion) {
-        failOnVersion(QString::number(header.version), true);
-        return false;
-    }
-    const std::optional<PairingOffer> offer = PairingOffer::decode(payload);
-    if (!offer) {
-        fail(tr("the peer sent a malformed pairing message"));
-        return false;
-    }
-    m_pairedIdentifier = offer->identifier;
-    m_ownSessionId = PairingKey::freshSessionId();
-    const PairingKey::Channel channel{offer->sessionId, m_ownSessionId, offer->identifier,
-                                      m_setup.localHello.managerIdentifier};
-    m_pairingKey = std::make_unique<PairingKey>(PairingKey::Role::Listener, m_setup.password, channel,
-                                                m_setup.localHello.managerText);
-    const PairingAnswer answer{m_ownSessionId, m_setup.localHello.managerIdentifier, m_pairingKey->share(),
-                               m_setup.localHello.managerText};
-    writeRaw(pairingMessage(PairingMessageType::Answer, answer.encode(), ProtocolVersion));
-    return true;
-}
-
-bool PeerSession::handleAnswer(const PairingHeader& header, const QByteArray& payload)
-{
-    if (header.version != ProtocolVersion) {
-        failOnVersion(QString::number(header.version), false);
-        return false;
-    }
-    const std::optional<PairingAnswer> answer = PairingAnswer::decode(payload);
-    if (!answer) {
-        fail(tr("the peer sent a malformed pairing message"));
-        return false;
-    }
-    m_pairedIdentifier = answer->identifier;
-    const PairingKey::Channel channel{m_ownSessionId, answer->sessionId, m_setup.localHello.managerIdentifier,
-                                      answer->identifier};
-    m_pairingKey = std::make_unique<PairingKey>(PairingKey::Role::Initiator, m_setup.password, channel,
-                                                m_setup.localHello.managerText);
-    if (!m_pairingKey->complete(answer->share, answer->text)) {
-        fail(tr("the peer sent an unusable pairing key"));
-        return false;
-    }
-    const PairingFinish finish{m_pairingKey->share(), m_setup.localHello.managerText};
-    writeRaw(pairingMessage(PairingMessageType::Finish, finish.encode(), ProtocolVersion));
-    m_state = State::Connecting;
-    m_socket->startServerEncryption();
-    return true;
-}
-
-bool PeerSession::handleFinish(const QByteArray& payload)
-{
-    const std::optional<PairingFinish> finish = PairingFinish::decode(payload);
-    if (!finish) {
-        fail(tr("the peer sent a malformed pairing message"));
-        return false;
-    }
-    if (!m_pairingKey->complete(finish->share, finish->text)) {
-        fail(tr("the peer sent an unusable pairing key"));
-        return false;
-    }
-    // The side that read the last pairing message starts TLS: nothing can
-    // follow that message, so no byte of the handshake is read as pairing.
-    m_state = State::Connecting;
-    m_socket->startClientEncryption();
-    return true;
-}
-
-// Tells a peer of another version which one this side speaks (a later
-// version reads the number from the header, an earlier one gets TLS's
-// "protocol version" alert), then ends the connection.
-void PeerSession::failOnVersion(const QString& theirs, bool answerWithOurs)
-{
-    if (answerWithOurs)
-        writeRaw(pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion));
-    else if (m_role == Role::Acceptor)
-        writeRaw(tlsProtocolVersionAlert());
     m_socket->flush();
     fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
              .arg(m_peerName, theirs)
@@ -332,7 +274,7 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
 bool PeerSession::handleHello(const QByteArray& payload)
 {
     std::optional<Hello> hello = Hello::decode(payload);
-    if (hello && hello->managerIdentifier != m_pairedIdentifier) {
+    if (hello && hello->managerIdentifier != m_pairing->peerIdentifier()) {
         fail(tr("the peer greeted under another name than it paired with"));
         return false;
     }
@@ -661,7 +603,7 @@ void PeerSession::onSocketGone()
     // An earlier version's TLS listener drops the offer without a word (its
     // TLS library sends no alert for bytes that are not TLS); so does a
     // listener that turns this address away after failed attempts.
-    const bool droppedOffer = m_state == State::Pairing && m_role == Role::Initiator && !m_ownSessionId.isEmpty()
+    const bool droppedOffer = m_state == State::Pairing && m_role == Role::Initiator && m_pairing->offerSent()
         && m_pairingInbox.isEmpty() && m_socket->error() == QAbstractSocket::RemoteHostClosedError;
     const QString reason = m_passwordMismatch ? tr("The pairing password does not match on %1").arg(m_peerName)
         : droppedOffer

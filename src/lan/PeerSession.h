@@ -19,7 +19,7 @@ class QTemporaryFile;
 
 namespace lan {
 
-class PairingKey;
+class PairingHandshake;
 
 // What a connection needs from its manager.
 struct SessionSetup {
@@ -121,10 +121,7 @@ private:
     // Reads the next pairing message; false while it is incomplete.
     bool takePairingMessage(PairingHeader& header, QByteArray& payload);
     void onPairingReadyRead();
-    bool handleOffer(const PairingHeader& header, const QByteArray& payload);
-    bool handleAnswer(const PairingHeader& header, const QByteArray& payload);
-    bool handleFinish(const QByteArray& payload);
-    void failOnVersion(const QString& theirs, bool answerWithOurs);
+    void failOnVersion(const QString& theirs);
     void onEncrypted();
     void onReadyRead();
     void onSocketGone();
@@ -161,10 +158,8 @@ private:
     QElapsedTimer m_sinceLastFrame;
     Hello m_remoteHello;
     QString m_peerName;
-    std::unique_ptr<PairingKey> m_pairingKey;
-    QByteArray m_ownSessionId;
-    QByteArray m_pairingInbox;        // the pairing message being read
-    QString m_pairedIdentifier;       // the peer's identifier as it paired
+    std::unique_ptr<PairingHandshake> m_pairing;
+    QByteArray m_pairingInbox; // the pairing message being read
     bool m_keysOffered = false; // the handshake got as far as the keys
     bool m_passwordMismatch = false;
 

@@ -2,6 +2,7 @@
 // messages, frame limits, payload parsing, description reading, guess throttling.
 #include "lan/FailureThrottle.h"
 #include "lan/LanSettings.h"
+#include "lan/PairingHandshake.h"
 #include "lan/PairingKey.h"
 #include "lan/PairingMessages.h"
 #include "lan/ReceivedFileSaver.h"
@@ -21,6 +22,9 @@ private slots:
     void pairingMessagesRoundTrip();
     void pairingHeaderLimits_data();
     void pairingHeaderLimits();
+    void handshakesAgreeAndIdentifyTheirPeers();
+    void handshakeRefusalsByOutcome_data();
+    void handshakeRefusalsByOutcome();
     void frameHeaderLimits_data();
     void frameHeaderLimits();
     void everyTruncationOfAPayloadIsRefused();
@@ -147,6 +151,84 @@ void LanWireTest::pairingHeaderLimits()
     QFETCH(QByteArray, header);
     QTEST(parsePairingHeader(header).has_value(), "accepted");
     QCOMPARE(isTlsRecordStart(header.front()), header.startsWith('\x16'));
+}
+
+namespace {
+
+PairingHandshake::Step deliver(PairingHandshake& to, const QByteArray& message)
+{
+    const std::optional<PairingHeader> header = parsePairingHeader(message);
+    return header ? to.handle(*header, message.mid(PairingHeaderBytes))
+                  : PairingHandshake::Step{PairingHandshake::Outcome::Malformed, {}};
+}
+
+} // namespace
+
+void LanWireTest::handshakesAgreeAndIdentifyTheirPeers()
+{
+    PairingHandshake ann(PairingHandshake::Role::Initiator, DefaultPairingPassword, "ann-id", "Slidora");
+    PairingHandshake dee(PairingHandshake::Role::Listener, DefaultPairingPassword, "dee-id", "Slidora");
+    const PairingHandshake::Step answer = deliver(dee, ann.offer());
+    QCOMPARE(answer.outcome, PairingHandshake::Outcome::Continue);
+    QVERIFY(dee.key().isEmpty());
+    const PairingHandshake::Step finish = deliver(ann, answer.send);
+    QCOMPARE(finish.outcome, PairingHandshake::Outcome::KeyReady);
+    QCOMPARE(deliver(dee, finish.send).outcome, PairingHandshake::Outcome::KeyReady);
+    QCOMPARE(ann.key().size(), PairingKey::KeyBytes);
+    QCOMPARE(ann.key(), dee.key());
+    QCOMPARE(ann.peerIdentifier(), QString("dee-id"));
+    QCOMPARE(dee.peerIdentifier(), QString("ann-id"));
+    // Nothing more is taken once the key is agreed.
+    QCOMPARE(deliver(dee, finish.send).outcome, PairingHandshake::Outcome::OutOfTurn);
+}
+
+void LanWireTest::handshakeRefusalsByOutcome_data()
+{
+    QTest::addColumn<bool>("listener");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("answersWithItsVersion");
+    const QByteArray offer = PairingOffer{QByteArray(SessionIdBytes, 's'), "eve"}.encode();
+    const QByteArray finish = PairingFinish{QByteArray(ShareBytes, 'z'), "x"}.encode();
+    using O = PairingHandshake::Outcome;
+    QTest::newRow("listener, later version") << true << pairingMessage(PairingMessageType::Offer, offer, 4)
+                                             << int(O::OtherVersion) << true;
+    QTest::newRow("listener, finish first") << true << pairingMessage(PairingMessageType::Finish, finish, ProtocolVersion)
+                                            << int(O::OutOfTurn) << false;
+    QTest::newRow("listener, answer") << true << pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion)
+                                      << int(O::OutOfTurn) << false;
+    QTest::newRow("listener, offer cut short")
+        << true << pairingMessage(PairingMessageType::Offer, offer.left(10), ProtocolVersion) << int(O::Malformed)
+        << false;
+    QTest::newRow("initiator, later version") << false << pairingMessage(PairingMessageType::Answer, {}, 4)
+                                              << int(O::OtherVersion) << false;
+    QTest::newRow("initiator, offer") << false << pairingMessage(PairingMessageType::Offer, offer, ProtocolVersion)
+                                      << int(O::OutOfTurn) << false;
+    const QByteArray lowOrder =
+        PairingAnswer{QByteArray(SessionIdBytes, 't'), "dee", QByteArray(ShareBytes, '\0'), "x"}.encode();
+    QTest::newRow("initiator, low-order share")
+        << false << pairingMessage(PairingMessageType::Answer, lowOrder, ProtocolVersion) << int(O::UnusableKey)
+        << false;
+}
+
+void LanWireTest::handshakeRefusalsByOutcome()
+{
+    QFETCH(bool, listener);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, answersWithItsVersion);
+    PairingHandshake handshake(listener ? PairingHandshake::Role::Listener : PairingHandshake::Role::Initiator,
+                               DefaultPairingPassword, "me", "Slidora");
+    if (!listener)
+        handshake.offer();
+    const PairingHandshake::Step step = deliver(handshake, message);
+    QTEST(int(step.outcome), "outcome");
+    QVERIFY(handshake.key().isEmpty());
+    const std::optional<PairingHeader> reply = parsePairingHeader(step.send);
+    QCOMPARE(reply.has_value(), answersWithItsVersion);
+    if (reply) {
+        QCOMPARE(reply->version, ProtocolVersion);
+        QCOMPARE(int(reply->length), 0);
+    }
 }
 
 void LanWireTest::frameHeaderLimits_data()

@@ -5,8 +5,10 @@
 // derive each guess's TLS key and see whether the honest side's Finished
 // message verifies under it. A Finished made under key K verifies under K'
 // exactly when K' = K (TLS's PRF), so the test compares each guess's key
-// with the honest side's. With CPace no guess but the one tried online can
-// match.
+// with the honest side's. The honest side is the handshake the manager runs;
+// the attacker uses the same key derivation for its guesses. With CPace no
+// guess but the one tried online can match.
+#include "lan/PairingHandshake.h"
 #include "lan/PairingKey.h"
 #include "lan/PairingMessages.h"
 #include "lan/WireFormat.h"
@@ -36,28 +38,41 @@ QByteArray scalarFrom(char seed)
     return scalar;
 }
 
-// The honest initiator against a listener that follows the protocol with
-// its own scalar and onlineGuess. The messages go through their encodings,
-// as on the wire.
+struct Message {
+    PairingHeader header;
+    QByteArray payload;
+};
+
+// A message as the other side reads it off the wire.
+Message received(const QByteArray& bytes)
+{
+    const std::optional<PairingHeader> header = parsePairingHeader(bytes);
+    return {header.value_or(PairingHeader{}), bytes.mid(PairingHeaderBytes)};
+}
+
+// The honest initiator (the handshake the manager runs) against a listener
+// that follows the protocol with its own scalar and onlineGuess.
 Run attackerListensRun(const QString& onlineGuess)
 {
     Run run;
     run.attackerScalar = scalarFrom(7);
-    const QByteArray offerBytes = PairingOffer{PairingKey::freshSessionId(), "ann-id"}.encode();
-    const PairingOffer offer = *PairingOffer::decode(offerBytes);
-    run.channel = {offer.sessionId, PairingKey::freshSessionId(), offer.identifier, "mallory-id"};
+    PairingHandshake honest(PairingHandshake::Role::Initiator, Password, "ann-id", Text);
+    const Message offerMessage = received(honest.offer());
+    const std::optional<PairingOffer> offer = PairingOffer::decode(offerMessage.payload);
+    if (!offer)
+        return run;
+    run.channel = {offer->sessionId, PairingKey::freshSessionId(), offer->identifier, "mallory-id"};
     PairingKey attacker(PairingKey::Role::Listener, onlineGuess, run.channel, Text, run.attackerScalar);
-    const QByteArray answerBytes = PairingAnswer{run.channel.listenerSessionId, "mallory-id", attacker.share(), Text}.encode();
-
-    const PairingAnswer answer = *PairingAnswer::decode(answerBytes);
-    PairingKey honest(PairingKey::Role::Initiator, Password,
-                      {offer.sessionId, answer.sessionId, "ann-id", answer.identifier}, Text);
-    if (!honest.complete(answer.share, answer.text))
+    const PairingAnswer answer{run.channel.listenerSessionId, "mallory-id", attacker.share(), Text};
+    const Message answerMessage =
+        received(pairingMessage(PairingMessageType::Answer, answer.encode(), ProtocolVersion));
+    const PairingHandshake::Step step = honest.handle(answerMessage.header, answerMessage.payload);
+    const std::optional<PairingFinish> finish = PairingFinish::decode(received(step.send).payload);
+    if (step.outcome != PairingHandshake::Outcome::KeyReady || !finish)
         return run;
     run.honestKey = honest.key();
-    const PairingFinish finish = *PairingFinish::decode(PairingFinish{honest.share(), Text}.encode());
-    run.honestShare = finish.share;
-    run.honestText = finish.text;
+    run.honestShare = finish->share;
+    run.honestText = finish->text;
     return run;
 }
 
@@ -67,19 +82,24 @@ Run attackerConnects(const QString& onlineGuess)
 {
     Run run;
     run.attackerScalar = scalarFrom(9);
-    const PairingOffer offer = *PairingOffer::decode(PairingOffer{PairingKey::freshSessionId(), "mallory-id"}.encode());
-    run.channel = {offer.sessionId, PairingKey::freshSessionId(), offer.identifier, "dee-id"};
-    PairingKey honest(PairingKey::Role::Listener, Password, run.channel, Text);
-    const PairingAnswer answer =
-        *PairingAnswer::decode(PairingAnswer{run.channel.listenerSessionId, "dee-id", honest.share(), Text}.encode());
-    run.honestShare = answer.share;
-    run.honestText = answer.text;
+    PairingHandshake honest(PairingHandshake::Role::Listener, Password, "dee-id", Text);
+    const QByteArray sessionId = PairingKey::freshSessionId();
+    const Message offerMessage = received(
+        pairingMessage(PairingMessageType::Offer, PairingOffer{sessionId, "mallory-id"}.encode(), ProtocolVersion));
+    const PairingHandshake::Step answered = honest.handle(offerMessage.header, offerMessage.payload);
+    const std::optional<PairingAnswer> answer = PairingAnswer::decode(received(answered.send).payload);
+    if (!answer)
+        return run;
+    run.channel = {sessionId, answer->sessionId, "mallory-id", answer->identifier};
+    run.honestShare = answer->share;
+    run.honestText = answer->text;
     PairingKey attacker(PairingKey::Role::Initiator, onlineGuess, run.channel, Text, run.attackerScalar);
-    if (!attacker.complete(answer.share, answer.text))
+    if (!attacker.complete(answer->share, answer->text))
         return run;
-    if (!honest.complete(attacker.share(), Text))
-        return run;
-    run.honestKey = honest.key();
+    const Message finishMessage = received(
+        pairingMessage(PairingMessageType::Finish, PairingFinish{attacker.share(), Text}.encode(), ProtocolVersion));
+    if (honest.handle(finishMessage.header, finishMessage.payload).outcome == PairingHandshake::Outcome::KeyReady)
+        run.honestKey = honest.key();
     return run;
 }
 
