@@ -2336,6 +2336,30 @@
         <source>The pairing password does not match on %1</source>
         <translation>Das Kopplungspasswort stimmt auf %1 nicht überein</translation>
     </message>
+    <message>
+        <source>the peer sent a malformed pairing message</source>
+        <translation>die Gegenstelle hat eine fehlerhafte Kopplungsnachricht gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent a pairing message out of turn</source>
+        <translation>die Gegenstelle hat eine Kopplungsnachricht zur falschen Zeit gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent an unusable pairing key</source>
+        <translation>die Gegenstelle hat einen unbrauchbaren Kopplungsschlüssel gesendet</translation>
+    </message>
+    <message>
+        <source>2 or earlier</source>
+        <translation>2 oder früher</translation>
+    </message>
+    <message>
+        <source>the peer greeted under another name than it paired with</source>
+        <translation>die Gegenstelle hat unter einem anderen Namen gegrüßt, als sie sich gekoppelt hat</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection without pairing: it runs an earlier version of the sharing protocol than this copy (%2), or it turns this address away after failed attempts</source>
+        <translation>%1 hat die Verbindung ohne Kopplung geschlossen: Es verwendet eine frühere Version des Protokolls zum Teilen als diese Kopie (%2), oder es weist diese Adresse nach fehlgeschlagenen Versuchen ab</translation>
+    </message>
 </context>
 <context>
     <name>lan::ReceivedFileSaver</name>
