@@ -113,9 +113,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CRYVAULT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Qt loads its window-system plugins at run time, which shlibdeps cannot see.
+# Qt loads its window-system and picture-format plugins (TIFF, TGA, WebP,
+# ICNS among the pictures the Select tab lists) at run time, which shlibdeps
+# cannot see.
 if(CRYVAULT_BUILD_GUI)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS rclone)
 include(CPack)

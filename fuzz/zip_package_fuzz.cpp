@@ -31,6 +31,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -208,7 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every member, each with its own bytes.
             FUZZ_CHECK(static_cast<std::size_t>(result.extracted.size()) == written.size());
             for (const QString& name : result.extracted) {
-                const auto member = written.find(name.toStdString());
+                const auto member = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
+                    return ZipPackage::unpackedName(QString::fromStdString(entry.first)) == name;
+                });
                 FUZZ_CHECK(member != written.end());
                 QFile file(QDir(w.folder).filePath(name));
                 FUZZ_CHECK(file.open(QIODevice::ReadOnly));

@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Add Folder</source>
-        <translation>Ordner hinzufügen</translation>
+        <translation>Neuer Ordner</translation>
     </message>
     <message>
         <source>Add Folder to Cloud Storage</source>
@@ -214,6 +214,22 @@
         <translation>Sie müssen einen Schlüssel eingeben oder erzeugen.</translation>
     </message>
     <message>
+        <source>The public key (mod) is empty: generate keys or load a key first.</source>
+        <translation>Der öffentliche Schlüssel (Mod) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The public key (exp) is empty: generate keys or load a key first.</source>
+        <translation>Der öffentliche Schlüssel (Exp) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The private key is empty: generate keys or load a key first.</source>
+        <translation>Der private Schlüssel ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>A key part does not fit the chosen key length: generate keys or enter the whole key.</source>
+        <translation>Ein Schlüsselteil passt nicht zur gewählten Schlüssellänge: erzeugen Sie Schlüssel oder geben Sie den ganzen Schlüssel ein.</translation>
+    </message>
+    <message>
         <source>The IV does not fit the word size: enter one of the right length or choose a random IV.</source>
         <translation>Der IV passt nicht zur Wortgröße: geben Sie einen der richtigen Länge ein oder wählen Sie einen zufälligen IV.</translation>
     </message>
@@ -265,25 +281,17 @@
         <source>The cipher library reported an error: %1</source>
         <translation>Die Verschlüsselungsbibliothek meldet einen Fehler: %1</translation>
     </message>
-    <message>
-        <source>The public key (mod) is empty: generate keys or load a key first.</source>
-        <translation>Der öffentliche Schlüssel (Mod) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
-    </message>
-    <message>
-        <source>The public key (exp) is empty: generate keys or load a key first.</source>
-        <translation>Der öffentliche Schlüssel (Exp) ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
-    </message>
-    <message>
-        <source>The private key is empty: generate keys or load a key first.</source>
-        <translation>Der private Schlüssel ist leer: erzeugen Sie Schlüssel oder laden Sie zuerst einen Schlüssel.</translation>
-    </message>
-    <message>
-        <source>A key part does not fit the chosen key length: generate keys or enter the whole key.</source>
-        <translation>Ein Schlüsselteil passt nicht zur gewählten Schlüssellänge: erzeugen Sie Schlüssel oder geben Sie den ganzen Schlüssel ein.</translation>
-    </message>
 </context>
 <context>
     <name>DisplayFilesWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Close this window (Esc)</source>
+        <translation>Dieses Fenster schließen (Esc)</translation>
+    </message>
     <message>
         <source>Display Files</source>
         <translation>Dateien anzeigen</translation>
@@ -354,6 +362,29 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>ExistingFileQuestion</name>
+    <message>
+        <source>%1 already exists. Replace it with the decrypted file, or keep both and write the decrypted file as %2?</source>
+        <translation>%1 ist bereits vorhanden. Durch die entschlüsselte Datei ersetzen oder beide behalten und die entschlüsselte Datei als %2 schreiben?</translation>
+    </message>
+    <message>
+        <source>File already exists</source>
+        <translation>Datei ist bereits vorhanden</translation>
+    </message>
+    <message>
+        <source>Keep both</source>
+        <translation>Beide behalten</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -568,9 +599,37 @@
         <source>Do You want to Delete this Entry from the History - </source>
         <translation>Möchten Sie diesen Eintrag aus dem Verlauf löschen - </translation>
     </message>
+    <message>
+        <source>History is in use by another program: it is shown read-only.</source>
+        <translation>Der Verlauf wird von einem anderen Programm verwendet: Er wird schreibgeschützt angezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 could be read by other users of this computer; it is now readable by you alone.</source>
+        <translation>%1 konnte von anderen Benutzern dieses Computers gelesen werden; jetzt können nur Sie die Datei lesen.</translation>
+    </message>
+    <message>
+        <source>History is in use by another program: this encryption was not recorded.</source>
+        <translation>Der Verlauf wird von einem anderen Programm verwendet: Diese Verschlüsselung wurde nicht aufgezeichnet.</translation>
+    </message>
 </context>
 <context>
     <name>LanSharePanel</name>
+    <message>
+        <source>Found %1.</source>
+        <translation>Gefunden: %1.</translation>
+    </message>
+    <message>
+        <source>Not paired: %1</source>
+        <translation>Nicht gekoppelt: %1</translation>
+    </message>
+    <message>
+        <source>The copies found on the network share with other apps than this one.</source>
+        <translation>Die im Netzwerk gefundenen Kopien teilen mit anderen Apps als dieser.</translation>
+    </message>
+    <message>
+        <source>%1 sent to %2 (%3).</source>
+        <translation>%1 an %2 gesendet (%3).</translation>
+    </message>
     <message>
         <source>No other Cryvault found on the network</source>
         <translation>Keine andere Cryvault-Kopie im Netzwerk gefunden</translation>
@@ -648,10 +707,6 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>%1 cannot be read as a picture: %2</source>
-        <translation>%1 kann nicht als Bild gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>%1 cannot be read: %2</source>
         <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
@@ -674,10 +729,6 @@
     <message>
         <source>%1 cannot be opened: %2</source>
         <translation>%1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Media File Successfully Sent</source>
-        <translation>Mediendatei erfolgreich gesendet</translation>
     </message>
     <message>
         <source>Nothing was sent: the file &quot;%1&quot; cannot be opened.</source>
@@ -801,6 +852,69 @@
     <message>
         <source>Sharing on the local network is off: %1</source>
         <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MediaControls</name>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Playing time</source>
+        <translation>Spielzeit</translation>
+    </message>
+    <message>
+        <source>&amp;Volume:</source>
+        <translation>&amp;Lautstärke:</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>Player state</source>
+        <translation>Wiedergabestatus</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>No sound output was found: connect speakers or headphones to hear this file.</source>
+        <translation>Keine Tonausgabe gefunden: Schließen Sie Lautsprecher oder Kopfhörer an, um diese Datei zu hören.</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Wiedergabe läuft</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Gestoppt</translation>
+    </message>
+    <message>
+        <source>This file cannot be played: it is damaged or of a kind no installed decoder knows.</source>
+        <translation>Diese Datei kann nicht abgespielt werden: Sie ist beschädigt oder von einer Art, die kein installierter Decoder kennt.</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Beendet</translation>
+    </message>
+    <message>
+        <source>This file cannot be played: %1</source>
+        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -1051,6 +1165,22 @@
         <source>Unpacked %1 Files Into %2</source>
         <translation>%1 Dateien nach %2 entpackt</translation>
     </message>
+    <message>
+        <source>Unprotected package</source>
+        <translation>Ungeschütztes Paket</translation>
+    </message>
+    <message>
+        <source>Open it only if you know where it came from: its files and the key in it may be an attacker&apos;s.</source>
+        <translation>Öffnen Sie es nur, wenn Sie wissen, woher es stammt: Seine Dateien und der Schlüssel darin können von einem Angreifer sein.</translation>
+    </message>
+    <message>
+        <source>Open as an open package</source>
+        <translation>Als offenes Paket öffnen</translation>
+    </message>
+    <message>
+        <source>Nothing was unpacked.</source>
+        <translation>Es wurde nichts entpackt.</translation>
+    </message>
 </context>
 <context>
     <name>PackageToolbar</name>
@@ -1120,6 +1250,21 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFile</name>
+    <message>
+        <source>%1 cannot be opened: check that it exists and that you may read it.</source>
+        <translation>%1 kann nicht geöffnet werden: Prüfen Sie, ob die Datei existiert und Sie sie lesen dürfen.</translation>
+    </message>
+    <message>
+        <source>%1 pictures cannot be shown.</source>
+        <translation>%1-Bilder können nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>The picture %1 is damaged and cannot be shown.</source>
+        <translation>Das Bild %1 ist beschädigt und kann nicht angezeigt werden.</translation>
     </message>
 </context>
 <context>
@@ -1366,6 +1511,58 @@
     <message>
         <source>Upload</source>
         <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>The package asks for %1 rounds of key derivation; more than %2 are refused, as every attempt would keep this computer busy for a long time.</source>
+        <translation>Das Paket verlangt %1 Runden Schlüsselableitung; mehr als %2 werden abgelehnt, da jeder Versuch diesen Computer lange beschäftigen würde.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Cannot read the file &quot;%1&quot;: %2</source>
+        <translation>Die Datei „%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>its manifest was made for another kind of protection</source>
+        <translation>sein Manifest wurde für eine andere Art des Schutzes erstellt</translation>
+    </message>
+    <message>
+        <source>its manifest lists &quot;%1&quot; twice</source>
+        <translation>sein Manifest führt „%1“ zweimal auf</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; was not packed by its maker</source>
+        <translation>der Eintrag „%1“ wurde nicht von seinem Ersteller gepackt</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; was changed after packing</source>
+        <translation>der Eintrag „%1“ wurde nach dem Packen verändert</translation>
+    </message>
+    <message>
+        <source>the member &quot;%1&quot; is missing</source>
+        <translation>der Eintrag „%1“ fehlt</translation>
+    </message>
+    <message>
+        <source>This package is not protected: anyone could have made or changed it.</source>
+        <translation>Dieses Paket ist nicht geschützt: Jeder könnte es erstellt oder verändert haben.</translation>
+    </message>
+    <message>
+        <source>its manifest does not belong to its key</source>
+        <translation>sein Manifest gehört nicht zu seinem Schlüssel</translation>
+    </message>
+    <message>
+        <source>its manifest is missing</source>
+        <translation>sein Manifest fehlt</translation>
+    </message>
+    <message>
+        <source>its manifest does not verify: the package was changed or damaged</source>
+        <translation>sein Manifest lässt sich nicht bestätigen: Das Paket wurde verändert oder beschädigt</translation>
+    </message>
+    <message>
+        <source>This package was made in the first protected form: it is not tamper-proof, so a change to its files would go unnoticed.</source>
+        <translation>Dieses Paket hat die erste geschützte Form: Es ist nicht fälschungssicher, eine Änderung seiner Dateien bliebe also unbemerkt.</translation>
     </message>
 </context>
 <context>
@@ -1690,6 +1887,10 @@
 <context>
     <name>SelectedFilesList</name>
     <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
         <source>Select</source>
         <translation>Wählen</translation>
     </message>
@@ -1953,6 +2154,10 @@
         <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder brechen Sie ihn ab.</translation>
     </message>
     <message>
+        <source>Nothing was decrypted; %1 was left as it was.</source>
+        <translation>Es wurde nichts entschlüsselt; %1 blieb unverändert.</translation>
+    </message>
+    <message>
         <source>Encrypted %1 → %2 (%3 in %4 s)</source>
         <translation>%1 verschlüsselt → %2 (%3 in %4 s)</translation>
     </message>
@@ -2052,20 +2257,20 @@
         <translation>Doppelklick oder Leertaste: abspielen oder anhalten</translation>
     </message>
     <message>
-        <source>This picture cannot be shown: %1</source>
-        <translation>Dieses Bild kann nicht angezeigt werden: %1</translation>
-    </message>
-    <message>
         <source>This text cannot be shown: %1</source>
         <translation>Dieser Text kann nicht angezeigt werden: %1</translation>
-    </message>
-    <message>
-        <source>This file cannot be played: %1</source>
-        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
     </message>
 </context>
 <context>
     <name>cloud::CloudBrowser</name>
+    <message>
+        <source>Connecting to %1...</source>
+        <translation>Verbindung mit %1 wird hergestellt...</translation>
+    </message>
+    <message>
+        <source>Sign in to %1 in your web browser; it is not connected until then.</source>
+        <translation>Melden Sie sich im Webbrowser bei %1 an; bis dahin ist es nicht verbunden.</translation>
+    </message>
     <message>
         <source>%1 cannot be reached (%2). Check the network connection and try again.</source>
         <translation>%1 ist nicht erreichbar (%2). Prüfen Sie die Netzwerkverbindung und versuchen Sie es erneut.</translation>
@@ -2270,6 +2475,30 @@
     <message>
         <source>The pairing password does not match on %1</source>
         <translation>Das Kopplungspasswort stimmt auf %1 nicht überein</translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed pairing message</source>
+        <translation>die Gegenstelle hat eine fehlerhafte Kopplungsnachricht gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent a pairing message out of turn</source>
+        <translation>die Gegenstelle hat eine Kopplungsnachricht zur falschen Zeit gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent an unusable pairing key</source>
+        <translation>die Gegenstelle hat einen unbrauchbaren Kopplungsschlüssel gesendet</translation>
+    </message>
+    <message>
+        <source>2 or earlier</source>
+        <translation>2 oder früher</translation>
+    </message>
+    <message>
+        <source>the peer greeted under another name than it paired with</source>
+        <translation>die Gegenstelle hat unter einem anderen Namen gegrüßt, als sie sich gekoppelt hat</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection without pairing: it runs an earlier version of the sharing protocol than this copy (%2), or it turns this address away after failed attempts</source>
+        <translation>%1 hat die Verbindung ohne Kopplung geschlossen: Es verwendet eine frühere Version des Protokolls zum Teilen als diese Kopie (%2), oder es weist diese Adresse nach fehlgeschlagenen Versuchen ab</translation>
     </message>
 </context>
 <context>

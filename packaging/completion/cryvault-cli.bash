@@ -5,33 +5,33 @@ _cryvault_cli_options()
     local command=$1 verb=$2
     local engine="--text --text-file --in --out --format --nouni --progress"
     case $command in
-        aes) echo "$engine --mode --keylen --key --key-hex --iv --iv-hex --nopadding" ;;
-        gcm) echo "$engine --keylen --key --key-hex --iv --iv-hex --aad --aad-file --tag-bits --old-layout --tag" ;;
-        speck) echo "$engine --word-bits --key-words --mode --key --key-hex --iv --iv-hex --nopadding" ;;
-        salsa) echo "$engine --keylen --key --key-hex --legacy-counters" ;;
+        aes) echo "$engine --mode --keylen --key --key-hex --key-file --key-hex-file --iv --iv-hex --nopadding" ;;
+        gcm) echo "$engine --keylen --key --key-hex --key-file --key-hex-file --iv --iv-hex --aad --aad-file --tag-bits --old-layout --tag" ;;
+        speck) echo "$engine --word-bits --key-words --mode --key --key-hex --key-file --key-hex-file --iv --iv-hex --nopadding" ;;
+        salsa) echo "$engine --keylen --key --key-hex --key-file --key-hex-file --legacy-counters" ;;
         sha3) echo "$engine --bits --xof --version" ;;
         rsa)
             case $verb in
                 keygen) echo "--bits --format" ;;
                 encrypt) echo "--bits --format --modulus --public --scheme --hash --text --text-file --nouni" ;;
-                decrypt) echo "--bits --format --modulus --private --scheme --hash --text --text-file --nouni" ;;
-                sign) echo "--bits --format --modulus --private --scheme --hash --salt-len --text --text-file --nouni" ;;
+                decrypt) echo "--bits --format --modulus --private --private-file --scheme --hash --text --text-file --nouni" ;;
+                sign) echo "--bits --format --modulus --private --private-file --scheme --hash --salt-len --text --text-file --nouni" ;;
                 verify) echo "--bits --format --modulus --public --scheme --hash --salt-len --signature --text --text-file --nouni" ;;
-                import) echo "--in --passphrase --format" ;;
-                export) echo "--modulus --public --private --format --out --pem --der --passphrase --public-only" ;;
+                import) echo "--in --passphrase --passphrase-file --format" ;;
+                export) echo "--modulus --public --private --private-file --format --out --pem --der --passphrase --passphrase-file --public-only" ;;
             esac ;;
         package)
             case $verb in
-                make) echo "--info --files --out --passphrase --recipient-modulus --recipient-public" ;;
-                open) echo "--in --to --passphrase --modulus --private" ;;
+                make) echo "--info --files --out --passphrase --passphrase-file --recipient-modulus --recipient-public" ;;
+                open) echo "--in --to --passphrase --passphrase-file --modulus --private --private-file" ;;
             esac ;;
         convert) echo "--from --to --format --reverse-bytes" ;;
         random) echo "--len --format" ;;
         lan)
             case $verb in
-                listen) echo "--profile --password --save-dir --port --announce-port --count" ;;
-                send) echo "--to --password --description --in" ;;
-                discover) echo "--announce-port --timeout --password --address" ;;
+                listen) echo "--profile --password --password-file --save-dir --port --announce-port --count" ;;
+                send) echo "--to --password --password-file --description --in" ;;
+                discover) echo "--announce-port --timeout --password --password-file --address" ;;
             esac ;;
         cloud)
             case $verb in
@@ -73,7 +73,8 @@ _cryvault_cli()
     fi
 
     case $prev in
-        --in | --out | --text-file | --aad-file | --tag | --info | --files)
+        --in | --out | --text-file | --aad-file | --tag | --info | --files | --key-file | --key-hex-file | \
+            --private-file | --passphrase-file | --password-file)
             _filedir
             return ;;
         --to)

@@ -14,12 +14,21 @@
 #include <QWidget>
 
 namespace {
+// Display Files shows what the Select tab's tiles show; the status line may
+// name another folder by then (a tree node, a file elsewhere). Before the
+// tiles were ever filled, the status line is all there is.
+QString shownFolder(const MainWindow& main)
+{
+    const QString tiles = main.selectTab()->tilesFolder();
+    return tiles.isEmpty() ? main.status() : tiles;
+}
+
 DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewFiles)
 {
     return {
         main.state(),
         main.fileTypes(),
-        [&main] { return main.status(); },
+        [&main] { return shownFolder(main); },
         [&main](const QString& path) {
             main.AddItemtoListBox1(path);
             main.showTab(MainWindow::MainTab::Encrypt);
@@ -70,7 +79,7 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
     main.selectTab()->setDisplayFiles(
         [display, &main] {
             if (display->isVisible())
-                display->openFor(main.status());
+                display->openFor(shownFolder(main));
             else
                 display->show();
             display->raise();

@@ -28,6 +28,7 @@
 #include "lan/LanSettings.h"
 #include "lan/LanShare.h"
 
+#include "workbench/PanelControls.h"
 #include "workbench/Sha3Panel.h"
 
 #include "cloud/CloudApplicationKeys.h"
@@ -112,7 +113,8 @@ void MainWindow::buildTabs()
     buildLanSharing();
     FileActionHost& files = m_encryptTab->fileActions();
     files.writeRecord = [this](const QString& source, const QString& destination, const FileRecordSettings& record) {
-        m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key);
+        m_historyTab->WriteHistoryRecord(source, destination, record.mode, record.format, record.keyLength, record.key,
+                                         record.panel);
     };
     files.refreshHistory = [this] { m_historyTab->RefreshHistoryList(); };
     connect(m_encryptTab->selectedFiles(), &SelectedFilesList::viewRequested, this,
@@ -145,9 +147,10 @@ void MainWindow::buildLanSharing()
         return true;
     };
     host.fileSavedAs = [this](const QString& intended, const QString& saved) {
+        // The name a received file was saved under is the application's, not the user's.
         for (QLineEdit* field : m_encryptTab->findChildren<QLineEdit*>()) {
             if (field->text() == intended)
-                field->setText(saved);
+                PanelControls::setRecalledFileText(field, saved);
         }
     };
     host.saveFolder = [this] { return m_state.SENDFILE_PATH; };

@@ -1,5 +1,6 @@
 #include "OptionsStore.h"
 
+#include "core/SqliteBusy.h"
 #include "core/WorkingState.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,6 @@ namespace {
 
 const QString Table = QStringLiteral("Options");
 const QString DriverName = QStringLiteral("QSQLITE");
-// SQLite's primary result code for a database another program holds
-// locked; extended codes carry it in their low byte.
-constexpr int SqliteBusy = 5;
-constexpr int BusyTimeoutMs = 2000;
 
 // One stored option: its column and the working-state member it mirrors
 // (exactly one of the member pointers is set).
@@ -129,13 +126,6 @@ QString columnList()
     return names.join(QStringLiteral(", "));
 }
 
-bool isBusy(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && (code & 0xFF) == SqliteBusy;
-}
-
 QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
@@ -189,7 +179,7 @@ OptionsStore::OpenResult OptionsStore::open(QString& detail)
     keepToOwner();
     QSqlDatabase db = QSqlDatabase::addDatabase(DriverName, m_connection);
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    db.setConnectOptions(SqliteBusy::connectOptions());
     if (!db.open()) {
         detail = db.lastError().text();
         return OpenResult::Failed;
@@ -205,7 +195,7 @@ OptionsStore::OpenResult OptionsStore::checkShape(QString& detail)
     QSqlQuery query(db);
     auto failed = [&] {
         detail = query.lastError().text();
-        return isBusy(query.lastError()) ? OpenResult::Locked : OpenResult::Damaged;
+        return SqliteBusy::isBusy(query.lastError()) ? OpenResult::Locked : OpenResult::Damaged;
     };
 
     if (!query.exec(QStringLiteral("PRAGMA quick_check")))

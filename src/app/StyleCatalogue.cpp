@@ -1,10 +1,11 @@
 #include "StyleCatalogue.h"
 
+#include "browser/ColourContrast.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace StyleCatalogue {
 
@@ -160,17 +161,6 @@ Colours coloursOf(const BuiltIn& style)
     return colours;
 }
 
-double channel(double value)
-{
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& colour)
-{
-    const QColor rgb = colour.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
-}
-
 } // namespace
 
 QString roleName(Role role)
@@ -267,9 +257,7 @@ std::optional<Colours> declaredColours(const QString& sheet)
 
 double contrastRatio(const QColor& a, const QColor& b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ColourContrast::ratio(a, b);
 }
 
 int desktopSchemeIndex(const QPalette& palette)

@@ -1,6 +1,7 @@
 #include "SelectTab.h"
 
 #include "CaptionToolButton.h"
+#include "ColourContrast.h"
 #include "FileTypeCatalogue.h"
 #include "FolderTreeModel.h"
 #include "TileDelegate.h"
@@ -189,7 +190,8 @@ void SelectTab::showFolderTree()
     m_tree->show();
     m_tree->setEnabled(true);
     QPalette palette = m_tree->palette();
-    palette.setColor(QPalette::Text, QColor::fromRgba(m_context.state.FONT_COLOR));
+    palette.setColor(QPalette::Text, ColourContrast::readableOn(QColor::fromRgba(m_context.state.FONT_COLOR),
+                                                                palette.color(QPalette::Base)));
     m_tree->setPalette(palette);
 }
 
@@ -264,6 +266,7 @@ void SelectTab::fill(const QString& folder, bool quiet)
         m_tileModel->clear();
     WorkingState& state = m_context.state;
     state.SETFOLDER = target;
+    m_tilesFolder = target;
     if (!quiet)
         m_context.setStatus(target);
 

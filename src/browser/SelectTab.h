@@ -63,6 +63,9 @@ public:
     // thread and tileListFilled follows on the window's thread.
     void fillTileList(const QString& folder);
     bool isFilling() const { return m_filling; }
+    // The folder the tiles show, or are being filled with; empty before the
+    // first fill.
+    QString tilesFolder() const { return m_tilesFolder; }
     // The first fill at start-up: in the start folder, leaving the status
     // line to the messages of start-up.
     void fillStartTileList(const QString& setFolder);
@@ -127,6 +130,7 @@ private:
     bool m_filling = false;
     bool m_quietFill = false;
     QString m_listedFolder;
+    QString m_tilesFolder;
     int m_listedFilter = -1;
     quint64 m_request = 0;
     std::shared_ptr<std::atomic<bool>> m_cancel;

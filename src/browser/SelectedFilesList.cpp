@@ -12,14 +12,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int VisibleRows = 3;
 
 SelectedFilesList::FileChooser& fileChooser()
 {
@@ -114,12 +114,17 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setAccessibleName(tr("Selected files"));
     m_list->setToolTip(tr("Files to work on: click one to put it into the panel's file field"));
-    // Up to three entries in view; when the window is short the list gives
-    // way to the panels below it and scrolls.
-    const int rowHeight = m_list->fontMetrics().lineSpacing();
+    // Three entries in view at the default size, more as the page grows;
+    // when the window is short the list gives way to the panels below it
+    // and scrolls.
     const int frame = 2 * m_list->frameWidth() + 4;
-    m_list->setMinimumHeight(rowHeight + frame);
-    m_list->setMaximumHeight(rowHeight * VisibleRows + frame);
+    m_list->setMinimumHeight(m_list->fontMetrics().lineSpacing() + frame);
+    fitToPage();
+    if (parent)
+        parent->installEventFilter(this);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ErrorReport::run([&] { showEntryMenu(at); }); });
     m_select->setToolTip(tr("Choose files and add them to the list"));
     m_view->setToolTip(tr("View the selected file"));
 
@@ -156,6 +161,65 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
         for (const QString& path : paths)
             AddItemtoListBox1(path);
     });
+}
+
+void SelectedFilesList::fitToPage()
+{
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().lineSpacing());
+    const int frame = 2 * m_list->frameWidth() + 4;
+    const int pageHeight = parentWidget() ? parentWidget()->height() : 0;
+    m_list->setMaximumHeight(rowHeight * selectedFilesRows(pageHeight, rowHeight) + frame);
+}
+
+bool SelectedFilesList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitToPage();
+    // Delete in the file field a click just filled, where it would change
+    // nothing (the cursor after the whole path), removes the clicked entry:
+    // the click moved the focus there, not the user.
+    if (event->type() == QEvent::KeyPress && watched == m_routedField
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && removeRoutedEntry())
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SelectedFilesList::removeRoutedEntry()
+{
+    QLineEdit* field = m_routedField;
+    QListWidgetItem* item = m_list->item(m_routedRow);
+    if (!field || !item || item->text() != m_routedText || field->text() != m_routedText
+        || field->hasSelectedText() || field->cursorPosition() != field->text().size())
+        return false;
+    removeEntry(item);
+    return true;
+}
+
+void SelectedFilesList::removeEntry(QListWidgetItem* item)
+{
+    m_routedRow = -1;
+    delete m_list->takeItem(m_list->row(item));
+}
+
+void SelectedFilesList::showEntryMenu(const QPoint& at)
+{
+    QListWidgetItem* item = m_list->itemAt(at);
+    if (!item)
+        return;
+    m_list->setCurrentItem(item);
+    auto* menu = new QMenu(m_list);
+    menu->setObjectName(QStringLiteral("SelectedFilesMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* remove = menu->addAction(tr("Remove"));
+    remove->setObjectName(QStringLiteral("RemoveEntry"));
+    const QPointer<QListWidget> list(m_list);
+    connect(remove, &QAction::triggered, this, [this, list, text = item->text(), row = m_list->row(item)] {
+        // The entry the menu was opened on, if it is still where it was.
+        if (list && list->item(row) && list->item(row)->text() == text)
+            removeEntry(list->item(row));
+    });
+    menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
 void SelectedFilesList::setFileChooser(FileChooser chooser)
@@ -218,6 +282,14 @@ void SelectedFilesList::ListBox1ItemClick(QListWidgetItem* item)
         return;
     field->setText(path);
     field->setFocus();
+    m_routedRow = m_list->row(item);
+    m_routedText = path;
+    if (m_routedField != field) {
+        if (m_routedField)
+            m_routedField->removeEventFilter(this);
+        m_routedField = field;
+        field->installEventFilter(this);
+    }
 }
 
 void SelectedFilesList::ListBox1KeyDown(int key)
@@ -227,7 +299,7 @@ void SelectedFilesList::ListBox1KeyDown(int key)
     const QList<QListWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
-    delete m_list->takeItem(m_list->row(selected.first()));
+    removeEntry(selected.first());
 }
 
 void SelectedFilesList::TEViewBtnClick()

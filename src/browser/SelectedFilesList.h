@@ -3,7 +3,9 @@
 #include "workbench/Algorithm.h"
 #include "workbench/WorkbenchContext.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -71,7 +73,16 @@ signals:
     // The view action on a file: the built-in viewer or the desktop's program.
     void viewRequested(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The list's height follows the page it sits on.
+    void fitToPage();
+    void showEntryMenu(const QPoint& at);
+    void removeEntry(QListWidgetItem* item);
+    bool removeRoutedEntry();
+
     WorkbenchContext& m_context;
     ActivePanelLookup m_activePanel;
     SelectedFilesView* m_list;
@@ -79,4 +90,8 @@ private:
     QPushButton* m_view;
     QHBoxLayout* m_header;
     QString m_dialogFolder;
+    // The entry last clicked and the file field it was put into.
+    int m_routedRow = -1;
+    QString m_routedText;
+    QPointer<QLineEdit> m_routedField;
 };

@@ -2,6 +2,25 @@
 
 #include "core/WorkingState.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int LeastRows = 3;
+// The Encrypt tab's height at the default window size (427 x 524): up to
+// it, the memos below the list need every pixel.
+constexpr int DefaultPageHeight = 470;
+
+} // namespace
+
+int selectedFilesRows(int pageHeight, int rowHeight)
+{
+    if (rowHeight <= 0)
+        return LeastRows;
+    const int extra = std::max(0, pageHeight - DefaultPageHeight);
+    return LeastRows + extra / (2 * rowHeight);
+}
+
 int InStrRev(const QString& text, QChar c)
 {
     const qsizetype at = text.lastIndexOf(c);

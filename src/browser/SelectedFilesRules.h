@@ -17,3 +17,8 @@ int InStrRev(const QString& text, QChar c);
 // entered, by the file-field flags. Null when the panel has no file field or
 // none of its pair was entered yet.
 const char* fileFieldFor(Algorithm algorithm, const WorkingState& state);
+
+// How many entries the selected-files list shows on a page of pageHeight
+// pixels whose rows are rowHeight high: three at the default window size;
+// of every pixel the page grows beyond it, half goes to the list.
+int selectedFilesRows(int pageHeight, int rowHeight);

@@ -1,5 +1,6 @@
 #include "TileDelegate.h"
 
+#include "ColourContrast.h"
 #include "TileRoles.h"
 
 #include <QApplication>
@@ -130,7 +131,9 @@ void TileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
     const QRectF captionRect(tile.left() + 4, tile.bottom() - captionHeight, tile.width() - 8, captionHeight - 2);
     p.setFont(option.font);
-    p.setPen(index.data(TileRoles::CaptionColour).value<QColor>());
+    // The chosen caption colour gives way where it would not stand out from
+    // this tile's fill.
+    p.setPen(ColourContrast::readableOn(index.data(TileRoles::CaptionColour).value<QColor>(), fill));
     const QString caption = index.data(Qt::DisplayRole).toString();
     p.drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter,
                metrics.elidedText(caption, Qt::ElideMiddle, captionRect.width()));

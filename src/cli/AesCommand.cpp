@@ -1,3 +1,4 @@
+#include "Arguments.h"
 #include "CliErrors.h"
 #include "Command.h"
 #include "EngineOptions.h"
@@ -89,7 +90,8 @@ Command aesCommand()
         "  --format FORM               hexa (default), base64, base64url, base32 or raw\n"
         "  --nouni                     one byte per character instead of UTF-8\n"
         "  --progress                  show progress on stderr for files\n"
-        "  --in - | --out -            read the standard input, write to the standard output\n",
+        "  --in - | --out -            read the standard input, write to the standard output\n"
+            + secretOptionsHelp({"key", "key-hex"}),
         run,
     };
 }

@@ -18,6 +18,13 @@ struct Syntax {
 
 // A parsed command line. Options are "--name value" or bare "--flag"; "--"
 // ends the options. Every accessor reports misuse as UsageError.
+//
+// An option that carries a secret (--key, --key-hex, --private,
+// --passphrase, --password) can be read by every user of the machine while
+// the command runs. Where a syntax takes one, it also takes its twin
+// "--NAME-file FILE", which reads the value from the first line of FILE
+// without its line ending ("-": the standard input); the value is then the
+// option's as if it had been given. Giving both is a UsageError.
 class Arguments {
 public:
     static Arguments parse(const std::vector<std::string>& args, const Syntax& syntax);
@@ -32,9 +39,15 @@ public:
     std::string requiredPositional(const std::string& what) const;
 
 private:
+    void readSecretFiles(const std::map<std::string, std::string>& files);
+
     std::map<std::string, std::string> m_values;
     std::set<std::string> m_flags;
     std::vector<std::string> m_positionals;
 };
+
+// The end of the usage of a command that takes the secret options named:
+// that others can see them, and their twins that read a file.
+std::string secretOptionsHelp(const std::vector<std::string>& names);
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "CliErrors.h"
 #include "Command.h"
+#include "TerminalText.h"
 
 #include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudBrowser.h"
@@ -94,7 +95,12 @@ private:
 QString itemLine(const CloudItem& item)
 {
     const QString modified = item.modified.isValid() ? item.modified.toUTC().toString(Qt::ISODate) : QStringLiteral("-");
-    return QStringLiteral("%1 %2 %3 %4").arg(item.isFolder ? "d" : "f").arg(item.size).arg(modified, item.path);
+    // A name is the service's, that is anyone's who could share a folder
+    // with the user: one item is one line, and nothing in it acts on the terminal.
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(item.isFolder ? "d" : "f")
+        .arg(item.size)
+        .arg(modified, escapeControls(item.path));
 }
 
 void listItems(CloudStorage& storage, RequestRunner& runner, const QString& folder)
@@ -269,6 +275,7 @@ Command cloudCommand()
         "  PATH               a path from the account's top, \"/\"-separated; upload: the target folder\n"
         "  --progress         show transfer progress on stderr\n"
         "  ls prints one line per item, at all depths: d or f, size, modification time (ISO 8601), path\n"
+        "     (control and format characters as \\uXXXX)\n"
         "  login starts the sign-in, prints the local address to open in a web browser, waits for it\n"
         "        and writes the token file, readable by its owner only\n",
         runCloud,

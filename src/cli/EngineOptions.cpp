@@ -41,6 +41,17 @@ std::u16string fromHex(const std::string& name, const std::string& hex)
     return text;
 }
 
+// The standard input as a file name, where the system has one: a redirected
+// file, a pipe or a terminal with their permission bits.
+std::filesystem::path standardInputName()
+{
+#if defined(_WIN32)
+    return {};
+#else
+    return "/dev/stdin";
+#endif
+}
+
 } // namespace
 
 Syntax engineSyntax(std::set<std::string> valued, std::set<std::string> flags)
@@ -161,11 +172,12 @@ std::unique_ptr<cryvault::ByteStream> openInput(const std::filesystem::path& pat
 #else
     // A redirected file is then read from the disk like any input, and a pipe
     // is read to its end first, so the engines learn its true size.
-    return cryvault::openInputFile("/dev/stdin");
+    return cryvault::openInputFile(standardInputName());
 #endif
 }
 
-std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path)
+std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path,
+                                                       const std::filesystem::path& source)
 {
     if (isStandardOutput(path))
         return cryvault::AtomicOutputFile::standardOutput();
@@ -176,7 +188,7 @@ std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::pa
         if (const char* named = std::getenv("CRYVAULT_NAMED_TEMPORARIES"); named && *named == '1')
             cryvault::AtomicOutputFile::setDefaultTemporary(cryvault::AtomicOutputFile::Temporary::Named);
     });
-    return std::make_unique<cryvault::AtomicOutputFile>(path);
+    return std::make_unique<cryvault::AtomicOutputFile>(path, isStandardStream(source) ? standardInputName() : source);
 }
 
 int runFileForm(const Input& files,
@@ -185,7 +197,7 @@ int runFileForm(const Input& files,
     const auto input = openInput(files.in);
     if (!isStandardStream(files.in) && !isStandardOutput(files.out))
         cryvault::checkDistinctFiles({{"input", files.in}, {"output", files.out}});
-    const auto output = outputFile(files.out);
+    const auto output = outputFile(files.out, files.in);
     if (const int code = work(*input, output->stream()))
         return code;
     output->commit();

@@ -57,8 +57,11 @@ void attachProgressBar(const Arguments& a, cryvault::TCryptEngine& engine);
 
 // The output of --out: "-" is the standard output, written as the bytes
 // come; any other name is the library's file form, which appears whole or
-// not at all (interrupting signals remove its named temporaries).
-std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path);
+// not at all (interrupting signals remove its named temporaries). A new
+// file made from the input source (a name of --in, "-" included) is no
+// more open than it.
+std::unique_ptr<cryvault::AtomicOutputFile> outputFile(const std::filesystem::path& path,
+                                                       const std::filesystem::path& source = {});
 
 // Whether --out names the standard output.
 bool isStandardOutput(const std::filesystem::path& path);

@@ -1,3 +1,4 @@
+#include "Arguments.h"
 #include "CliErrors.h"
 #include "Command.h"
 #include "EngineOptions.h"
@@ -121,15 +122,15 @@ int run(const std::vector<std::string>& args)
         throw UsageError("--out and --tag cannot both be the standard output");
     const auto aad = aadStream(a);
     if (encrypt) {
-        const auto output = outputFile(in.out);
-        const auto tag = outputFile(tagPath);
+        const auto output = outputFile(in.out, in.in);
+        const auto tag = outputFile(tagPath, in.in);
         engine.EncryptAndGenerateFromStream(*input, output->stream(), aad.get(), tag->stream());
         // A new cipher text never sits beside an old tag.
         cryvault::AtomicOutputFile::commitTogether({output.get(), tag.get()});
         return ExitSuccess;
     }
     const auto tagInput = cryvault::openInputFile(tagPath);
-    const auto output = outputFile(in.out);
+    const auto output = outputFile(in.out, in.in);
     // The standard output cannot take back what it was given: the plain text
     // waits in memory until the tag has matched.
     cryvault::MemoryStream held;
@@ -167,7 +168,8 @@ Command gcmCommand()
         "  --progress                  show progress on stderr for files\n"
         "  --in -                      read the standard input\n"
         "  --out - | --tag -           write that output to the standard output\n"
-        "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n",
+        "A tag that does not match prints a message, shows or writes nothing, and exits with 3.\n"
+            + secretOptionsHelp({"key", "key-hex"}),
         run,
     };
 }

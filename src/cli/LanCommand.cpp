@@ -1,10 +1,13 @@
 #include "Arguments.h"
 #include "CliErrors.h"
 #include "Command.h"
+#include "TerminalText.h"
 
+#include "lan/ReceiveTemporaries.h"
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/TetheringAppProfile.h"
+#include "lan/TerminationSignals.h"
 #include "lan/TetheringManager.h"
 #include "lan/WireFormat.h"
 
@@ -27,7 +30,9 @@ const QString DefaultProfileText = QStringLiteral("CryvaultApp1:cryvault-cli");
 // The event loop the facility needs; lives for one command.
 class EventLoop {
 public:
-    EventLoop() : m_application(m_argc, m_argv) {}
+    // Stopped with Ctrl-C or a signal, the loop still ends in order, so
+    // a resource that was arriving leaves no temporary behind.
+    EventLoop() : m_application(m_argc, m_argv) { lan::TerminationSignals::quitApplicationOnTermination(); }
     int run() { return QCoreApplication::exec(); }
     static void finish(int status) { QCoreApplication::exit(status); }
 
@@ -81,22 +86,6 @@ QString saveNameFor(const lan::ResourceDescription& description, int& counter)
     return QStringLiteral("%1-%2%3").arg(stem).arg(++counter).arg(extension);
 }
 
-// Texts from the network reach the terminal without their control
-// characters acting on it.
-QString escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-                 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 int runListen(const std::vector<std::string>& args)
 {
     const Arguments a = Arguments::parse(
@@ -107,6 +96,7 @@ int runListen(const std::vector<std::string>& args)
         throw std::runtime_error("the save folder does not exist: " + folder.path().toStdString());
 
     EventLoop loop;
+    lan::ReceiveTemporaries::removeStale(folder.path());
     lan::TetheringManager manager;
     lan::LanSettings settings;
     settings.password = fromUtf8(a.valueOr("password", lan::DefaultPairingPassword.toStdString()));
@@ -126,21 +116,22 @@ int runListen(const std::vector<std::string>& args)
     int counter = 0;
     int status = ExitSuccess;
     QObject::connect(&manager, &lan::TetheringManager::pairingRefused, [](const QString&, const QString& reason) {
-        printError(escaped(reason));
+        printError(escapeControls(reason));
     });
     QObject::connect(&profile, &lan::TetheringAppProfile::resourceRefused,
                      [](const QString& description, const QString& reason) {
-                         printError(QStringLiteral("refused %1: %2").arg(escaped(description), escaped(reason)));
+                         printError(QStringLiteral("refused %1: %2")
+                                        .arg(escapeControls(description), escapeControls(reason)));
                      });
     QObject::connect(&profile, &lan::TetheringAppProfile::resourceReceived, [&](const lan::ReceivedResource& resource) {
         const lan::ResourceDescription description(resource.description);
         const QString name = saveNameFor(description, counter);
         const lan::ReceivedFileSaver::Result saved = lan::ReceivedFileSaver::save(*resource.stream, folder.path(), name);
         if (saved.error.isEmpty()) {
-            printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(), escaped(saved.path),
-                       QString::number(resource.size)});
+            printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(),
+                       escapeControls(saved.path), QString::number(resource.size)});
         } else {
-            printError(QStringLiteral("cannot save %1: %2").arg(escaped(name), escaped(saved.error)));
+            printError(QStringLiteral("cannot save %1: %2").arg(escapeControls(name), escapeControls(saved.error)));
             status = ExitFailure;
         }
         if (count > 0 && ++received >= count)
@@ -204,7 +195,7 @@ int runSend(const std::vector<std::string>& args)
         EventLoop::finish(ExitFailure);
     };
     QObject::connect(&manager, &lan::TetheringManager::pairingFailed, [&](const lan::RemoteManager&, const QString& reason) {
-        fail(QStringLiteral("pairing failed: %1").arg(escaped(reason)));
+        fail(QStringLiteral("pairing failed: %1").arg(escapeControls(reason)));
     });
     QObject::connect(&manager, &lan::TetheringManager::remoteManagerShutdown,
                      [&] { fail(QStringLiteral("the peer closed the connection")); });
@@ -271,10 +262,10 @@ int runDiscover(const std::vector<std::string>& args)
             printError(QStringLiteral("No other Cryvault found on the network"));
         const QList<lan::RemoteProfile> profiles = manager.RemoteProfiles();
         for (const lan::RemoteManager& remote : std::as_const(found)) {
-            QStringList fields{escaped(remote.text), remote.address.toString(), QString::number(remote.port)};
+            QStringList fields{escapeControls(remote.text), remote.address.toString(), QString::number(remote.port)};
             for (const lan::RemoteProfile& p : profiles) {
                 if (p.managerIdentifier == remote.identifier)
-                    fields.append(escaped(p.text));
+                    fields.append(escapeControls(p.text));
             }
             printLine(fields);
         }
@@ -290,7 +281,7 @@ int runDiscover(const std::vector<std::string>& args)
     QObject::connect(&manager, &lan::TetheringManager::pairingFailed,
                      [&](const lan::RemoteManager& remote, const QString& reason) {
                          pairingFailures.append(QStringLiteral("pairing failed with %1: %2")
-                                                    .arg(remote.address.toString(), escaped(reason)));
+                                                    .arg(remote.address.toString(), escapeControls(reason)));
                          onePairingDone();
                      });
     QObject::connect(&manager, &lan::TetheringManager::endManagersDiscovery, [&](const QList<lan::RemoteManager>& managers) {
@@ -342,7 +333,8 @@ Command lanCommand()
         "            per manager: text, address, port, then its profile texts; exit 1\n"
         "            when pairing failed (a different password)\n"
         "  --password P   the pairing password (default: the family's, 4826)\n"
-        "  ports: 0 picks a free one; listen reports its ports on stderr\n",
+        "  ports: 0 picks a free one; listen reports its ports on stderr\n"
+            + secretOptionsHelp({"password"}),
         runLan,
     };
 }

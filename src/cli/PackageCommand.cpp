@@ -122,6 +122,8 @@ int runOpen(const std::vector<std::string>& args)
         std::cerr << result.message.toStdString() << "\n";
         return ExitFailure;
     }
+    if (!result.note.isEmpty())
+        std::cerr << result.note.toStdString() << "\n";
     QString text = result.info.join(u'\n');
     printResult(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     cryvault::secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
@@ -158,7 +160,10 @@ Command packageCommand()
         "  --format FORM  text form of the RSA numbers (hexa, default), standard byte order\n"
         "  open extracts into DIR (never outside it; a hostile package is refused and\n"
         "  nothing is written) and prints the decrypted information text, which holds\n"
-        "  the key: redirect it.\n",
+        "  the key: redirect it. A protected package opens only when every member is\n"
+        "  the one its maker packed; with --passphrase or --private an unprotected\n"
+        "  package is refused (open it without them to accept it as it is).\n"
+            + secretOptionsHelp({"passphrase", "private"}),
         runPackage,
     };
 }

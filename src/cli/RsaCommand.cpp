@@ -293,7 +293,8 @@ Command rsaCommand()
         "  PKCS#1 or PKCS#8 private key, encrypted PKCS#8 key, X.509 certificate) and prints\n"
         "  the lines of keygen ('private:' empty for a public key) and 'bits: N'\n"
         "  export writes a SubjectPublicKeyInfo public key, or a PKCS#8 private key when D is\n"
-        "  given (owner-only file; --passphrase encrypts it with PBES2, AES-256-CBC)\n",
+        "  given (owner-only file; --passphrase encrypts it with PBES2, AES-256-CBC)\n"
+            + secretOptionsHelp({"private", "passphrase"}),
         runRsa,
     };
 }

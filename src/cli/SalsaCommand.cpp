@@ -61,7 +61,8 @@ Command salsaCommand()
         "  --in - reads the standard input, --out - writes to the standard output\n"
         "  the key has 16 (--keylen 128, default) or 32 characters; a random nonce goes in front\n"
         "  --legacy-counters  the block counters of earlier versions, to decrypt what they made\n"
-        "                     (decrypt only)\n",
+        "                     (decrypt only)\n"
+            + secretOptionsHelp({"key", "key-hex"}),
         runSalsa,
     };
 }

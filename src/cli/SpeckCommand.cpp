@@ -109,7 +109,8 @@ Command speckCommand()
         "         [--format FORM] [--nouni] (--text TEXT | --text-file FILE | --in FILE --out FILE) [--progress]\n"
         "  --in - reads the standard input, --out - writes to the standard output\n"
         "  defaults: --word-bits 32 --key-words 4 --mode cbc, PKCS#7 padding, a random IV in front\n"
-        "  the key has word-bits * key-words / 8 characters, the IV word-bits / 4\n",
+        "  the key has word-bits * key-words / 8 characters, the IV word-bits / 4\n"
+            + secretOptionsHelp({"key", "key-hex"}),
         runSpeck,
     };
 }

@@ -179,17 +179,18 @@ QString CloudBrowser::explained(const QString& failure) const
     return tr("%1: %2").arg(service, failure);
 }
 
-void CloudBrowser::noteTokenFileAccess()
+bool CloudBrowser::noteTokenFileAccess()
 {
     const QString path = m_connected->tokenFilePath();
     if (!QFileInfo::exists(path) || !(QFile::permissions(path) & GroupOrOther))
-        return;
+        return false;
     if (RcloneConfigFile::restrictToOwner(path))
         emit message(tr("%1 could be read by other users; it is now readable by you only.")
                          .arg(QFileInfo(path).fileName()));
     else
         emit message(tr("%1 can be read by other users and could not be narrowed; protect it.")
                          .arg(QFileInfo(path).fileName()));
+    return true;
 }
 
 void CloudBrowser::connectService()
@@ -212,7 +213,10 @@ void CloudBrowser::connectService()
         setState(State::Disconnected);
         return;
     }
-    noteTokenFileAccess();
+    // What the line said before (another service's outcome) is not true of
+    // this connection; a note about the token file says enough meanwhile.
+    if (!noteTokenFileAccess())
+        emit message(tr("Connecting to %1...").arg(client->serviceName()));
     if (!client->loadTokens()) {
         startSignIn();
         return;
@@ -241,6 +245,8 @@ void CloudBrowser::startSignIn()
 {
     setState(State::SigningIn);
     m_signInCancelled = false;
+    emit message(tr("Sign in to %1 in your web browser; it is not connected until then.")
+                     .arg(m_connected->serviceName()));
     track(m_connected->signIn(), {}, [this](const QString& failure) {
         if (m_state != State::SigningIn || m_authenticated)
             return;

@@ -111,7 +111,7 @@ private:
     void startTransfer(Transfer kind, RequestId request, const QString& fileName);
     void uploadNext();
     QString explained(const QString& failure) const;
-    void noteTokenFileAccess();
+    bool noteTokenFileAccess(); // true when it said something
 
     std::map<CloudService, std::unique_ptr<CloudStorage>> m_clients;
     std::map<CloudService, CloudSettings> m_settings;

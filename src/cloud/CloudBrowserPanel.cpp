@@ -160,12 +160,19 @@ void CloudBrowserPanel::buildControls()
     m_clearTokens->setAccessibleName(tr("Clear Tokens"));
     m_clearTokens->setToolTip(tr("Forget the stored sign-in when disconnecting"));
     bar->addWidget(m_clearTokens);
-    bar->addSeparator();
-    m_addFolder = toolButton(bar, "TIAddFldrBtn", tr("Add Folder"), tr("Add Folder to Cloud Storage"));
-    m_upload = toolButton(bar, "TIUpLdBtn", tr("Upload"), tr("Upload to Cloud Storage"));
-    m_download = toolButton(bar, "TIDownldBtn", tr("Download"), tr("Download from Cloud Storage"));
-    m_delete = toolButton(bar, "TIDeltBtn", tr("Delete"), tr("Delete from Cloud Storage"));
     column->addWidget(bar);
+
+    // The item actions get a row of their own: in one row with the
+    // connection they would not fit a window of the default width, and a
+    // tool bar hides what does not fit behind an overflow button.
+    auto* items = new QToolBar(content);
+    items->setObjectName(QStringLiteral("CloudItemToolBar"));
+    items->setAccessibleName(tr("Cloud items"));
+    m_addFolder = toolButton(items, "TIAddFldrBtn", tr("Add Folder"), tr("Add Folder to Cloud Storage"));
+    m_upload = toolButton(items, "TIUpLdBtn", tr("Upload"), tr("Upload to Cloud Storage"));
+    m_download = toolButton(items, "TIDownldBtn", tr("Download"), tr("Download from Cloud Storage"));
+    m_delete = toolButton(items, "TIDeltBtn", tr("Delete"), tr("Delete from Cloud Storage"));
+    column->addWidget(items);
     connect(m_connect, &QToolButton::clicked, this, &CloudBrowserPanel::TIConnectBtnClick);
     connect(m_disconnect, &QToolButton::clicked, this, &CloudBrowserPanel::TIDisConnectBtnClick);
     connect(m_addFolder, &QToolButton::clicked, this, &CloudBrowserPanel::TIAddFldrBtnClick);

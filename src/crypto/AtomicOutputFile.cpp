@@ -33,12 +33,19 @@ std::filesystem::path temporaryNameBeside(const std::filesystem::path& target)
 } // namespace fscalls
 
 AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, Temporary temporary)
-    : m_target(followLinks(target))
+    : AtomicOutputFile(target, std::filesystem::path(), temporary)
 {
-    const fscalls::OpenedOutput opened = fscalls::openOutput(m_target, temporary == Temporary::Unnamed);
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, const std::filesystem::path& source,
+                                   Temporary temporary)
+    : m_target(followOutputLinks(target))
+{
+    const fscalls::OpenedOutput opened = fscalls::openOutput(m_target, temporary == Temporary::Unnamed, source);
     m_inPlace = opened.kind == fscalls::OpenedOutput::Kind::InPlace;
     m_unnamed = opened.kind == fscalls::OpenedOutput::Kind::Unnamed;
     m_staged = opened.temporary;
+    m_permissions = opened.permissions;
     m_file = std::make_unique<FileStream>(opened.file, target);
     m_stream = std::make_unique<WriteBehindStream>(*m_file);
 }
@@ -64,7 +71,7 @@ AtomicOutputFile::~AtomicOutputFile()
 void AtomicOutputFile::restrictToOwner()
 {
     if (!m_inPlace)
-        fscalls::restrictToOwner(m_file->file(), m_target);
+        m_permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 }
 
 void AtomicOutputFile::discard() noexcept
@@ -87,6 +94,10 @@ void AtomicOutputFile::finish()
     if (m_done)
         throw EFileError("Cannot write file \"" + m_target.string() + "\". It was already closed.");
     m_stream->flush(); // throws a write that failed behind the engine
+    // The bytes are complete: the output may now be as open as it will be
+    // under the target's name.
+    if (m_permissions)
+        fscalls::setPermissions(m_file->file(), m_staged, *m_permissions, m_target);
     if (m_unnamed)
         m_staged = fscalls::nameUnnamed(m_file->file(), m_target);
     m_file->close();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace cryvault {
 
@@ -15,11 +16,14 @@ namespace cryvault {
 // in place of the target in one step, and an output that is destroyed
 // uncommitted leaves nothing behind and the target untouched.
 //
-// A target that is a symlink has the file it points to replaced; a target
-// that exists and is not a regular file (a FIFO, a device) is written in
-// place. A replaced file keeps its permission bits. The bytes are written
-// behind the engine on a thread of their own (WriteBehindStream); a write
-// that failed there makes commit() fail.
+// A target that is a symlink has the file it points to replaced, unless the
+// link is another user's in a folder everyone may write to (see
+// followOutputLinks); a target that exists and is not a regular file (a
+// FIFO, a device) is written in place. A replaced file keeps its permission
+// bits; a new file made from a source gets no more than the source's, limited
+// by the umask. Until the output is committed, only its owner can open it.
+// The bytes are written behind the engine on a thread of their own
+// (WriteBehindStream); a write that failed there makes commit() fail.
 class AtomicOutputFile {
 public:
     enum class Temporary {
@@ -27,7 +31,13 @@ public:
         Named,   // always a temporary name beside the target
     };
 
+    // An output of its own (a key file, a saved text): a new file gets what
+    // the umask allows.
     explicit AtomicOutputFile(const std::filesystem::path& target, Temporary temporary = defaultTemporary());
+    // An output made from the file source (an encryption's or decryption's
+    // input): a new file is no more open than source.
+    AtomicOutputFile(const std::filesystem::path& target, const std::filesystem::path& source,
+                     Temporary temporary = defaultTemporary());
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -47,8 +57,8 @@ public:
     // that a file made there since the caller looked is never replaced. False,
     // with the output left uncommitted, when something has the name.
     bool commitAsNew();
-    // Makes the output readable by its owner only before anything is
-    // written to it (key files); an output written in place keeps its bits.
+    // Makes the output readable by its owner only (key files), whatever it
+    // replaces; an output written in place keeps its bits.
     void restrictToOwner();
 
     // Throws the output away (as the destructor does without a commit).
@@ -80,6 +90,8 @@ private:
     bool m_done = false;
     // A name the bytes carry before they replace the target.
     std::filesystem::path m_staged;
+    // What the output's permission bits become once its bytes are all there.
+    std::optional<std::filesystem::perms> m_permissions;
 };
 
 } // namespace cryvault

@@ -1,5 +1,6 @@
 #include "FileForm.h"
 
+#include "FileSystemCalls.h"
 #include "ReadAheadStream.h"
 
 #include <array>
@@ -15,6 +16,27 @@ namespace {
 // Symlink loops end in an error rather than hanging; 40 is the POSIX limit.
 constexpr int MaxLinkHops = 40;
 
+// Follows the links at the end of path; with guarded, a link that
+// fscalls::mayFollowLink does not allow ends it with an error.
+std::filesystem::path follow(const std::filesystem::path& path, bool guarded)
+{
+    std::filesystem::path here = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(here, error))
+            return here;
+        if (guarded && !fscalls::mayFollowLink(here))
+            throw EFileError("Cannot write file \"" + path.string() + "\". The symbolic link \"" + here.string()
+                             + "\" belongs to another user in a folder everyone may write to, so it is not "
+                               "followed: remove the link or choose another name.");
+        const std::filesystem::path link = std::filesystem::read_symlink(here, error);
+        if (error)
+            return here;
+        here = link.is_absolute() ? link : here.parent_path() / link;
+    }
+    throw EFileError("Cannot open file \"" + path.string() + "\". Too many levels of symbolic links.");
+}
+
 std::filesystem::path spelling(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -29,17 +51,12 @@ std::filesystem::path spelling(const std::filesystem::path& path)
 
 std::filesystem::path followLinks(const std::filesystem::path& path)
 {
-    std::filesystem::path here = path;
-    for (int hop = 0; hop < MaxLinkHops; ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(here, error))
-            return here;
-        const std::filesystem::path link = std::filesystem::read_symlink(here, error);
-        if (error)
-            return here;
-        here = link.is_absolute() ? link : here.parent_path() / link;
-    }
-    throw EFileError("Cannot open file \"" + path.string() + "\". Too many levels of symbolic links.");
+    return follow(path, false);
+}
+
+std::filesystem::path followOutputLinks(const std::filesystem::path& path)
+{
+    return follow(path, true);
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)

@@ -28,6 +28,13 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // dangling link leads to the file it would create.
 std::filesystem::path followLinks(const std::filesystem::path& path);
 
+// followLinks for a name that is written to: a link that another user owns
+// in a folder that is sticky and writable by everyone (/tmp) is refused
+// (EFileError) unless the folder's owner owns it, as Linux's
+// fs.protected_symlinks refuses it, so that such a link cannot point the
+// output at a file of the user's.
+std::filesystem::path followOutputLinks(const std::filesystem::path& path);
+
 // Opens an input that is read to its end. A regular file with a size is read
 // from the disk; anything whose reported size cannot be trusted (a FIFO, a
 // device, a /proc file that reports 0 bytes) is read whole into memory first,

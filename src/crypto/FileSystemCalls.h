@@ -5,6 +5,7 @@
 // FileSystemCallsWindows.cpp). Failures throw EFileError unless said.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace cryvault::fscalls {
@@ -19,15 +20,28 @@ struct OpenedOutput {
     Kind kind = Kind::InPlace;
     std::FILE* file = nullptr;
     std::filesystem::path temporary; // Named only
+    // The permission bits the output takes once all its bytes are written;
+    // until then a new file is its owner's only. Unset: the bits it has.
+    std::optional<std::filesystem::perms> permissions;
 };
 
 // Opens the output for target (symlinks already followed). A file that will
-// replace an existing one gets that file's permission bits.
-OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed);
+// replace an existing one gets that file's permission bits; a new file gets
+// no more than those of source (the file it is made from; empty when there
+// is none), limited by the umask.
+OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed, const std::filesystem::path& source);
 
-// Makes an output file readable and writable by its owner only (a file that
-// will hold a private key); no-op where the system has no such bits.
-void restrictToOwner(std::FILE* file, const std::filesystem::path& name);
+// Gives an output whose bytes are all written its final permission bits
+// (file is the open output, temporary its name where it has one).
+void setPermissions(std::FILE* file, const std::filesystem::path& temporary, std::filesystem::perms bits,
+                    const std::filesystem::path& target);
+
+// Whether the symlink may be followed to write through it: not when it lies
+// in a folder that is sticky and writable by everyone (/tmp) and neither the
+// user nor the folder's owner owns it, the rule of Linux's
+// fs.protected_symlinks, so that another user's link there cannot point an
+// output at a file of the user's.
+bool mayFollowLink(const std::filesystem::path& link);
 
 // A new handle on the process's standard output.
 std::FILE* openStandardOutput();

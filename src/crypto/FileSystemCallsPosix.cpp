@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,9 +50,44 @@ extern "C" void removeTemporariesAndDie(int signal)
     ::raise(signal);
 }
 
+// The process's umask, read without changing it where the system reports it
+// (Linux); elsewhere it is set back at once, under a lock against this
+// process's other outputs.
+mode_t currentUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned long mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %lo", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The bits of a new output: what a new file gets (0666 limited by the umask),
+// and no more than its source allows others, so that a decrypted file is
+// never readable by users who could not read what it came from. The owner
+// keeps reading and writing it.
+mode_t newFileBits(const std::filesystem::path& source)
+{
+    mode_t allowed = 0777;
+    struct stat from {};
+    if (!source.empty() && ::stat(source.c_str(), &from) == 0)
+        allowed = (from.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    return 0666 & ~currentUmask() & allowed;
+}
+
 } // namespace
 
-OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
+OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed, const std::filesystem::path& source)
 {
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -62,7 +98,7 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
         const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             fail("Cannot create file", target, errno);
-        return {OpenedOutput::Kind::InPlace, adopt(fd, "wb", target), {}};
+        return {OpenedOutput::Kind::InPlace, adopt(fd, "wb", target), {}, {}};
     }
     // Replacing goes through the folder; a file the user may not write is
     // refused all the same, as writing it in place would be.
@@ -72,10 +108,13 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     OpenedOutput output;
     int fd = -1;
+    // Whatever it becomes, nobody else can open the output while its bytes
+    // are written, nor a named temporary that a kill -9 leaves behind.
+    constexpr mode_t WhileWritten = S_IRUSR | S_IWUSR;
 #if defined(O_TMPFILE)
     // A file without a name cannot outlive the process, not even a kill -9.
     if (allowUnnamed) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, WhileWritten);
         output.kind = OpenedOutput::Kind::Unnamed;
     }
 #else
@@ -85,7 +124,7 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
         output.kind = OpenedOutput::Kind::Named;
         for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
             output.temporary = temporaryNameBeside(target);
-            fd = ::open(output.temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            fd = ::open(output.temporary.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, WhileWritten);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -97,15 +136,29 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool allowUnnamed)
     if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
             (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-    if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (output.kind == OpenedOutput::Kind::Named)
-            removeQuietly(output.temporary);
-        fail("Cannot create file", target, error);
-    }
+    output.permissions = static_cast<std::filesystem::perms>(exists ? existing.st_mode & 0777 : newFileBits(source));
     output.file = adopt(fd, "w+b", target);
     return output;
+}
+
+void setPermissions(std::FILE* file, const std::filesystem::path&, std::filesystem::perms bits,
+                    const std::filesystem::path& target)
+{
+    if (::fchmod(::fileno(file), static_cast<mode_t>(bits)) != 0)
+        fail("Cannot write file", target, errno);
+}
+
+bool mayFollowLink(const std::filesystem::path& link)
+{
+    struct stat linkStat {};
+    if (::lstat(link.c_str(), &linkStat) != 0 || !S_ISLNK(linkStat.st_mode))
+        return true;
+    const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+    struct stat folderStat {};
+    if (::stat(folder.c_str(), &folderStat) != 0)
+        return true; // then the link cannot be reached either
+    const bool shared = (folderStat.st_mode & S_ISVTX) && (folderStat.st_mode & S_IWOTH);
+    return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folderStat.st_uid;
 }
 
 std::FILE* openStandardOutput()
@@ -194,12 +247,6 @@ void untrackTemporary(const std::filesystem::path& path)
             return;
         }
     }
-}
-
-void restrictToOwner(std::FILE* file, const std::filesystem::path& name)
-{
-    if (::fchmod(::fileno(file), S_IRUSR | S_IWUSR) != 0)
-        throw EFileError("Cannot restrict file \"" + name.string() + "\". " + std::strerror(errno));
 }
 
 void removeQuietly(const std::filesystem::path& path)

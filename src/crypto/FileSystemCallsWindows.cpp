@@ -40,7 +40,8 @@ extern "C" void removeTemporariesAndDie(int signal)
 
 } // namespace
 
-OpenedOutput openOutput(const std::filesystem::path& target, bool)
+// Access to a new file follows its folder's ACL, whatever its source.
+OpenedOutput openOutput(const std::filesystem::path& target, bool, const std::filesystem::path&)
 {
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
@@ -51,7 +52,7 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool)
         std::FILE* file = ::_wfopen(target.c_str(), L"wb");
         if (!file)
             fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
-        return {OpenedOutput::Kind::InPlace, file, {}};
+        return {OpenedOutput::Kind::InPlace, file, {}, {}};
     }
     // Replacing goes through the folder; a read-only file is refused all the
     // same, as writing it in place would be.
@@ -68,15 +69,23 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool)
     if (!output.file)
         fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
     trackTemporary(output.temporary);
-    if (exists) {
-        std::filesystem::permissions(output.temporary, status.permissions(), error);
-        if (error) {
-            std::fclose(output.file);
-            removeQuietly(output.temporary);
-            fail("Cannot create file", target, error);
-        }
-    }
+    if (exists)
+        output.permissions = status.permissions();
     return output;
+}
+
+void setPermissions(std::FILE*, const std::filesystem::path& temporary, std::filesystem::perms bits,
+                    const std::filesystem::path& target)
+{
+    std::error_code error;
+    std::filesystem::permissions(temporary, bits, error);
+    if (error)
+        fail("Cannot write file", target, error);
+}
+
+bool mayFollowLink(const std::filesystem::path&)
+{
+    return true; // no sticky folders shared by all users
 }
 
 std::FILE* openStandardOutput()
@@ -138,11 +147,6 @@ void untrackTemporary(const std::filesystem::path& path)
 {
     const std::lock_guard lock(g_lock);
     temporaries().erase(path);
-}
-
-void restrictToOwner(std::FILE*, const std::filesystem::path&)
-{
-    // Access on Windows follows the folder's ACL; the user's profile is private.
 }
 
 void removeQuietly(const std::filesystem::path& path)

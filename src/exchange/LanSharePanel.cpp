@@ -1,8 +1,10 @@
 #include "LanSharePanel.h"
 
 #include "InfoTextForm.h"
+#include "ShareSendRules.h"
 
 #include "browser/FileTypeCatalogue.h"
+#include "browser/PictureFile.h"
 #include "core/ErrorReport.h"
 #include "core/Task.h"
 #include "lan/LanShare.h"
@@ -21,6 +23,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -29,6 +32,8 @@
 #include <QStringDecoder>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -123,12 +128,13 @@ LanSharePanel::LanSharePanel(lan::LanShare& share, const FileTypeCatalogue& file
 
     connect(&m_share, &lan::LanShare::peersChanged, this, &LanSharePanel::showPeers);
     connect(&m_share, &lan::LanShare::sendEnabledChanged, this, &LanSharePanel::onSendEnabled);
-    connect(&m_share, &lan::LanShare::searchEnded, this, [this](int found) {
-        if (found == 0)
-            status(tr("No other Cryvault found on the network"));
-    });
+    connect(&m_share, &lan::LanShare::searchEnded, this, &LanSharePanel::onSearchEnded);
     connect(&m_share, &lan::LanShare::pairingProblem, this, [this](const QString& message) {
-        status(shownPlain(message));
+        // During a search the problems become part of its outcome.
+        if (m_searching)
+            m_searchProblems.append(shownPlain(message));
+        else
+            status(shownPlain(message));
     });
     connect(&m_share, &lan::LanShare::transferStarted, this, &LanSharePanel::onTransferStarted);
     connect(&m_share, &lan::LanShare::transferProgress, this, &LanSharePanel::onTransferProgress);
@@ -281,8 +287,33 @@ void LanSharePanel::notify(const QString& message)
 
 void LanSharePanel::ShrFindBtnClick()
 {
+    m_searching = true;
+    m_searchProblems.clear();
     status(tr("Looking for other copies on the network..."));
     m_share.find();
+}
+
+// The search's outcome replaces "Looking for...": whom it found, and which
+// copies could not be paired.
+void LanSharePanel::onSearchEnded(int found)
+{
+    const bool searched = std::exchange(m_searching, false);
+    const QStringList problems = std::exchange(m_searchProblems, {});
+    QStringList names;
+    for (const QString& peer : m_share.peers())
+        names << shownPlain(lan::LanShare::peerName(peer));
+    if (!names.isEmpty()) {
+        QString outcome = tr("Found %1.").arg(names.join(QStringLiteral(", ")));
+        if (!problems.isEmpty())
+            outcome += QLatin1Char(' ') + tr("Not paired: %1").arg(problems.join(QStringLiteral("; ")));
+        status(outcome);
+    } else if (!problems.isEmpty()) {
+        status(problems.join(QStringLiteral("; ")));
+    } else if (found == 0) {
+        status(tr("No other Cryvault found on the network"));
+    } else if (searched) {
+        status(tr("The copies found on the network share with other apps than this one."));
+    }
 }
 
 void LanSharePanel::TSSelectBtnClick()
@@ -298,6 +329,7 @@ void LanSharePanel::chooseFile(const QString& path)
 {
     m_file->setText(path);
     m_picture = QImage();
+    m_pictureError.clear();
     m_sendImage->clear();
     m_sendMemo->clear();
     const QString ext = FileTypeCatalogue::extensionOf(path);
@@ -306,25 +338,31 @@ void LanSharePanel::chooseFile(const QString& path)
     const FileKindFlags kinds = m_fileTypes.classify(ext);
     m_sendPreview->setCurrentWidget(m_sendImage);
     if (kinds.IMAGEFILE_FLG) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        m_picture = reader.read();
+        PictureFile::Result read = PictureFile::read(path);
+        m_picture = std::move(read.picture);
+        m_pictureError = read.error;
         if (m_picture.isNull()) {
-            status(tr("%1 cannot be read as a picture: %2").arg(path, reader.errorString()));
+            status(m_pictureError);
             return;
         }
         showPicture(m_sendImage, m_picture);
         return;
     }
-    if (kinds.TEXTFILE_FLG && QFileInfo(path).size() <= MaxPreviewTextBytes) {
+    // Only a plain text is previewed as lines, because the lines are what
+    // Send then sends; anything else goes as the file and shows its icon.
+    if (ShareSendRules::kindByExtension(kinds, ext) == ShareSendRules::Kind::Text
+        && QFileInfo(path).size() <= MaxPreviewTextBytes) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             status(tr("%1 cannot be read: %2").arg(path, file.errorString()));
             return;
         }
-        m_sendMemo->setPlainText(plainTextOf(textFileLines(file.readAll())));
-        m_sendPreview->setCurrentWidget(m_sendMemo);
-        return;
+        const QByteArray bytes = file.readAll();
+        if (ShareSendRules::kindOf(kinds, ext, bytes) == ShareSendRules::Kind::Text) {
+            m_sendMemo->setPlainText(plainTextOf(textFileLines(bytes)));
+            m_sendPreview->setCurrentWidget(m_sendMemo);
+            return;
+        }
     }
     showKindIcon(m_sendImage, path);
 }
@@ -403,7 +441,8 @@ void LanSharePanel::SendBtnClick()
     const QString fileName = lan::ResourceDescription::fileNamePart(path);
     if (kinds.IMAGEFILE_FLG) {
         if (m_picture.isNull()) {
-            notify(tr("Please, Select a Photo before Sending"));
+            // A picture that was chosen but cannot be read says why.
+            notify(m_pictureError.isEmpty() ? tr("Please, Select a Photo before Sending") : m_pictureError);
             return;
         }
         auto buffer = std::make_unique<QBuffer>();
@@ -415,7 +454,8 @@ void LanSharePanel::SendBtnClick()
         sendStream(lan::ResourceDescription::picture(peerEntry, path), std::move(buffer), fileName, QString());
         return;
     }
-    const bool previewedText = kinds.TEXTFILE_FLG && m_sendPreview->currentWidget() == m_sendMemo;
+    // The preview shows lines only for a plain text chosen here.
+    const bool previewedText = m_sendPreview->currentWidget() == m_sendMemo;
     if (previewedText) {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(InfoTextForm::encode(InfoTextForm::memoLines(m_sendMemo->toPlainText())));
@@ -429,9 +469,13 @@ void LanSharePanel::SendBtnClick()
         status(tr("%1 cannot be opened: %2").arg(path, file->errorString()));
         return;
     }
-    const bool media = kinds.VIDEOFILE_FLG || kinds.MUSICFILE_FLG;
-    sendStream(lan::ResourceDescription::media(path, m_share.senderName()), std::move(file), fileName,
-               media ? tr("Media File Successfully Sent") : QString());
+    // Every other file goes as it is, under its own name: the receiver
+    // saves it as a file.
+    const qint64 size = file->size();
+    const quint32 transfer =
+        sendStream(lan::ResourceDescription::media(path, m_share.senderName()), std::move(file), fileName, QString());
+    if (transfer != 0)
+        m_running[transfer].sentSize = size;
 }
 
 void LanSharePanel::sendInformation(const QStringList& info, const QStringList& files, bool gcm)
@@ -572,7 +616,10 @@ void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString&
         }
         return;
     }
-    if (ok && !running.success.isEmpty())
+    if (ok && running.sentSize >= 0)
+        status(tr("%1 sent to %2 (%3).")
+                   .arg(running.label, running.peer, QLocale().formattedDataSize(running.sentSize)));
+    else if (ok && !running.success.isEmpty())
         status(running.success);
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -100,6 +101,7 @@ private:
         QString peer;
         int group = 0;
         QString success; // status text for a lone transfer
+        qint64 sentSize = -1; // a file sent as it is: its size, for the report
         bool cancelled = false;
     };
 
@@ -107,6 +109,7 @@ private:
     void buildLayout();
     void showPeers();
     void onSendEnabled(bool enabled);
+    void onSearchEnded(int found);
     quint32 sendStream(const QString& description, std::unique_ptr<QIODevice> stream, const QString& label,
                        const QString& success, int group = 0);
     void onTransferStarted(quint32 transfer, const QString& label, const QString& peer);
@@ -155,10 +158,13 @@ private:
     QGridLayout* m_sides = nullptr;
 
     QImage m_picture;
+    QString m_pictureError; // why the chosen picture cannot be sent, when it cannot
     QImage m_receivedPicture;
     QHash<quint32, Transfer> m_running;
     QHash<int, Group> m_groups;
     int m_nextGroup = 1;
     QList<lan::ReceivedResource> m_queue;
     bool m_handling = false;
+    bool m_searching = false; // a Find is under way
+    QStringList m_searchProblems;
 };

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -32,6 +33,12 @@ std::function<void(const QString&)>& warningSink()
 {
     static std::function<void(const QString&)> sink;
     return sink;
+}
+
+std::function<bool(const QString&)>& openAnywayHook()
+{
+    static std::function<bool(const QString&)> hook;
+    return hook;
 }
 
 const QString ReadableByAnyone =
@@ -106,6 +113,30 @@ void PackageActions::setNextPackageFileForTesting(std::optional<QString> path)
 void PackageActions::setWarningSinkForTesting(std::function<void(const QString&)> sink)
 {
     warningSink() = std::move(sink);
+}
+
+void PackageActions::setOpenAnywayHookForTesting(std::function<bool(const QString&)> hook)
+{
+    openAnywayHook() = std::move(hook);
+}
+
+bool PackageActions::openAnyway(const QString& question)
+{
+    if (openAnywayHook())
+        return openAnywayHook()(question);
+    QMessageBox box(QMessageBox::Warning, tr("UnZip"), question, QMessageBox::NoButton, m_dialogParent);
+    box.setObjectName(QStringLiteral("UnprotectedPackageQuestion"));
+    box.setAccessibleName(tr("Unprotected package"));
+    box.setInformativeText(tr("Open it only if you know where it came from: its files and the key in it may "
+                              "be an attacker's."));
+    QPushButton* open = box.addButton(tr("Open as an open package"), QMessageBox::AcceptRole);
+    open->setObjectName(QStringLiteral("BTNOPENANYWAY"));
+    open->setAccessibleName(open->text());
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setAccessibleName(cancel->text());
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == open;
 }
 
 void PackageActions::warn(const QString& text)
@@ -258,22 +289,40 @@ void PackageActions::TEUnZipBtnClick()
         protection.rsa = rsaKeyOf(m_tab.page(Algorithm::RSA), true);
     }
 
-    const SymmetricInfo aesBefore = PanelInfo::symmetricOf(m_tab.page(Algorithm::AES), Algorithm::AES);
+    unpack(file, folder, protection, PanelInfo::symmetricOf(m_tab.page(Algorithm::AES), Algorithm::AES));
+}
+
+void PackageActions::unpack(const QString& file, const QString& folder, const PackageKey::Protection& protection,
+                            const SymmetricInfo& aesBefore)
+{
     const Scrambler scrambler = *m_scrambler;
     runInBackground<ZipPackage::OpenResult>(
         tr("Unpacking %1").arg(QFileInfo(file).fileName()),
         [file, folder, protection, scrambler](const ZipPackage::Progress& progress) {
             return ZipPackage::open(file, folder, protection, scrambler, progress);
         },
-        [this, folder, aesBefore](const ZipPackage::OpenResult& result) { unzipped(result, folder, aesBefore); });
+        [this, file, folder, aesBefore](const ZipPackage::OpenResult& result) {
+            unzipped(result, file, folder, aesBefore);
+        });
 }
 
-void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QString& folder,
+void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QString& file, const QString& folder,
                               const SymmetricInfo& aesBefore)
 {
     using Status = ZipPackage::OpenResult::Status;
     if (result.status == Status::NotAPackage) {
+        // The line must not keep an earlier package's outcome.
+        m_context.setStatus(result.message);
         warn(result.message);
+        return;
+    }
+    if (result.status == Status::Unprotected) {
+        // A protected package was expected (a secret was given) and an open
+        // one arrived: opening it is the user's informed choice.
+        if (openAnyway(result.message))
+            unpack(file, folder, PackageKey::Protection{}, aesBefore);
+        else
+            m_context.setStatus(result.message + QLatin1Char(' ') + tr("Nothing was unpacked."));
         return;
     }
     if (result.status != Status::Opened) {
@@ -285,7 +334,8 @@ void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QStrin
         m_context.setStatus(tr("Unpacked into %1; its information names no algorithm of this program.").arg(folder));
         return;
     }
-    m_context.setStatus(tr("Unpacked %1 Files Into %2").arg(result.extracted.size()).arg(folder));
+    const QString unpacked = tr("Unpacked %1 Files Into %2").arg(result.extracted.size()).arg(folder);
+    m_context.setStatus(result.note.isEmpty() ? unpacked : unpacked + QLatin1Char(' ') + result.note);
     QWidget* page = m_tab.page(*algorithm);
     const QString message =
         PanelInfo::readInfo(page, *algorithm, result.info, folder + m_context.state.FILE_DELIM);

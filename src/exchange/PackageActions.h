@@ -39,9 +39,11 @@ public:
     void TEUnZipBtnClick();
 
     // Test hooks: the package file the next UnZip opens (empty: the dialog
-    // is cancelled), and where the modal warning goes.
+    // is cancelled), where the modal warning goes, and who answers the
+    // question whether an unprotected package is opened all the same.
     static void setNextPackageFileForTesting(std::optional<QString> path);
     static void setWarningSinkForTesting(std::function<void(const QString&)> sink);
+    static void setOpenAnywayHookForTesting(std::function<bool(const QString& question)> hook);
 
 signals:
     void busyChanged(bool busy);
@@ -54,8 +56,12 @@ private:
     void runInBackground(const QString& label, std::function<Result(const ZipPackage::Progress&)> work,
                          std::function<void(const Result&)> done);
     void setBusy(bool busy);
-    void unzipped(const ZipPackage::OpenResult& result, const QString& folder, const SymmetricInfo& aesBefore);
+    void unpack(const QString& file, const QString& folder, const PackageKey::Protection& protection,
+                const SymmetricInfo& aesBefore);
+    void unzipped(const ZipPackage::OpenResult& result, const QString& file, const QString& folder,
+                  const SymmetricInfo& aesBefore);
     void warn(const QString& text);
+    bool openAnyway(const QString& question);
     QString choosePackageFile();
 
     WorkbenchContext& m_context;

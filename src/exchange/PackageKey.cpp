@@ -25,8 +25,13 @@ namespace {
 const QString PassphraseScheme = QStringLiteral("PBKDF2-HMAC-SHA256 AES-256-GCM");
 const QString RecipientScheme = QStringLiteral("RSA-OAEP-SHA256");
 constexpr std::size_t SaltBytes = 16;
-constexpr std::size_t KeyBytes = 32;
-constexpr int PackageKeyChars = 16;
+constexpr std::size_t KekBytes = 32;
+constexpr int OpenKeyChars = 16;
+
+bool isProtectedKeyLength(std::size_t bytes)
+{
+    return bytes == static_cast<std::size_t>(FirstFormKeyBytes) || bytes == static_cast<std::size_t>(KeyBytes);
+}
 
 std::u16string toU16(const QString& s)
 {
@@ -98,23 +103,30 @@ cryvault::TAESGCM gcmFor(const std::vector<std::uint8_t>& key)
     return gcm;
 }
 
-Wiped derive(const QString& passphrase, const std::vector<std::uint8_t>& salt, std::uint32_t iterations)
+// The key that seals the package key; nothing when stopped.
+std::optional<Wiped> derive(const QString& passphrase, const std::vector<std::uint8_t>& salt, std::uint32_t iterations,
+                            const Stopped& stopped)
 {
     QByteArray utf8 = passphrase.toUtf8();
-    Wiped key{std::vector<std::uint8_t>(KeyBytes)};
-    cryvault::pbkdf2(cryvault::Sha256(256),
-                     std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
-                                                   static_cast<std::size_t>(utf8.size())),
-                     salt, iterations, key.bytes);
+    Wiped key{std::vector<std::uint8_t>(KekBytes)};
+    const bool done =
+        cryvault::pbkdf2(cryvault::Sha256(256),
+                         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
+                                                       static_cast<std::size_t>(utf8.size())),
+                         salt, iterations, key.bytes, stopped);
     cryvault::secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    if (!done)
+        return std::nullopt;
     return key;
 }
 
-QByteArray sealWithPassphrase(const QString& packageKey, const Protection& p)
+std::optional<QByteArray> sealWithPassphrase(const QString& packageKey, const Protection& p, const Stopped& stopped)
 {
     const auto salt = randomBytes(SaltBytes);
-    const Wiped kek = derive(p.passphrase, salt, p.iterations);
-    auto gcm = gcmFor(kek.bytes);
+    const auto kek = derive(p.passphrase, salt, p.iterations, stopped);
+    if (!kek)
+        return std::nullopt;
+    auto gcm = gcmFor(kek->bytes);
     const Wiped plain{keyBytes(packageKey)};
     cryvault::MemoryStream in(plain.bytes), out, tag;
     gcm.EncryptAndGenerateFromStream(in, out, nullptr, tag);
@@ -122,34 +134,45 @@ QByteArray sealWithPassphrase(const QString& packageKey, const Protection& p)
                                  hex(tag.bytes())});
 }
 
-std::optional<QString> unsealWithPassphrase(const QStringList& lines, const Protection& p, QString* problem)
+Unsealed failed(const QString& problem)
+{
+    Unsealed u;
+    u.problem = problem;
+    return u;
+}
+
+Unsealed unsealWithPassphrase(const QStringList& lines, const Protection& p, const Stopped& stopped)
 {
     bool ok = false;
     const uint iterations = lines.size() == 5 ? lines[1].toUInt(&ok) : 0;
     const auto salt = lines.size() == 5 ? unhex(lines[2], SaltBytes) : std::nullopt;
     const auto sealed = lines.size() == 5 ? unhex(lines[3], 0) : std::nullopt;
     const auto tag = lines.size() == 5 ? unhex(lines[4], 16) : std::nullopt;
-    if (lines.value(0) != PassphraseScheme || !ok || !salt || !sealed || !tag) {
-        *problem = QObject::tr("The package's key is damaged.");
-        return std::nullopt;
+    if (lines.value(0) != PassphraseScheme || !ok || !salt || !sealed || !tag)
+        return failed(QObject::tr("The package's key is damaged."));
+    if (iterations > MaxIterations)
+        return failed(QObject::tr("The package asks for %1 rounds of key derivation; more than %2 are refused, "
+                                  "as every attempt would keep this computer busy for a long time.")
+                          .arg(iterations)
+                          .arg(MaxIterations));
+    if (iterations < DefaultIterations)
+        return failed(QObject::tr("The package's key uses a key derivation this program does not accept."));
+    if (p.kind != Protection::Kind::Passphrase || p.passphrase.isEmpty())
+        return failed(QObject::tr("This package is protected with a passphrase."));
+    const auto kek = derive(p.passphrase, *salt, iterations, stopped);
+    if (!kek) {
+        Unsealed u = failed(QObject::tr("Cancelled."));
+        u.cancelled = true;
+        return u;
     }
-    if (iterations < DefaultIterations || iterations > MaxIterations) {
-        *problem = QObject::tr("The package's key uses a key derivation this program does not accept.");
-        return std::nullopt;
-    }
-    if (p.kind != Protection::Kind::Passphrase || p.passphrase.isEmpty()) {
-        *problem = QObject::tr("This package is protected with a passphrase.");
-        return std::nullopt;
-    }
-    const Wiped kek = derive(p.passphrase, *salt, iterations);
-    auto gcm = gcmFor(kek.bytes);
+    auto gcm = gcmFor(kek->bytes);
     cryvault::MemoryStream in(*sealed), out, tagStream(*tag);
-    if (gcm.DecryptAndVerifyFromStream(in, out, nullptr, tagStream) != 0 || out.size() != PackageKeyChars) {
-        *problem = QObject::tr("The passphrase does not open this package.");
-        return std::nullopt;
-    }
+    if (gcm.DecryptAndVerifyFromStream(in, out, nullptr, tagStream) != 0 || !isProtectedKeyLength(out.size()))
+        return failed(QObject::tr("The passphrase does not open this package."));
     const Wiped plain{out.bytes()};
-    return keyOfBytes(plain.bytes);
+    Unsealed u;
+    u.key = keyOfBytes(plain.bytes);
+    return u;
 }
 
 void setUpRsa(cryvault::TRSAEncSign& rsa, const RsaKey& key, bool forSealing)
@@ -180,16 +203,12 @@ QByteArray sealForRecipient(const QString& packageKey, const Protection& p)
     return InfoTextForm::encode({RecipientScheme, fromU16(sealedHex)});
 }
 
-std::optional<QString> unsealForRecipient(const QStringList& lines, const Protection& p, QString* problem)
+Unsealed unsealForRecipient(const QStringList& lines, const Protection& p)
 {
-    if (lines.size() != 2 || lines[0] != RecipientScheme || !unhex(lines[1], 0)) {
-        *problem = QObject::tr("The package's key is damaged.");
-        return std::nullopt;
-    }
-    if (p.kind != Protection::Kind::Recipient || p.rsa.modulus.isEmpty() || p.rsa.exponent.isEmpty()) {
-        *problem = QObject::tr("This package is protected for a recipient's RSA key: a private key is needed.");
-        return std::nullopt;
-    }
+    if (lines.size() != 2 || lines[0] != RecipientScheme || !unhex(lines[1], 0))
+        return failed(QObject::tr("The package's key is damaged."));
+    if (p.kind != Protection::Kind::Recipient || p.rsa.modulus.isEmpty() || p.rsa.exponent.isEmpty())
+        return failed(QObject::tr("This package is protected for a recipient's RSA key: a private key is needed."));
     const QString wrong = QObject::tr("The private key does not open this package.");
     try {
         cryvault::TRSAEncSign rsa;
@@ -198,17 +217,16 @@ std::optional<QString> unsealForRecipient(const QStringList& lines, const Protec
         const std::u16string sealed = convert.ConvertForm(toU16(lines[1].trimmed()), cryvault::TConvertType::hexa,
                                                           p.rsa.format);
         std::u16string opened = rsa.Decrypt(sealed);
-        const auto raw = unhex(fromU16(opened), PackageKeyChars);
+        const auto raw = unhex(fromU16(opened), 0);
         cryvault::secureWipe(opened.data(), opened.size() * sizeof(char16_t));
-        if (!raw) {
-            *problem = wrong;
-            return std::nullopt;
-        }
+        if (!raw || !isProtectedKeyLength(raw->size()))
+            return failed(wrong);
         const Wiped bytes{*raw};
-        return keyOfBytes(bytes.bytes);
+        Unsealed u;
+        u.key = keyOfBytes(bytes.bytes);
+        return u;
     } catch (const std::exception&) {
-        *problem = wrong;
-        return std::nullopt;
+        return failed(wrong);
     }
 }
 
@@ -216,7 +234,7 @@ std::optional<QString> unsealForRecipient(const QStringList& lines, const Protec
 
 QString newPackageKey(Protection::Kind kind)
 {
-    const Wiped bytes{randomBytes(PackageKeyChars)};
+    const Wiped bytes{randomBytes(kind == Protection::Kind::Open ? OpenKeyChars : KeyBytes)};
     QString key;
     for (std::uint8_t b : bytes.bytes) {
         if (kind == Protection::Kind::Open) {
@@ -244,30 +262,31 @@ QString memberName(Protection::Kind kind)
     return OpenMember;
 }
 
-QByteArray seal(const QString& packageKey, const Protection& protection, const Scrambler& scrambler)
+std::optional<QByteArray> seal(const QString& packageKey, const Protection& protection, const Scrambler& scrambler,
+                               const Stopped& stopped)
 {
     switch (protection.kind) {
     case Protection::Kind::Open: return InfoTextForm::encode({scrambler.ScrambleText(packageKey)});
-    case Protection::Kind::Passphrase: return sealWithPassphrase(packageKey, protection);
+    case Protection::Kind::Passphrase: return sealWithPassphrase(packageKey, protection, stopped);
     case Protection::Kind::Recipient: return sealForRecipient(packageKey, protection);
     }
-    return {};
+    return QByteArray();
 }
 
-std::optional<QString> unseal(const QString& member, const QByteArray& stored, const Protection& protection,
-                              const Scrambler& scrambler, QString* problem)
+Unsealed unseal(const QString& member, const QByteArray& stored, const Protection& protection,
+                const Scrambler& scrambler, const Stopped& stopped)
 {
     const QStringList lines = InfoTextForm::decode(stored);
     if (member == OpenMember) {
-        if (lines.isEmpty()) {
-            *problem = QObject::tr("The package's key is damaged.");
-            return std::nullopt;
-        }
-        return scrambler.UnscrambleText(lines[0]);
+        if (lines.isEmpty())
+            return failed(QObject::tr("The package's key is damaged."));
+        Unsealed u;
+        u.key = scrambler.UnscrambleText(lines[0]);
+        return u;
     }
     if (member == PassphraseMember)
-        return unsealWithPassphrase(lines, protection, problem);
-    return unsealForRecipient(lines, protection, problem);
+        return unsealWithPassphrase(lines, protection, stopped);
+    return unsealForRecipient(lines, protection);
 }
 
 std::optional<cryvault::TRSAKeyLength> keyLengthOf(const QString& modulus, cryvault::TConvertType format)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Scrambler;
@@ -24,8 +25,15 @@ inline const QString PassphraseMember = QStringLiteral("W8754PWD.Txt");
 inline const QString RecipientMember = QStringLiteral("W8754RSA.Txt");
 
 constexpr std::uint32_t DefaultIterations = 600000;
-// Beyond this a package would keep the opener busy for minutes.
-constexpr std::uint32_t MaxIterations = 20000000;
+// Beyond this a package would keep the opener busy for many seconds per
+// attempt; a package asking more is refused before any derivation.
+constexpr std::uint32_t MaxIterations = 10000000;
+
+// Package keys: 16 bytes in the first protected form, which sealed the
+// information text with AES-128; 32 in the current one, whose manifest is
+// sealed with AES-256-GCM.
+constexpr int FirstFormKeyBytes = 16;
+constexpr int KeyBytes = 32;
 
 // An RSA key as the RSA panel holds it: each number in the engine's byte
 // order and text form.
@@ -45,18 +53,31 @@ struct Protection {
 };
 
 // A fresh package key: 16 capital letters for an open package (as the AES
-// panel's Generate button makes them), 16 random bytes as characters for a
-// protected one. Raises ECryptoPack when the random source fails.
+// panel's Generate button makes them), KeyBytes random bytes as characters
+// for a protected one. Raises ECryptoPack when the random source fails.
 QString newPackageKey(Protection::Kind kind);
 
 QString memberName(Protection::Kind kind);
 
-// The stored form of the key member.
-QByteArray seal(const QString& packageKey, const Protection& protection, const Scrambler& scrambler);
+// Asked now and then during a passphrase's key derivation: true stops it.
+using Stopped = std::function<bool()>;
 
-// The package key from a key member, or nothing with the reason in *problem.
-std::optional<QString> unseal(const QString& member, const QByteArray& stored, const Protection& protection,
-                              const Scrambler& scrambler, QString* problem);
+// The stored form of the key member; nothing when stopped during the
+// derivation. Raises when the key cannot be sealed.
+std::optional<QByteArray> seal(const QString& packageKey, const Protection& protection, const Scrambler& scrambler,
+                               const Stopped& stopped = {});
+
+struct Unsealed {
+    std::optional<QString> key;
+    QString problem;        // why there is no key
+    bool cancelled = false; // stopped during the derivation
+};
+
+// The package key from a key member: FirstFormKeyBytes or KeyBytes
+// characters for a protected package (the caller decides which form it
+// expects), 16 letters for an open one.
+Unsealed unseal(const QString& member, const QByteArray& stored, const Protection& protection,
+                const Scrambler& scrambler, const Stopped& stopped = {});
 
 // The key length that fits a modulus in the given form; nothing when the
 // modulus is not 2048, 3072 or 4096 bits long.

@@ -2,6 +2,8 @@
 
 #include "InfoTextForm.h"
 
+#include "workbench/PanelControls.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,6 +75,13 @@ void setText(QWidget* panel, const char* name, const QString& value)
     control<QLineEdit>(panel, name)->setText(value);
 }
 
+// A file name from an information text is the sender's, not one the user
+// gave: a decryption into it asks before replacing a file.
+void setFileText(QWidget* panel, const char* name, const QString& value)
+{
+    PanelControls::setRecalledFileText(control<QLineEdit>(panel, name), value);
+}
+
 QStringList lines(const QWidget* panel, const char* name)
 {
     return InfoTextForm::memoLines(control<QPlainTextEdit>(panel, name)->toPlainText());
@@ -113,11 +122,11 @@ void fillSymmetric(QWidget* panel, Algorithm algorithm, const SymmetricInfo& inf
     setText(panel, n.key, info.key);
     setLines(panel, n.plainMemo, info.plainText);
     setLines(panel, n.encryptedMemo, info.encryptedText);
-    setText(panel, n.plainFile, info.plainFile);
-    setText(panel, n.encryptedFile, info.encryptedFile);
+    setFileText(panel, n.plainFile, info.plainFile);
+    setFileText(panel, n.encryptedFile, info.encryptedFile);
     if (n.tagMemo) {
         setLines(panel, n.tagMemo, info.tagText);
-        setText(panel, n.tagFile, info.tagFile);
+        setFileText(panel, n.tagFile, info.tagFile);
     }
 }
 

@@ -1,15 +1,18 @@
 #include "ZipPackage.h"
 
 #include "InfoTextForm.h"
+#include "PackageManifest.h"
 #include "Scrambler.h"
 
 #include "crypto/ByteStream.h"
 #include "crypto/SecureWipe.h"
 #include "crypto/aes/AesEncryption.h"
+#include "lan/ForeignNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStorageInfo>
@@ -125,7 +128,8 @@ QString refusalOfName(const QString& name)
 
 struct Member {
     zip_uint64_t index = 0;
-    QString name;
+    QString name;  // as the package names it
+    QString local; // the file it is unpacked to
     qint64 size = 0;
 };
 
@@ -175,9 +179,15 @@ Survey survey(zip_t* zip)
             s.refusal = QObject::tr("the member \"%1\" uses an unknown compression").arg(name);
             return s;
         }
-        const QString folded = name.toCaseFolded();
+        // Two members must not land on one file, whatever their spelling.
+        const QString local = unpackedName(name);
+        if (local.isEmpty()) {
+            s.refusal = QObject::tr("a member without a usable name");
+            return s;
+        }
+        const QString folded = local.toCaseFolded();
         if (seen.contains(folded)) {
-            s.refusal = QObject::tr("the name \"%1\" occurs twice").arg(name);
+            s.refusal = QObject::tr("the name \"%1\" occurs twice").arg(local);
             return s;
         }
         seen.insert(folded);
@@ -192,7 +202,7 @@ Survey survey(zip_t* zip)
             return s;
         }
         s.totalBytes += size;
-        s.members.append({index, name, size});
+        s.members.append({index, name, local, size});
     }
     return s;
 }
@@ -239,13 +249,19 @@ OpenResult refused(OpenResult::Status status, const QString& message)
     return r;
 }
 
+// The reasons quote member names as the package gives them: their control
+// and bidi characters must not act on the terminal or status line that
+// shows the reason.
 QString refusedText(const QString& why)
 {
-    return QObject::tr("The package was refused and nothing was unpacked: %1.").arg(why);
+    return QObject::tr("The package was refused and nothing was unpacked: %1.")
+        .arg(lan::withUnsafeCharactersReplaced(why));
 }
 
-// Streams one member into an open file, checking its real size and its CRC.
-QString extractMember(zip_t* zip, const Member& m, QFile& out, qint64& done, qint64 total, const Progress& progress)
+// Streams one member into an open file, checking its real size and its CRC,
+// and feeding digest when one is given.
+QString extractMember(zip_t* zip, const Member& m, QFile& out, qint64& done, qint64 total, const Progress& progress,
+                      PackageManifest::Digest* digest)
 {
     zip_file_t* file = zip_fopen_index(zip, m.index, 0);
     if (!file)
@@ -270,6 +286,8 @@ QString extractMember(zip_t* zip, const Member& m, QFile& out, qint64& done, qin
             problem = QObject::tr("the member \"%1\" is larger than it declares").arg(m.name);
             break;
         }
+        if (digest)
+            digest->add(buffer.data(), n);
         if (out.write(buffer.data(), n) != n) {
             problem = QObject::tr("\"%1\" cannot be written: %2").arg(m.name, out.errorString());
             break;
@@ -285,7 +303,85 @@ QString extractMember(zip_t* zip, const Member& m, QFile& out, qint64& done, qin
     return problem;
 }
 
+// The manifest's line for one result file: its size and digest as read now.
+std::optional<PackageManifest::Entry> entryOf(const QString& file, const Progress& progress, QString* problem)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *problem = QObject::tr("Cannot read the file \"%1\".").arg(file);
+        return std::nullopt;
+    }
+    PackageManifest::Digest digest;
+    std::vector<char> buffer(1 << 20);
+    qint64 size = 0;
+    for (;;) {
+        if (progress.cancelled())
+            return std::nullopt;
+        const qint64 n = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n < 0) {
+            *problem = QObject::tr("Cannot read the file \"%1\": %2").arg(file, in.errorString());
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        digest.add(buffer.data(), n);
+        size += n;
+    }
+    return PackageManifest::Entry{QFileInfo(file).fileName(), size, digest.result()};
+}
+
+// Why a package's members are not the ones its manifest lists, or empty.
+// Fills digests with the digest each member must have.
+QString listingProblem(const Survey& s, const PackageManifest::Contents& contents, Protection::Kind kind,
+                       const Member& keyMember, const QByteArray& keyBytes, QHash<QString, QByteArray>& digests)
+{
+    if (contents.protection != kind)
+        return QObject::tr("its manifest was made for another kind of protection");
+    QHash<QString, const PackageManifest::Entry*> listed;
+    for (const PackageManifest::Entry& e : contents.members) {
+        if (listed.contains(e.name))
+            return QObject::tr("its manifest lists \"%1\" twice").arg(e.name);
+        listed.insert(e.name, &e);
+    }
+    for (const Member& m : s.members) {
+        if (m.name == PackageManifest::Member)
+            continue;
+        const PackageManifest::Entry* e = listed.value(m.name);
+        if (!e)
+            return QObject::tr("the member \"%1\" was not packed by its maker").arg(m.name);
+        if (e->size != m.size)
+            return QObject::tr("the member \"%1\" was changed after packing").arg(m.name);
+        digests.insert(m.name, e->digest);
+    }
+    for (const PackageManifest::Entry& e : contents.members)
+        if (!digests.contains(e.name))
+            return QObject::tr("the member \"%1\" is missing").arg(e.name);
+    if (PackageManifest::digestOf(keyBytes) != digests.value(keyMember.name))
+        return QObject::tr("the member \"%1\" was changed after packing").arg(keyMember.name);
+    return {};
+}
+
+void wipe(QByteArray& bytes)
+{
+    cryvault::secureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+void wipe(QString& text)
+{
+    cryvault::secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
 } // namespace
+
+QString notProtectedText()
+{
+    return QObject::tr("This package is not protected: anyone could have made or changed it.");
+}
+
+QString unpackedName(const QString& memberName)
+{
+    return lan::withUnsafeCharactersReplaced(lan::withoutLeadingDots(memberName));
+}
 
 QString addedReport(int count, const QString& zipPath)
 {
@@ -323,8 +419,10 @@ QString unpackNameFor(const QString& packageFile)
 MakeResult make(const MakeRequest& request, const Scrambler& scrambler, const Progress& progress)
 {
     MakeResult result;
-    const QString member = PackageKey::memberName(request.protection.kind);
-    QSet<QString> names{InfoMember.toCaseFolded(), member.toCaseFolded()};
+    const Protection::Kind kind = request.protection.kind;
+    const bool isProtected = kind != Protection::Kind::Open;
+    const QString member = PackageKey::memberName(kind);
+    QSet<QString> names{InfoMember.toCaseFolded(), PackageManifest::Member.toCaseFolded(), member.toCaseFolded()};
     for (const QString& file : request.files) {
         const QFileInfo info(file);
         if (file.isEmpty() || !info.isFile() || !info.isReadable()) {
@@ -338,22 +436,54 @@ MakeResult make(const MakeRequest& request, const Scrambler& scrambler, const Pr
         }
         names.insert(name);
     }
-    if (request.protection.kind == Protection::Kind::Passphrase && request.protection.passphrase.isEmpty()) {
+    if (kind == Protection::Kind::Passphrase && request.protection.passphrase.isEmpty()) {
         result.message = QObject::tr("A protected package needs a passphrase.");
         return result;
     }
+    const auto cancelled = [&] {
+        result.cancelled = true;
+        result.message = QObject::tr("Zip cancelled; no package was written.");
+        return result;
+    };
 
-    QString packageKey = PackageKey::newPackageKey(request.protection.kind);
-    const QByteArray encryptedInfo = encryptInfo(request.info, packageKey);
-    QByteArray keyMember;
+    // An open package keeps the form peers and older copies read: the text
+    // under the package key in InfoMember. A protected one carries it in
+    // its manifest, which vouches for every other member.
+    QString packageKey = PackageKey::newPackageKey(kind);
+    std::optional<QByteArray> keyMember;
+    QByteArray textMember;
+    QString problem;
     try {
-        keyMember = PackageKey::seal(packageKey, request.protection, scrambler);
+        keyMember = PackageKey::seal(packageKey, request.protection, scrambler, [&] { return progress.cancelled(); });
+        if (keyMember && !isProtected) {
+            textMember = encryptInfo(request.info, packageKey);
+        } else if (keyMember) {
+            PackageManifest::Contents contents;
+            contents.protection = kind;
+            for (const QString& file : request.files) {
+                const auto entry = entryOf(file, progress, &problem);
+                if (!entry)
+                    break;
+                contents.members.append(*entry);
+            }
+            if (contents.members.size() == request.files.size()) {
+                contents.members.append({member, keyMember->size(), PackageManifest::digestOf(*keyMember)});
+                contents.info = request.info;
+                textMember = PackageManifest::seal(contents, packageKey, member);
+                wipe(contents.info);
+            }
+        }
     } catch (const std::exception& e) {
-        cryvault::secureWipe(packageKey.data(), static_cast<std::size_t>(packageKey.size()) * sizeof(QChar));
-        result.message = QObject::tr("The package key cannot be sealed: %1").arg(QString::fromUtf8(e.what()));
+        problem = QObject::tr("The package key cannot be sealed: %1").arg(QString::fromUtf8(e.what()));
+    }
+    wipe(packageKey);
+    if (!problem.isEmpty()) {
+        result.message = problem;
         return result;
     }
-    cryvault::secureWipe(packageKey.data(), static_cast<std::size_t>(packageKey.size()) * sizeof(QChar));
+    if (!keyMember || textMember.isEmpty())
+        return cancelled();
+    const QString textName = isProtected ? PackageManifest::Member : InfoMember;
 
     QDir().mkpath(QFileInfo(request.zipPath).absolutePath());
     int error = 0;
@@ -381,9 +511,9 @@ MakeResult make(const MakeRequest& request, const Scrambler& scrambler, const Pr
             return result;
         }
     }
-    if (!addSource(zip_source_buffer(zip.get(), encryptedInfo.constData(), static_cast<zip_uint64_t>(encryptedInfo.size()), 0),
-                   InfoMember)
-        || !addSource(zip_source_buffer(zip.get(), keyMember.constData(), static_cast<zip_uint64_t>(keyMember.size()), 0),
+    if (!addSource(zip_source_buffer(zip.get(), textMember.constData(), static_cast<zip_uint64_t>(textMember.size()), 0),
+                   textName)
+        || !addSource(zip_source_buffer(zip.get(), keyMember->constData(), static_cast<zip_uint64_t>(keyMember->size()), 0),
                       member)) {
         result.message = QObject::tr("Cannot assemble the package: %1").arg(QString::fromUtf8(zip_strerror(zip.get())));
         return result;
@@ -394,11 +524,10 @@ MakeResult make(const MakeRequest& request, const Scrambler& scrambler, const Pr
     // libzip writes a temporary file beside the package and renames it at
     // the end, so a failed or cancelled package leaves the old one whole.
     if (zip_close(zip.get()) != 0) {
-        const bool cancelled = zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_CANCELLED || progress.cancelled();
-        result.cancelled = cancelled;
-        result.message = cancelled ? QObject::tr("Zip cancelled; no package was written.")
-                                   : QObject::tr("Cannot write \"%1\": %2")
-                                         .arg(request.zipPath, QString::fromUtf8(zip_strerror(zip.get())));
+        if (zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_CANCELLED || progress.cancelled())
+            return cancelled();
+        result.message =
+            QObject::tr("Cannot write \"%1\": %2").arg(request.zipPath, QString::fromUtf8(zip_strerror(zip.get())));
         return result;
     }
     zip.release();
@@ -446,34 +575,75 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
             keyMember = m;
         }
     }
-    const Member* infoMember = memberNamed(s, InfoMember);
-    if (!keyMember || !infoMember)
+    const Protection::Kind kind = !keyMember                                     ? Protection::Kind::Open
+                                  : keyMember->name == PackageKey::OpenMember       ? Protection::Kind::Open
+                                  : keyMember->name == PackageKey::PassphraseMember ? Protection::Kind::Passphrase
+                                                                                    : Protection::Kind::Recipient;
+    const bool isProtected = kind != Protection::Kind::Open;
+    // A protected package carries its text in the manifest (format 2) or,
+    // made by an earlier version, in InfoMember without one.
+    const Member* manifestMember = isProtected ? memberNamed(s, PackageManifest::Member) : nullptr;
+    const Member* textMember = manifestMember ? manifestMember : memberNamed(s, InfoMember);
+    if (!keyMember || !textMember)
         return refused(Status::NotAPackage,
                        QObject::tr("The Zip File required is specific for Cryvault and must be created by Cryvault."));
-    if (keyMember->size > MaxKeyMemberBytes || infoMember->size > MaxInfoMemberBytes)
+    // Whoever gives a secret expects a package only its holders could make.
+    if (!isProtected && protection.kind != Protection::Kind::Open)
+        return refused(Status::Unprotected, notProtectedText());
+    if (keyMember->size > MaxKeyMemberBytes || textMember->size > MaxInfoMemberBytes)
         return refused(Status::Refused, refusedText(QObject::tr("its key or information member is oversized")));
 
-    const auto sealed = readMember(zip.get(), *keyMember);
-    const auto encrypted = readMember(zip.get(), *infoMember);
-    if (!sealed || !encrypted)
+    auto sealed = readMember(zip.get(), *keyMember);
+    auto text = readMember(zip.get(), *textMember);
+    if (!sealed || !text)
         return refused(Status::Refused, refusedText(QObject::tr("its key or information member is damaged")));
 
     OpenResult result;
-    result.protection = keyMember->name == PackageKey::OpenMember         ? Protection::Kind::Open
-                        : keyMember->name == PackageKey::PassphraseMember ? Protection::Kind::Passphrase
-                                                                          : Protection::Kind::Recipient;
-    QString problem;
-    auto packageKey = PackageKey::unseal(keyMember->name, *sealed, protection, scrambler, &problem);
-    if (!packageKey)
-        return refused(result.protection == Protection::Kind::Open ? Status::Refused : Status::Locked,
-                       problem + QLatin1Char(' ') + QObject::tr("Nothing was unpacked."));
-    auto info = decryptInfo(*encrypted, *packageKey);
-    cryvault::secureWipe(packageKey->data(), static_cast<std::size_t>(packageKey->size()) * sizeof(QChar));
-    if (!info)
-        return refused(result.protection == Protection::Kind::Open ? Status::Refused : Status::Locked,
-                       QObject::tr("The package's information cannot be decrypted. Nothing was unpacked."));
+    result.protection = kind;
+    auto unsealed = PackageKey::unseal(keyMember->name, *sealed, protection, scrambler,
+                                       [&] { return progress.cancelled(); });
+    if (unsealed.cancelled)
+        return refused(Status::Cancelled, QObject::tr("UnZip cancelled; nothing was unpacked."));
+    if (!unsealed.key)
+        return refused(isProtected ? Status::Locked : Status::Refused,
+                       unsealed.problem + QLatin1Char(' ') + QObject::tr("Nothing was unpacked."));
+    QString& packageKey = *unsealed.key;
+    // The key's length tells the form it was made for, so a manifest cannot
+    // be taken away to pass a package off as the first form.
+    if (isProtected && packageKey.size() != (manifestMember ? PackageKey::KeyBytes : PackageKey::FirstFormKeyBytes)) {
+        wipe(packageKey);
+        return refused(Status::Refused, refusedText(manifestMember ? QObject::tr("its manifest does not belong to its key")
+                                                                   : QObject::tr("its manifest is missing")));
+    }
+
+    QHash<QString, QByteArray> digests;
+    std::optional<QByteArray> info;
+    if (manifestMember) {
+        auto contents = PackageManifest::open(*text, packageKey, keyMember->name);
+        wipe(packageKey);
+        if (!contents)
+            return refused(Status::Refused,
+                           refusedText(QObject::tr("its manifest does not verify: the package was changed or damaged")));
+        info = contents->info;
+        wipe(contents->info);
+        const QString problem = listingProblem(s, *contents, kind, *keyMember, *sealed, digests);
+        if (!problem.isEmpty()) {
+            wipe(*info);
+            return refused(Status::Refused, refusedText(problem));
+        }
+    } else {
+        info = decryptInfo(*text, packageKey);
+        wipe(packageKey);
+        if (!info)
+            return refused(isProtected ? Status::Locked : Status::Refused,
+                           QObject::tr("The package's information cannot be decrypted. Nothing was unpacked."));
+        // The open form's warning, said whenever one is opened.
+        result.note = isProtected ? QObject::tr("This package was made in the first protected form: it is not "
+                                                "tamper-proof, so a change to its files would go unnoticed.")
+                                  : notProtectedText();
+    }
     result.info = InfoTextForm::decode(*info);
-    cryvault::secureWipe(info->data(), static_cast<std::size_t>(info->size()));
+    wipe(*info);
 
     // Space: what the members declare must fit, with room to spare.
     const QFileInfo target(folder);
@@ -486,34 +656,40 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
     if (target.exists() && !target.isDir())
         return refused(Status::Refused, QObject::tr("\"%1\" is a file, not a folder.").arg(folder));
     for (const Member& m : s.members)
-        if (QFileInfo(QDir(folder).filePath(m.name)).isDir())
-            return refused(Status::Refused, QObject::tr("\"%1\" is a folder in \"%2\".").arg(m.name, folder));
+        if (QFileInfo(QDir(folder).filePath(m.local)).isDir())
+            return refused(Status::Refused, QObject::tr("\"%1\" is a folder in \"%2\".").arg(m.local, folder));
 
     QTemporaryDir staging(QDir(parent).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".unpack-XXXXXX")));
     if (!staging.isValid())
         return refused(Status::Refused, QObject::tr("Cannot create a working folder in \"%1\".").arg(parent));
     qint64 done = 0;
     for (const Member& m : s.members) {
-        QFile out(QDir(staging.path()).filePath(m.name));
+        QFile out(QDir(staging.path()).filePath(m.local));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return refused(Status::Refused, QObject::tr("Cannot write \"%1\": %2").arg(m.name, out.errorString()));
-        const QString problemText = extractMember(zip.get(), m, out, done, s.totalBytes, progress);
+            return refused(Status::Refused, QObject::tr("Cannot write \"%1\": %2").arg(m.local, out.errorString()));
+        const bool vouched = digests.contains(m.name);
+        PackageManifest::Digest digest;
+        const QString problemText =
+            extractMember(zip.get(), m, out, done, s.totalBytes, progress, vouched ? &digest : nullptr);
         out.close();
         if (problemText == u"cancelled")
             return refused(Status::Cancelled, QObject::tr("UnZip cancelled; nothing was unpacked."));
         if (!problemText.isEmpty())
             return refused(Status::Refused, refusedText(problemText));
+        if (vouched && digest.result() != digests.value(m.name))
+            return refused(Status::Refused,
+                           refusedText(QObject::tr("the member \"%1\" was changed after packing").arg(m.name)));
     }
     if (!QDir().mkpath(folder))
         return refused(Status::Refused, QObject::tr("Cannot create the folder \"%1\".").arg(folder));
     for (const Member& m : s.members) {
         std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(QDir(staging.path()).filePath(m.name)).toStdString(),
-                                QFile::encodeName(QDir(folder).filePath(m.name)).toStdString(), ec);
+        std::filesystem::rename(QFile::encodeName(QDir(staging.path()).filePath(m.local)).toStdString(),
+                                QFile::encodeName(QDir(folder).filePath(m.local)).toStdString(), ec);
         if (ec)
             return refused(Status::Refused, QObject::tr("Cannot place \"%1\" in \"%2\": %3")
-                                                .arg(m.name, folder, QString::fromStdString(ec.message())));
-        result.extracted << m.name;
+                                                .arg(m.local, folder, QString::fromStdString(ec.message())));
+        result.extracted << m.local;
     }
     result.status = Status::Opened;
     return result;

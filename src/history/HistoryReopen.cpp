@@ -65,12 +65,13 @@ void fillSymmetric(const SymmetricNames& names, const HistoryRecord& record, QWi
 {
     const QString algorithm = algorithmName(names.algorithm);
     control<QLineEdit>(panels, names.key)->setText(textOf(record.Key));
-    control<QLineEdit>(panels, names.plainFile)->setText(textOf(record.OrgFilePath));
-    control<QLineEdit>(panels, names.encryptedFile)->setText(textOf(record.DstFilePath));
+    // The recorded source may have changed since: a decryption into it asks first.
+    PanelControls::setRecalledFileText(control<QLineEdit>(panels, names.plainFile), textOf(record.OrgFilePath));
+    PanelControls::setRecalledFileText(control<QLineEdit>(panels, names.encryptedFile), textOf(record.DstFilePath));
     PanelControls::setMemoText(control<QPlainTextEdit>(panels, names.plainMemo), textOf(record.OrgMemo));
     PanelControls::setMemoText(control<QPlainTextEdit>(panels, names.encryptedMemo), textOf(record.EncMemo));
     if (names.tagFile)
-        control<QLineEdit>(panels, names.tagFile)->setText(textOf(record.ExtraField));
+        PanelControls::setRecalledFileText(control<QLineEdit>(panels, names.tagFile), textOf(record.ExtraField));
     control<QComboBox>(panels, names.mode)->setCurrentIndex(FindModeIndex(textOf(record.Mode), algorithm));
     control<QComboBox>(panels, names.format)->setCurrentIndex(FindFormatIndex(textOf(record.Format), algorithm));
     // SPECK records keep the selector's position itself as their key length.

@@ -5,8 +5,9 @@
 #include "OwnerOnlyFile.h"
 #include "SecretColumn.h"
 
-#include "crypto/Charset.h"
+#include "core/SqliteBusy.h"
 #include "crypto/RandomSource.h"
+#include "viewers/TextFileContent.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStringDecoder>
 #include <QVariant>
 
 #include <stdexcept>
@@ -83,9 +83,11 @@ std::optional<QString> textOf(const QVariant& value)
     return value.toString();
 }
 
-// A text source's lines: a byte-order mark selects the encoding; without one
-// the text is in the 8-bit code page. Lines are joined by CR LF. A file that
-// has grown beyond limit since its size was looked at is not read whole.
+// A text source's lines, read as the View Files window reads them: a
+// byte-order mark selects the encoding; without one, UTF-8 when the bytes
+// are valid UTF-8, else the 8-bit code page. Lines are joined by CR LF. A
+// file that has grown beyond limit since its size was looked at is not read
+// whole.
 std::optional<QString> readTextLines(const QString& path, qint64 limit)
 {
     QFile file(path);
@@ -94,18 +96,9 @@ std::optional<QString> readTextLines(const QString& path, qint64 limit)
     const QByteArray bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
-    QString text;
-    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*encoding);
-        text = decoder.decode(bytes);
-    } else {
-        text.reserve(bytes.size());
-        for (const char byte : bytes)
-            text += QChar(cryvault::charset::fromWindows1252(static_cast<std::uint8_t>(byte)));
-    }
+    QString text = TextFileContent::decode(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text.replace(u'\n', QStringLiteral("\r\n"));
@@ -167,10 +160,14 @@ QSqlDatabase HistoryStore::database() const
     return QSqlDatabase::database(m_connection, false);
 }
 
-void HistoryStore::openConnection()
+void HistoryStore::openConnection(bool readOnly)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(filePath());
+    // Read-only, the store is somebody else's for now: a read it cannot have
+    // at once shows nothing rather than holding up the window once more.
+    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0")
+                                  : SqliteBusy::connectOptions());
     if (!db.open())
         throw sqlFailure("The history store cannot be opened", db.lastError());
 }
@@ -185,6 +182,7 @@ void HistoryStore::closeConnection()
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_open = false;
+    m_readOnly = false;
 }
 
 void HistoryStore::OpenHistoryStore()
@@ -195,11 +193,19 @@ void HistoryStore::OpenHistoryStore()
     const QString path = filePath();
     if (!QFile::exists(path) && !OwnerOnlyFile::createEmpty(path))
         throw std::runtime_error("The history store cannot be created: " + path.toStdString());
-    // A store made by an older build may be readable by others; it holds keys.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A store or key file made by an older build, or copied in, may be
+    // readable by others; both open every key of the history.
+    for (const char* name : {FileName, KeyFileName})
+        if (OwnerOnlyFile::narrow(QDir(m_folder).filePath(QLatin1String(name))))
+            m_report.narrowedFiles << QLatin1String(name);
 
     openConnection();
     switch (inspect()) {
+    case Contents::Locked:
+        // Somebody else's for now: setting it aside would lose what they
+        // are writing and hide the user's history.
+        openReadOnly();
+        return;
     case Contents::Ours:
         break;
     case Contents::Foreign:
@@ -221,9 +227,14 @@ void HistoryStore::OpenHistoryStore()
 HistoryStore::Contents HistoryStore::inspect() const
 {
     QSqlQuery query(database());
+    // A read that fails because another program holds the file locked says
+    // nothing about what the file is.
+    const auto failed = [&query] {
+        return SqliteBusy::isBusy(query.lastError()) ? Contents::Locked : Contents::Foreign;
+    };
     // Not an SQLite file at all: the first read fails.
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        return Contents::Foreign;
+        return failed();
     QStringList tables;
     while (query.next())
         tables << query.value(0).toString();
@@ -231,10 +242,14 @@ HistoryStore::Contents HistoryStore::inspect() const
         return Contents::Empty;
     if (!tables.contains(QStringLiteral("History")) || !tables.contains(QStringLiteral("StoreInfo")))
         return Contents::Foreign;
-    if (info(FormatName) != FormatTag)
+    query.prepare(QStringLiteral("SELECT Value FROM StoreInfo WHERE Name = ?"));
+    query.addBindValue(FormatName);
+    if (!query.exec())
+        return failed();
+    if (!query.next() || query.value(0).toByteArray() != FormatTag)
         return Contents::Foreign;
     if (!query.exec(QStringLiteral("PRAGMA table_info(History)")))
-        return Contents::Foreign;
+        return failed();
     int position = 0;
     while (query.next()) {
         if (position >= static_cast<int>(std::size(Columns)) ||
@@ -314,35 +329,79 @@ void HistoryStore::setInfo(const QString& name, const QByteArray& value)
     exec(query, "The history store cannot be written");
 }
 
+void HistoryStore::openReadOnly()
+{
+    closeConnection();
+    openConnection(true);
+    m_open = true;
+    m_readOnly = true;
+    m_report.inUse = true;
+    // The key is only read: a store that cannot be written never gets one.
+    if (!readRecordedKey(QString::fromLatin1(info(StoreIdName)), QString::fromLatin1(info(KeySourceName)),
+                         info(KeyCheckName))) {
+        m_key.clear();
+        m_report.keysUnavailable = true;
+    }
+}
+
+void HistoryStore::refuseWhenReadOnly(const char* what) const
+{
+    if (m_readOnly)
+        throw std::runtime_error(std::string("The history is in use by another program: ") + what);
+}
+
+// The key of an existing store comes from where it was put; a source that
+// cannot be reached now never leads to a second key.
+bool HistoryStore::readRecordedKey(const QString& storeId, const QString& recordedSource, const QByteArray& keyCheck)
+{
+    if (recordedSource.isEmpty())
+        return false;
+    for (const auto& source : m_keySources) {
+        if (source->name() != recordedSource)
+            continue;
+        if (source->read(storeId, m_key) == HistoryKeySource::Result::Found &&
+            SecretColumn::open(m_key, 0, KeyCheckName, keyCheck) == KeyCheckText) {
+            m_report.usesFileKey = recordedSource == QLatin1String("file");
+            return true;
+        }
+    }
+    return false;
+}
+
 void HistoryStore::obtainKey()
 {
-    QSqlQuery pragmas(database());
-    // Deleted records are overwritten in the file, not merely unlinked, and
-    // a commit reaches the disk before the call returns.
-    for (const char* pragma : {"PRAGMA secure_delete = ON", "PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"})
-        if (!pragmas.exec(QLatin1String(pragma)))
-            throw sqlFailure("The history store cannot be set up", pragmas.lastError());
-    // A statement still open would keep every later commit from completing.
-    pragmas.finish();
+    bool locked = false;
+    {
+        QSqlQuery pragmas(database());
+        // Deleted records are overwritten in the file, not merely unlinked,
+        // and a commit reaches the disk before the call returns.
+        for (const char* pragma :
+             {"PRAGMA secure_delete = ON", "PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"}) {
+            if (pragmas.exec(QLatin1String(pragma)))
+                continue;
+            // Locked by another program since the store was looked at.
+            locked = SqliteBusy::isBusy(pragmas.lastError());
+            if (!locked)
+                throw sqlFailure("The history store cannot be set up", pragmas.lastError());
+            break;
+        }
+        // A statement still open would keep every later commit from completing.
+        pragmas.finish();
+    }
+    if (locked) {
+        openReadOnly();
+        return;
+    }
 
     const QString storeId = QString::fromLatin1(info(StoreIdName));
     const QString recordedSource = QString::fromLatin1(info(KeySourceName));
     const QByteArray keyCheck = info(KeyCheckName);
 
     if (!recordedSource.isEmpty()) {
-        // The key of an existing store comes from where it was put; a source
-        // that cannot be reached now never leads to a second key.
-        for (const auto& source : m_keySources) {
-            if (source->name() != recordedSource)
-                continue;
-            if (source->read(storeId, m_key) == HistoryKeySource::Result::Found &&
-                SecretColumn::open(m_key, 0, KeyCheckName, keyCheck) == KeyCheckText) {
-                m_report.usesFileKey = recordedSource == QLatin1String("file");
-                return;
-            }
+        if (!readRecordedKey(storeId, recordedSource, keyCheck)) {
+            m_key.clear();
+            m_report.keysUnavailable = true;
         }
-        m_key.clear();
-        m_report.keysUnavailable = true;
         return;
     }
 
@@ -407,7 +466,7 @@ qint64 HistoryStore::writeRecordWithoutSource(const HistoryWrite& write)
 
 bool HistoryStore::keepSourceContent(qint64 id, const QString& sourcePath, const SourceContent& content)
 {
-    if (!m_open || !m_key.isSet() || (!content.photo && !content.memo))
+    if (!m_open || m_readOnly || !m_key.isSet() || (!content.photo && !content.memo))
         return false;
     QSqlDatabase db = database();
     if (!db.transaction())
@@ -448,6 +507,7 @@ qint64 HistoryStore::writeRecord(const HistoryWrite& write, const SourceContent&
 {
     if (!m_open)
         throw std::runtime_error("The history store is not open.");
+    refuseWhenReadOnly("the encryption was not recorded in the history.");
     if (!m_key.isSet())
         throw std::runtime_error("The history key is not available; the encryption was not recorded in the history.");
 
@@ -538,6 +598,7 @@ bool HistoryStore::deleteRecord(qint64 id)
 {
     if (!m_open)
         return false;
+    refuseWhenReadOnly("the entry was not deleted.");
     QSqlDatabase db = database();
     if (!db.transaction())
         throw sqlFailure("The history entry cannot be deleted", db.lastError());
@@ -574,8 +635,13 @@ QList<qint64> HistoryStore::ids() const
     QSqlQuery query(database());
     query.setForwardOnly(true);
     // The field names are checked against the table's columns in setOrder.
-    if (!query.exec(QStringLiteral("SELECT ID FROM History ORDER BY %1").arg(orderBy.join(QStringLiteral(", ")))))
+    if (!query.exec(QStringLiteral("SELECT ID FROM History ORDER BY %1").arg(orderBy.join(QStringLiteral(", "))))) {
+        // A store opened read-only because another program holds it shows
+        // nothing while that program keeps it locked.
+        if (m_readOnly && SqliteBusy::isBusy(query.lastError()))
+            return result;
         throw sqlFailure("The history cannot be read", query.lastError());
+    }
     while (query.next())
         result << query.value(0).toLongLong();
     return result;

@@ -52,6 +52,13 @@ public:
         bool keysUnavailable = false;
         // A file that was no history store of ours, kept under this name.
         QString keptAsidePath;
+        // Another program held the store locked longer than the wait for a
+        // lock: it was left as it is and opened read-only. The list shows
+        // what can be read; nothing new is recorded or deleted.
+        bool inUse = false;
+        // The store or key file ("EncrpHist.cds", "EncrpHist.key") that
+        // others could read and that is now its owner's alone.
+        QStringList narrowedFiles;
     };
 
     // The desktop's secret store first, then the key file in folder.
@@ -66,11 +73,16 @@ public:
 
     // Opens "EncrpHist.cds" in the folder, making an empty store when there
     // is none; a file that is not a history store is kept aside under a new
-    // name and an empty store started. Throws when no store can be had.
+    // name and an empty store started. A store another program holds locked
+    // is opened read-only instead, and never set aside. Throws when no store
+    // can be had.
     void OpenHistoryStore();
     const OpenReport& openReport() const { return m_report; }
     QString filePath() const;
     bool isOpen() const { return m_open; }
+    // Opened read-only because another program held the store: writes and
+    // deletions throw.
+    bool isReadOnly() const { return m_readOnly; }
 
     // Records one file encryption: the record with exactly this source and
     // destination path (case-sensitive) is updated in place and keeps its ID;
@@ -110,13 +122,16 @@ public:
     std::optional<HistoryRecord> record(qint64 id) const;
 
 private:
-    void openConnection();
+    void openConnection(bool readOnly = false);
     void closeConnection();
-    enum class Contents { Empty, Ours, Foreign };
+    enum class Contents { Empty, Ours, Foreign, Locked };
     Contents inspect() const;
     void keepAside();
     void createSchema();
     void obtainKey();
+    bool readRecordedKey(const QString& storeId, const QString& recordedSource, const QByteArray& keyCheck);
+    void openReadOnly();
+    void refuseWhenReadOnly(const char* what) const;
     QByteArray info(const QString& name) const;
     void setInfo(const QString& name, const QByteArray& value);
     qint64 writeRecord(const HistoryWrite& write, const SourceContent& content);
@@ -126,6 +141,7 @@ private:
     KeySources m_keySources;
     QString m_connection;
     bool m_open = false;
+    bool m_readOnly = false;
     StoreKey m_key;
     OpenReport m_report;
     QStringList m_order;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -119,6 +120,17 @@ QString HistoryTab::keysUnavailableNotice()
     return tr("The history key is not available: entries cannot be reopened or recorded.");
 }
 
+QString HistoryTab::inUseNotice()
+{
+    return tr("History is in use by another program: it is shown read-only.");
+}
+
+QString HistoryTab::narrowedNotice(const QStringList& fileNames)
+{
+    return tr("%1 could be read by other users of this computer; it is now readable by you alone.")
+        .arg(fileNames.join(QStringLiteral(", ")));
+}
+
 void HistoryTab::OpenHistoryStore()
 {
     m_store.setPictureReader(&readPictureAsPng);
@@ -127,10 +139,18 @@ void HistoryTab::OpenHistoryStore()
     if (!report.keptAsidePath.isEmpty())
         ErrorReport::show(tr("The history file could not be read. It was kept as %1 and a new, empty history "
                              "was started.").arg(report.keptAsidePath));
-    if (report.keysUnavailable)
-        m_context.setStatus(keysUnavailableNotice());
-    else if (report.usesFileKey)
-        m_context.setStatus(fileKeyNotice());
+    // One line says all: what limits the history first, then what was done.
+    QStringList notes;
+    if (report.inUse)
+        notes << inUseNotice();
+    else if (report.keysUnavailable)
+        notes << keysUnavailableNotice();
+    if (!report.narrowedFiles.isEmpty())
+        notes << narrowedNotice(report.narrowedFiles);
+    if (notes.isEmpty() && report.usesFileKey)
+        notes << fileKeyNotice();
+    if (!notes.isEmpty())
+        m_context.setStatus(notes.join(u' '));
     if (m_store.count() > 0)
         RefreshHistoryList();
 }
@@ -141,10 +161,14 @@ void HistoryTab::RefreshHistoryList()
 }
 
 qint64 HistoryTab::WriteHistoryRecord(const QString& sourcePath, const QString& destinationPath, const QString& mode,
-                                      const QString& format, const QString& keyLength, const QString& key)
+                                      const QString& format, const QString& keyLength, const QString& key,
+                                      std::optional<Algorithm> panel)
 {
+    if (m_store.isReadOnly())
+        throw std::runtime_error(
+            tr("History is in use by another program: this encryption was not recorded.").toStdString());
     HistoryWrite write{sourcePath, destinationPath, mode, format, keyLength, key, {}, {}, {}, {}};
-    HistoryReopen::takePanelState(m_context.currentAlgorithm(), m_context.panels, write);
+    HistoryReopen::takePanelState(panel.value_or(m_context.currentAlgorithm()), m_context.panels, write);
     const qint64 id = m_store.writeRecordWithoutSource(write);
     if (HistoryStore::keepsSourceContent(sourcePath))
         keepSourceLater(id, sourcePath);
@@ -227,6 +251,10 @@ void HistoryTab::TDeleteBtnClick()
     const std::optional<int> row = selectedRow();
     if (!row)
         return;
+    if (m_store.isReadOnly()) {
+        m_context.setStatus(inUseNotice());
+        return;
+    }
     const QString destination = m_model->index(*row).data(HistoryListModel::DstFilePathRole).toString();
     const QString question = tr("Do You want to Delete this Entry from the History - ") + destination + QStringLiteral(" ? ");
     if (ask(question) == QMessageBox::No)

@@ -43,12 +43,14 @@ public:
     // Opens the store, fills the list and tells the user what opening found.
     void OpenHistoryStore();
     void RefreshHistoryList();
-    // Records a file encryption of the active panel (its encrypted text, tag
-    // file or RSA keys come from the panel); callers refresh the list after.
-    // The record is written at once; a picture or text source is read off
-    // the window's thread and kept in it when that read ends.
+    // Records a file encryption of `panel`, the active one when not given
+    // (its encrypted text, tag file or RSA keys come from that panel);
+    // callers refresh the list after. The record is written at once; a
+    // picture or text source is read off the window's thread and kept in it
+    // when that read ends.
     qint64 WriteHistoryRecord(const QString& sourcePath, const QString& destinationPath, const QString& mode,
-                              const QString& format, const QString& keyLength, const QString& key);
+                              const QString& format, const QString& keyLength, const QString& key,
+                              std::optional<Algorithm> panel = std::nullopt);
     // At least one entry stays in view however small the window gets; the
     // list otherwise takes the tab's height.
     void sizeHistoryList(int height);
@@ -63,6 +65,8 @@ public:
 
     static QString fileKeyNotice();
     static QString keysUnavailableNotice();
+    static QString inUseNotice();
+    static QString narrowedNotice(const QStringList& fileNames);
 
 private:
     void TSelectBtnClick();

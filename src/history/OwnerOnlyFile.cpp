@@ -32,6 +32,17 @@ bool createEmpty(const QString& path)
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly);
 }
 
+bool narrow(const QString& path)
+{
+    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile file(path);
+    if (!file.exists() || (file.permissions() & Others) == 0)
+        return false;
+    return file.setPermissions(OwnerOnly) && (file.permissions() & Others) == 0;
+}
+
 bool writeWhole(const QString& path, const QByteArray& content)
 {
     const QString temporary = temporaryName(path);

@@ -11,6 +11,10 @@ namespace OwnerOnlyFile {
 // Creates an empty file with owner-only permissions; false when it exists
 // already or cannot be made.
 bool createEmpty(const QString& path);
+// Takes group's and others' access away from an existing file; true when it
+// had any and now has none. A missing file, or one already its owner's
+// alone, gives false.
+bool narrow(const QString& path);
 // Writes the file whole, through a temporary file beside it that is renamed
 // over the target on success; an existing file is left as it was on failure.
 bool writeWhole(const QString& path, const QByteArray& content);

@@ -1,5 +1,7 @@
 #include "ReceivedFileSaver.h"
 
+#include "ForeignNames.h"
+#include "ReceiveTemporaries.h"
 #include "ResourceDescription.h"
 #include "WireFormat.h"
 
@@ -30,10 +32,7 @@ bool taken(const QString& path)
 
 QString ReceivedFileSaver::savedName(const QString& name)
 {
-    QString plain = ResourceDescription::plainFileName(name);
-    while (plain.startsWith(u'.'))
-        plain.remove(0, 1);
-    return plain.trimmed();
+    return withoutLeadingDots(ResourceDescription::plainFileName(name)).trimmed();
 }
 
 QString ReceivedFileSaver::numberedName(const QString& savedName, int number)
@@ -60,7 +59,7 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
     // Written under a name of its own first (created exclusively, so a link
     // planted under it is not followed), then given its name without
     // replacing anything.
-    QTemporaryFile file(dir.filePath(QStringLiteral(".cryvault-receiving-XXXXXX")));
+    QTemporaryFile file(ReceiveTemporaries::savingTemplate(dir.path()));
     if (!file.open()) {
         result.error = file.errorString();
         return result;

@@ -4,6 +4,7 @@
 #include "TetheringAppProfile.h"
 #include "WireFormat.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 #include <QUuid>
@@ -46,6 +47,11 @@ TetheringManager::~TetheringManager()
     stopEngine();
     m_thread.quit();
     m_thread.wait();
+    // Resources that arrived while the engine stopped are still queued for
+    // this manager: taken now, with nobody to hand them to, so that their
+    // files go with them.
+    m_closing = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     for (TetheringAppProfile* profile : std::as_const(m_profiles))
         profile->m_manager = nullptr;
 }
@@ -307,9 +313,11 @@ void TetheringManager::onResourceArrived(const QString& profileText, const QStri
                                          qint64 size)
 {
     ReceivedResource resource{description, senderIdentifier, senderText, size,
-                              ReceivedResource::openReceivedFile(path)};
-    if (!resource.stream)
+                              m_closing ? nullptr : ReceivedResource::openReceivedFile(path)};
+    if (!resource.stream) {
+        QFile::remove(path);
         return;
+    }
     for (TetheringAppProfile* profile : std::as_const(m_profiles)) {
         if (profile->enabled() && profile->text() == profileText) {
             emit profile->resourceReceived(resource);

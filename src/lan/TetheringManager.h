@@ -112,6 +112,7 @@ private:
     QString m_text = FamilyManagerText;
     LanSettings m_settings;
     bool m_enabled = false;
+    bool m_closing = false; // the manager is being destroyed
     QString m_error;
     QString m_identifier;
     quint16 m_listenPort = 0;

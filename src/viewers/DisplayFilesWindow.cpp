@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QToolButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -80,6 +81,7 @@ DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* par
     toolbar->addWidget(m_view);
     toolbar->addWidget(m_help);
     toolbar->addStretch(1);
+    toolbar->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(WindowMargin, WindowMargin, WindowMargin, WindowMargin);
@@ -108,6 +110,7 @@ void DisplayFilesWindow::buildToolbar()
     m_forward = captionToolButton(this, "DisplayForwardBtn", tr("Forward"), tr("The next fifty files"));
     m_view = captionToolButton(this, "DisplayViewBtn", tr("View"), tr("Show the selected picture"));
     m_help = captionToolButton(this, "DisplayHelpBtn", tr("Help"), tr("Show help"));
+    m_close = captionToolButton(this, "DisplayCloseBtn", tr("Close"), tr("Close this window (Esc)"));
     m_auto = new QCheckBox(tr("Display Photo every Click"), this);
     m_auto->setObjectName(QStringLiteral("CHKAUTO"));
     m_auto->setAccessibleName(m_auto->text());
@@ -118,12 +121,15 @@ void DisplayFilesWindow::buildToolbar()
     connect(m_forward, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { ForwardBtnClick(); }); });
     connect(m_view, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { ViewBtnClick(); }); });
     connect(m_help, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { HelpBtnClick(); }); });
+    connect(m_close, &QToolButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void DisplayFilesWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ErrorReport::run([&] { openFor(m_context.mainStatus ? m_context.mainStatus() : QString()); });
+    ErrorReport::run([&] { openFor(m_context.shownFolder ? m_context.shownFolder() : QString()); });
 }
 
 void DisplayFilesWindow::hideEvent(QHideEvent* event)
@@ -134,11 +140,12 @@ void DisplayFilesWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void DisplayFilesWindow::openFor(const QString& statusText)
+void DisplayFilesWindow::openFor(const QString& folderOrFile)
 {
-    const QString folder = BrowserRules::displayFolderOf(statusText);
+    const QString folder = BrowserRules::displayFolderOf(folderOrFile);
     if (folder.isEmpty())
         return;
+    m_folder = folder;
     if (m_cancel)
         m_cancel->store(true);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
@@ -181,7 +188,7 @@ void DisplayFilesWindow::fillPage()
     }
     prefetchNextPage();
     m_tiles->scrollToTop();
-    setStatusText(m_context.mainStatus ? m_context.mainStatus() : QString());
+    setStatusText(m_folder);
     emit pageFilled();
 }
 

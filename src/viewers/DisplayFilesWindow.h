@@ -27,14 +27,16 @@ struct WorkingState;
 struct DisplayFilesContext {
     const WorkingState& state;
     const FileTypeCatalogue& fileTypes;
-    std::function<QString()> mainStatus;              // Label1's text
+    // The folder to show: the one the Select tab's tiles show (a file's
+    // path stands for its folder).
+    std::function<QString()> shownFolder;
     std::function<void(const QString&)> selectFile;   // into ListBox1, Encrypt tab in front
     std::function<void(const QString&)> viewPicture;  // View Files, Photos tab
     std::function<void()> showHelp;
 };
 
-// The Display Files window: the files of the folder the main window's
-// status line names, fifty to a page, pictures as thumbnails. The folder is
+// The Display Files window: the files of the folder the Select tab's tiles
+// show, fifty to a page, pictures as thumbnails; Close or Escape ends it. The folder is
 // listed and the thumbnails decoded off the window's thread; thumbnails are
 // kept per file and modification time, so paging back is immediate, and the
 // next page is decoded ahead while the user looks at this one.
@@ -44,9 +46,9 @@ public:
     explicit DisplayFilesWindow(DisplayFilesContext context, QWidget* parent = nullptr);
     ~DisplayFilesWindow() override;
 
-    // Lists the folder the status text names and shows its first page; a
+    // Lists the folder (or a file's folder) and shows its first page; a
     // blank text keeps what the window showed.
-    void openFor(const QString& statusText);
+    void openFor(const QString& folderOrFile);
 
     void PriorBtnClick();
     void ForwardBtnClick();
@@ -85,6 +87,7 @@ private:
     QToolButton* m_forward = nullptr;
     QToolButton* m_view = nullptr;
     QToolButton* m_help = nullptr;
+    QToolButton* m_close = nullptr;
     QCheckBox* m_auto = nullptr;
     QListView* m_tiles = nullptr;
     QLabel* m_status = nullptr;
@@ -93,6 +96,7 @@ private:
     ThumbnailLoader* m_loader = nullptr;
     ThumbnailCache m_cache;
 
+    QString m_folder; // the folder listed
     std::vector<FolderEntry> m_files; // WkArr
     DisplayPaging m_paging;
     bool m_listing = false;

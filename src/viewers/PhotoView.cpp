@@ -32,6 +32,11 @@ void PhotoView::setMessage(const QString& message)
     setWidgetResizable(true);
 }
 
+QString PhotoView::message() const
+{
+    return m_picture.isNull() ? m_label->text() : QString();
+}
+
 void PhotoView::clear()
 {
     setMessage(QString());

@@ -16,6 +16,8 @@ public:
     // Shown instead of a picture, such as why a file could not be read.
     void setMessage(const QString& message);
     void clear();
+    // The message shown instead of a picture, empty while a picture shows.
+    QString message() const;
 
     bool isFitted() const { return m_fitted; }
     void toggleFit();

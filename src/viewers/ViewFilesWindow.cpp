@@ -1,9 +1,11 @@
 #include "ViewFilesWindow.h"
 
+#include "MediaControls.h"
 #include "PhotoView.h"
 #include "TextFileContent.h"
 
 #include "browser/FileTypeCatalogue.h"
+#include "browser/PictureFile.h"
 #include "core/ErrorReport.h"
 
 #include <QAudioOutput>
@@ -13,7 +15,6 @@
 #include <QFutureWatcher>
 #include <QGestureEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
@@ -31,25 +32,10 @@ namespace {
 constexpr int InitialWidth = 427;
 constexpr int InitialHeight = 524;
 
-struct PictureResult {
-    QImage picture;
-    QString error;
-};
-
 struct TextResult {
     std::shared_ptr<QTextDocument> document;
     QString error;
 };
-
-PictureResult readPicture(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return {{}, reader.errorString()};
-    return {std::move(picture), {}};
-}
 
 // The document is built here, off the window's thread, and handed over to
 // the window's thread ready for the view; only its layout is made there.
@@ -169,23 +155,17 @@ void ViewFilesWindow::buildTabs()
     m_video->installEventFilter(this);
     for (Qt::GestureType gesture : {Qt::TapGesture, Qt::TapAndHoldGesture})
         m_video->grabGesture(gesture);
-    m_mediaMessage = new QLabel(media);
-    m_mediaMessage->setObjectName(QStringLiteral("MediaMessage"));
-    m_mediaMessage->setWordWrap(true);
-    m_mediaMessage->hide();
-    auto* mediaLayout = new QVBoxLayout(media);
-    mediaLayout->setContentsMargins(0, 0, 0, 0);
-    mediaLayout->addWidget(m_video, 1);
-    mediaLayout->addWidget(m_mediaMessage);
-
     m_player = new QMediaPlayer(this);
     m_player->setVideoOutput(m_video);
     // Always an audio output, even with no sound device: without one the
     // player cannot open a sound file at all.
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& message) { mediaError(error, message); });
+    m_mediaControls = new MediaControls(m_player, m_audio, media);
+    auto* mediaLayout = new QVBoxLayout(media);
+    mediaLayout->setContentsMargins(0, 0, 0, 0);
+    mediaLayout->addWidget(m_video, 1);
+    mediaLayout->addWidget(m_mediaControls);
 
     media->setObjectName(QStringLiteral("TabMultimedia"));
     m_tabs->addTab(m_photo, tr("Photos"));
@@ -217,13 +197,13 @@ void ViewFilesWindow::showPicture(const QString& path)
     showTab(Tab::Photos);
     const quint64 request = ++m_pictureRequest;
     ++m_pending;
-    runOffThread<PictureResult>(this, [path] { return readPicture(path); },
-                                [this, request, path](const PictureResult& result) {
+    runOffThread<PictureFile::Result>(this, [path] { return PictureFile::read(path); },
+                                [this, request, path](const PictureFile::Result& result) {
                                     --m_pending;
                                     if (request != m_pictureRequest)
                                         return;
                                     if (result.picture.isNull())
-                                        m_photo->setMessage(tr("This picture cannot be shown: %1").arg(result.error));
+                                        m_photo->setMessage(result.error);
                                     else
                                         m_photo->setPicture(result.picture);
                                     emit pictureShown(path);
@@ -263,7 +243,6 @@ void ViewFilesWindow::playMedia(const QString& path)
 {
     remember(Tab::Multimedia, path);
     showTab(Tab::Multimedia);
-    m_mediaMessage->hide();
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
@@ -353,12 +332,4 @@ void ViewFilesWindow::togglePlayback()
         m_player->stop();
     else if (!m_player->source().isEmpty())
         m_player->play();
-}
-
-void ViewFilesWindow::mediaError(QMediaPlayer::Error error, const QString& message)
-{
-    if (error == QMediaPlayer::NoError)
-        return;
-    m_mediaMessage->setText(tr("This file cannot be played: %1").arg(message));
-    m_mediaMessage->show();
 }

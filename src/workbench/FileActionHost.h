@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Algorithm.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,12 +9,15 @@
 
 class TaskStrip;
 
-// The file settings a history record keeps, as the panel's selectors show them.
+// The file settings a history record keeps, as the panel's selectors show
+// them when the action starts, and that panel: the user may switch to
+// another one while a file is being encrypted.
 struct FileRecordSettings {
     QString mode;
     QString format;
     QString keyLength;
     QString key;
+    Algorithm panel = Algorithm::AES;
 };
 
 // What the file buttons reach outside their panel: the batch box and the

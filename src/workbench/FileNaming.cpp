@@ -38,6 +38,21 @@ QString dialogFolderOf(const QString& fieldText)
     return last < 0 ? fieldText : fieldText.left(last + 1);
 }
 
+QString keepBothName(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const qsizetype dot = path.lastIndexOf(u'.');
+    // A dot inside a folder's name or leading the file's name starts no extension.
+    const bool extension = dot > separator + 1;
+    const QString stem = extension ? path.left(dot) : path;
+    const QString suffix = extension ? path.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + suffix;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
 namespace {
 
 Step aesEncryption(const Fields& fields, bool useEncExtension)

@@ -46,6 +46,12 @@ QString dialogFolderOf(const QString& fieldText);
 // empty: no file was named): the name and what to do.
 QString missingFileMessage(const QString& path);
 
+// The name "Keep both" gives a new file instead of replacing the existing
+// one at path: "note (1).txt", "note (2).txt", ... the first that is free.
+// The number goes before the last extension; a name whose only dot leads
+// it (".profile") takes it at the end.
+QString keepBothName(const QString& path);
+
 // Throw Refused with the panel's words when the request cannot be run.
 Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension);
 Step decryptionStep(Cipher cipher, const Fields& fields);

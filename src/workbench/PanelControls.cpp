@@ -158,6 +158,27 @@ void setMemoText(QPlainTextEdit* memo, const QString& text)
     memo->setPlainText(lines);
 }
 
+namespace {
+constexpr const char* RecalledTextProperty = "cryvaultRecalledText";
+} // namespace
+
+void setRecalledFileText(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setProperty(RecalledTextProperty, text);
+}
+
+bool isRecalledFileText(const QLineEdit* field)
+{
+    const QVariant recalled = field->property(RecalledTextProperty);
+    return recalled.isValid() && recalled.toString() == field->text();
+}
+
+void forgetRecalledFileText(QLineEdit* field)
+{
+    field->setProperty(RecalledTextProperty, QVariant());
+}
+
 void onClick(QAbstractButton* button, std::function<void()> handler)
 {
     QObject::connect(button, &QAbstractButton::clicked, button,

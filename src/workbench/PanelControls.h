@@ -35,6 +35,14 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy);
 QString memoText(const QPlainTextEdit* memo);
 void setMemoText(QPlainTextEdit* memo, const QString& text);
 
+// A file field's text that the application put there (a reopened history
+// entry, the names a finished file run shows): the field holds a name the
+// user did not give for the next action. Typing or choosing a file names it
+// again (forgetRecalledFileText).
+void setRecalledFileText(QLineEdit* field, const QString& text);
+bool isRecalledFileText(const QLineEdit* field);
+void forgetRecalledFileText(QLineEdit* field);
+
 // Handlers run inside the general error report.
 void onClick(QAbstractButton* button, std::function<void()> handler);
 // A panel operation: also keeps the panel's status line up to date.

@@ -250,7 +250,7 @@ void RsaPanel::RSASavFleBtnClick()
     if (host && host->writeRecord) {
         host->writeRecord(path, path,
                           {m_type->currentText(), m_format->currentText(), m_keyLength->currentText().left(KeyLengthDigits),
-                           m_modulus->text()});
+                           m_modulus->text(), Algorithm::RSA});
         if (host->refreshHistory)
             host->refreshHistory();
     }

@@ -123,6 +123,8 @@ private:
     bool fileChecked(const FileChecks& checks, QLineEdit* field);
     FileNaming::Fields fileFields() const;
     void showFileFields(const FileNaming::Fields& fields);
+    void showFinishedFileFields(const FileNaming::Fields& fields);
+    bool settleExistingOutput(FileNaming::Step& step);
     void runNextFile();
     void startFileTask(const FileNaming::Step& step);
     void endFileRun(const QString& message);

@@ -3,6 +3,7 @@
 // every engine call as a task off the window's thread.
 #include "SymmetricPanel.h"
 
+#include "ExistingFileQuestion.h"
 #include "PanelControls.h"
 #include "TaskStrip.h"
 
@@ -93,6 +94,8 @@ void SymmetricPanel::wireFileControls()
     enter(m_encryptedFile, false);
     m_plainFile->installEventFilter(this);
     m_encryptedFile->installEventFilter(this);
+    for (QLineEdit* field : {m_plainFile, m_encryptedFile})
+        connect(field, &QLineEdit::textEdited, this, [field] { forgetRecalledFileText(field); });
 }
 
 bool SymmetricPanel::eventFilter(QObject* watched, QEvent* event)
@@ -116,11 +119,12 @@ void SymmetricPanel::fileFieldDoubleClick(QLineEdit* field)
     if (m_algorithm == Algorithm::AESGCM && field == m_encryptedFile)
         host->dialogFolder = FileNaming::dialogFolderOf(field->text());
     field->setText(host->chooseForField());
+    forgetRecalledFileText(field);
 }
 
 FileRecordSettings SymmetricPanel::recordSettings() const
 {
-    return {m_mode->currentText(), m_format->currentText(), m_keyLength->currentText(), m_key->text()};
+    return {m_mode->currentText(), m_format->currentText(), m_keyLength->currentText(), m_key->text(), m_algorithm};
 }
 
 bool SymmetricPanel::fileChecked(const FileChecks& checks, QLineEdit* field)
@@ -150,6 +154,40 @@ void SymmetricPanel::showFileFields(const FileNaming::Fields& fields)
     m_encryptedFile->setText(fields.destination);
     if (m_tagFile)
         m_tagFile->setText(fields.tag);
+}
+
+// After a run the fields name what it read and wrote; none of them is a name
+// the user gave for the next action.
+void SymmetricPanel::showFinishedFileFields(const FileNaming::Fields& fields)
+{
+    setRecalledFileText(m_plainFile, fields.source);
+    setRecalledFileText(m_encryptedFile, fields.destination);
+    if (m_tagFile)
+        setRecalledFileText(m_tagFile, fields.tag);
+}
+
+// A decryption replaces an existing file without asking only when the user
+// named it in the plain field for this action; a name the application put
+// there (a reopened history entry, the source just encrypted) or derived
+// may be the user's original. False when the user cancels.
+bool SymmetricPanel::settleExistingOutput(FileNaming::Step& step)
+{
+    if (!FileNaming::fileExists(step.output))
+        return true;
+    if (step.output == m_plainFile->text() && !isRecalledFileText(m_plainFile))
+        return true;
+    const QString keptAs = FileNaming::keepBothName(step.output);
+    switch (ExistingFileQuestion::ask(this, step.output, keptAs)) {
+    case ExistingFileQuestion::Answer::Replace:
+        return true;
+    case ExistingFileQuestion::Answer::KeepBoth:
+        step.output = keptAs;
+        step.done.source = keptAs;
+        return true;
+    case ExistingFileQuestion::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void SymmetricPanel::encryptFileClick()
@@ -211,6 +249,10 @@ void SymmetricPanel::runNextFile()
         try {
             step = run->encrypt ? FileNaming::encryptionStep(cipher, fileFields(), m_context.state.USEENCEXT_FLG)
                                 : FileNaming::decryptionStep(cipher, fileFields());
+            if (!run->encrypt && !step.skip && !settleExistingOutput(step)) {
+                endFileRun(tr("Nothing was decrypted; %1 was left as it was.").arg(step.output));
+                return;
+            }
             showFileFields(step.now);
             // A batch passes over a list entry that is gone; a single file
             // that is not there is said so.
@@ -259,7 +301,7 @@ void SymmetricPanel::startFileTask(const FileNaming::Step& step)
                            : tr("The file cannot be decrypted: the file or the key is wrong."));
             return;
         }
-        showFileFields(step.done);
+        showFinishedFileFields(step.done);
         ++run->done;
         run->bytes += QFileInfo(step.input).size();
         run->lastInput = step.input;

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
 
@@ -131,6 +132,13 @@ void checkWindow(QWidget* window, const QString& where, QStringList& problems)
         if (const auto* list = qobject_cast<const QListView*>(w))
             for (const QString& entry : clippedEntries(list))
                 problems << where + ": " + entry;
+        // A tool bar that is too narrow hides its last actions behind an
+        // overflow button: out of sight and a click further away.
+        if (const auto* bar = qobject_cast<const QToolBar*>(w)) {
+            const auto* overflow = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+            if (overflow && overflow->isVisible())
+                problems << where + ": " + bar->objectName() + " hides actions in an overflow menu";
+        }
     }
     const QString folder = qEnvironmentVariable("CRYVAULT_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {

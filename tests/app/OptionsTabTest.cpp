@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/OptionsTab.h"
 #include "app/StyleApplier.h"
+#include "app/StyleCatalogue.h"
 #include "core/ErrorReport.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -20,6 +22,10 @@
 #include <QtTest>
 
 #include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -46,6 +52,38 @@ QSqlRecord storedRecord(const QString& folder, int* rows = nullptr)
     return record;
 }
 
+// The processor time this process has used, all its threads, in milliseconds.
+qint64 processCpuMilliseconds()
+{
+#if defined(Q_OS_UNIX)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) { return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+#else
+    return 0;
+#endif
+}
+
+// Every look a user can choose: "built-in N" of the Options tab, or a style
+// file of the Select Style window by name.
+QStringList everyLook()
+{
+    QStringList looks;
+    for (int i = 0; i < StyleCatalogue::builtInNames().size(); ++i)
+        looks << QStringLiteral("built-in %1").arg(i);
+    looks << StyleCatalogue::styleFileNames();
+    return looks;
+}
+
+bool applyLook(const QString& look, const WorkingState& state)
+{
+    if (look.startsWith(QLatin1String("built-in ")))
+        return StyleApplier::applyBuiltIn(look.mid(9).toInt());
+    return StyleApplier::applyStyleFile(int(StyleCatalogue::styleFileNames().indexOf(look)),
+                                        StyleApplier::styleFolder(state.STYLE_PATH));
+}
+
 } // namespace
 
 class OptionsTabTest : public QObject {
@@ -68,6 +106,9 @@ private slots:
     void closingStoresTheGeometry();
     void controlsAreNamedForAssistiveTools();
     void sampleShowsTheChosenColourUnderALook();
+    void shownOptionsTabIsIdle_data();
+    void shownOptionsTabIsIdle();
+    void closeRequestEndsUnderEveryLook();
 
 private:
     template <typename T>
@@ -113,6 +154,7 @@ void OptionsTabTest::init()
 
 void OptionsTabTest::cleanup()
 {
+    qApp->setStyleSheet(QString());
     m_window.reset();
     m_root.reset();
     ErrorReport::setSinkForTesting({});
@@ -525,6 +567,56 @@ void OptionsTabTest::sampleShowsTheChosenColourUnderALook()
         }
     qApp->setStyleSheet(QString());
     QVERIFY2(red > 10, qPrintable(QString("%1 red pixels").arg(red)));
+}
+
+void OptionsTabTest::shownOptionsTabIsIdle_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::newRow("desktop look") << QString();
+    for (const char* look : {"Dark", "BlackLarge", "Light"})
+        QTest::newRow(look) << QString(look);
+    QTest::newRow("built-in Jet") << QString("built-in 3");
+}
+
+// Shown and left alone, the Options tab does nothing: less than 5 % of a core
+// over two seconds, measured as the processor time of the whole process.
+void OptionsTabTest::shownOptionsTabIsIdle()
+{
+    QFETCH(QString, look);
+    if (!look.isEmpty())
+        QVERIFY2(applyLook(look, m_window->state()), qPrintable(look));
+    m_window->showTab(MainWindow::MainTab::Options);
+    QVERIFY(control<QWidget>("ListBox4")->isVisible());
+    // The look's first layout and the start's background work end first.
+    QTest::qWait(1000);
+
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 before = processCpuMilliseconds();
+    QTest::qWait(2000);
+    const qint64 used = processCpuMilliseconds() - before;
+    const qint64 elapsed = wall.elapsed();
+    QVERIFY2(used * 100 < elapsed * 5,
+             qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(used).arg(elapsed)));
+}
+
+// A close request ends the window within two seconds under every look, with
+// the Options tab in front.
+void OptionsTabTest::closeRequestEndsUnderEveryLook()
+{
+    for (const QString& look : everyLook()) {
+        QVERIFY2(applyLook(look, m_window->state()), qPrintable(look));
+        m_window->show();
+        m_window->showTab(MainWindow::MainTab::Options);
+        QTest::qWait(100);
+        QSignalSpy closed(m_window.get(), &MainWindow::closed);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, m_window.get(), &QWidget::close);
+        QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, 2000);
+        QVERIFY2(clock.elapsed() < 2000 && !m_window->isVisible(),
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(look).arg(clock.elapsed())));
+    }
 }
 
 QTEST_MAIN(OptionsTabTest)

@@ -1,5 +1,6 @@
 #include "app/ApplicationWindows.h"
 #include "app/MainWindow.h"
+#include "browser/ColourContrast.h"
 #include "browser/FileTypeCatalogue.h"
 #include "browser/FolderTreeModel.h"
 #include "browser/SelectTab.h"
@@ -314,16 +315,22 @@ void SelectTabTest::toggleCycle()
         QCOMPARE(tiles->isHidden(), expect.treeShown);
         QCOMPARE(h.displayOpened, expect.opened);
     }
-    // The tree draws its nodes in the tile font colour.
-    QCOMPARE(tree->palette().color(QPalette::Text).rgba(), h.state.FONT_COLOR);
+    // The tree draws its nodes in the tile font colour where that is
+    // readable on its background, else in black or white.
+    const QColor treeText = tree->palette().color(QPalette::Text);
+    const QColor treeBase = tree->palette().color(QPalette::Base);
+    QVERIFY(ColourContrast::ratio(treeText, treeBase) >= ColourContrast::Readable);
+    QCOMPARE(treeText, ColourContrast::readableOn(QColor::fromRgba(h.state.FONT_COLOR), treeBase));
 
     // An open picture window ends the cycle early: tiles, then the tree.
     h.displayOpen = true;
     h.tab.TSTogBtnClick();
     QVERIFY(tree->isHidden());
     QCOMPARE(h.displayOpened, 2);
+    h.state.FONT_COLOR = 0xFF000080; // navy reads well on the tree's white: kept
     h.tab.TSTogBtnClick();
     QVERIFY(!tree->isHidden());
+    QCOMPARE(tree->palette().color(QPalette::Text).rgba(), h.state.FONT_COLOR);
 }
 
 void SelectTabTest::treeFollowsTheFolderAndFiltersByMasks()

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -75,6 +76,10 @@ private slots:
     void viewOpensTheSelectedEntry();
     void viewWithTheExternalViewer();
     void viewFilesSelectAddsToTheList();
+    void theListGrowsWithTheWindow_data();
+    void theListGrowsWithTheWindow();
+    void deleteAfterAClickRemovesThatEntry();
+    void removeInTheMenuTakesTheEntryUnderIt();
 };
 
 void SelectedFilesTest::cleanup()
@@ -345,6 +350,90 @@ void SelectedFilesTest::viewFilesSelectAddsToTheList()
     fresh.show();
     QTest::mouseClick(child<QPushButton>(fresh, "ViewSelectBtn"), Qt::LeftButton);
     QCOMPARE(window.encryptTab()->selectedFiles()->entries().size(), 1);
+}
+
+// How many entries are wholly in view.
+int rowsInView(QListWidget* list)
+{
+    int rows = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
+            ++rows;
+    }
+    return rows;
+}
+
+void SelectedFilesTest::theListGrowsWithTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+    QTest::newRow("default") << QSize(427, 524) << 3 << 4;
+    QTest::newRow("large") << QSize(1280, 900) << 10 << 16;
+}
+
+void SelectedFilesTest::theListGrowsWithTheWindow()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    ShownWindow shown;
+    for (int i = 0; i < 30; ++i)
+        shown.window.AddItemtoListBox1(QString("/files/entry-%1.txt").arg(i));
+    shown.window.resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    QTRY_COMPARE(shown.window.size(), size);
+    QCoreApplication::processEvents();
+    const int rows = rowsInView(shown.list);
+    QVERIFY2(rows >= least && rows <= most, qPrintable(QString::number(rows)));
+    // The panels keep the larger part of the page.
+    QVERIFY(child<QTabWidget>(shown.window, "TabControl2")->height() > 2 * shown.list->height());
+}
+
+// The click puts the entry into the file field and the focus goes there;
+// Delete still removes the entry, as long as it would not edit the field.
+void SelectedFilesTest::deleteAfterAClickRemovesThatEntry()
+{
+    ShownWindow shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    for (const char* path : {"/a/1.txt", "/a/2.txt", "/a/3.txt"})
+        shown.window.AddItemtoListBox1(path);
+    SelectedFilesList* files = shown.window.encryptTab()->selectedFiles();
+    auto* field = child<QLineEdit>(shown.window, "AEEdit1");
+    clickEntry(shown.list, 1);
+    QCOMPARE(field->text(), QString("/a/2.txt"));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(files->entries(), (QStringList{"/a/1.txt", "/a/3.txt"}));
+    QCOMPARE(field->text(), QString("/a/2.txt"));
+
+    // Editing the field: Delete edits, the list stays.
+    clickEntry(shown.list, 0);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QString("a/1.txt"));
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(files->entries(), (QStringList{"/a/1.txt", "/a/3.txt"}));
+}
+
+void SelectedFilesTest::removeInTheMenuTakesTheEntryUnderIt()
+{
+    ShownWindow shown;
+    for (const char* path : {"/a/1.txt", "/a/2.txt", "/a/3.txt"})
+        shown.window.AddItemtoListBox1(path);
+    shown.list->setCurrentRow(0);
+    const QPoint at = shown.list->visualItemRect(shown.list->item(2)).center();
+    emit shown.list->customContextMenuRequested(at);
+    auto* menu = shown.list->findChild<QMenu*>("SelectedFilesMenu");
+    QVERIFY(menu);
+    auto* remove = menu->findChild<QAction*>("RemoveEntry");
+    QVERIFY(remove);
+    QCOMPARE(remove->text(), QString("Remove"));
+    remove->trigger();
+    QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(), (QStringList{"/a/1.txt", "/a/2.txt"}));
+    menu->close();
 }
 
 QTEST_MAIN(SelectedFilesTest)

@@ -2,6 +2,7 @@
 // the service's token file in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +73,11 @@ protected:
         fs::remove_all(m_base);
     }
 
-    CliRun cloud(const std::vector<std::string>& args, const std::string& service = "dropbox")
+    // environment: assignments for the shell to put before the command.
+    CliRun cloud(const std::vector<std::string>& args, const std::string& service = "dropbox",
+                 const std::string& environment = "")
     {
-        std::string command = quoted(CRYVAULT_CLI_PATH) + " cloud";
+        std::string command = environment + quoted(CRYVAULT_CLI_PATH) + " cloud";
         for (const auto& arg : args)
             command += " " + quoted(arg);
         command += " --service " + quoted(service) + " --config-dir " + quoted((m_base / "start").string());
@@ -161,6 +164,43 @@ TEST_F(CloudCli, FailuresAndUsage)
         EXPECT_EQ(r.out, "") << shown;
     }
     EXPECT_FALSE(fs::exists(m_base / "n.bin"));
+}
+
+// A name is whatever anyone who shares a folder with the user chose: ls
+// shows each item on one line of its own, and nothing in a name reaches the
+// terminal as a control. rclone's local backend shows a control character
+// of a file name as its Unicode control picture (U+240A for a newline), so
+// a stand-in for rclone turns the pictures back into the characters, as a
+// service whose names may hold them (Dropbox, Google Drive) lists them.
+TEST_F(CloudCli, ListingEscapesHostileNames)
+{
+    const fs::path bin = m_base / "bin";
+    fs::create_directories(bin);
+    std::array<char, 4096> real{};
+    FILE* which = popen("command -v rclone", "r");
+    ASSERT_NE(which, nullptr);
+    const std::string rclone(real.data(), std::fread(real.data(), 1, real.size(), which));
+    pclose(which);
+    writeFile(bin / "rclone", "#!/bin/sh\n"
+                              "listing=$(" + quoted(rclone.substr(0, rclone.find('\n'))) + " \"$@\")\n"
+                              "status=$?\n"
+                              "printf '%s\\n' \"$listing\" | sed -e 's/\u240a/\\\\n/g' -e 's/\u241b/\\\\u001b/g' "
+                              "-e 's/\u2407/\\\\u0007/g'\n"
+                              "exit $status\n");
+    fs::permissions(bin / "rclone", fs::perms::owner_all);
+    fs::create_directories(m_base / "remote" / "shared");
+    writeFile(m_base / "remote" / "shared" / "x\nf 1 2024-01-01T00:00:00Z forged.txt", "a");
+    writeFile(m_base / "remote" / "shared" / "\x1b]0;owned\x07\x1b[2Jtitle.txt", "b");
+
+    const CliRun listing = cloud({"ls", "shared"}, "dropbox", "PATH=" + quoted(bin.string()) + ":\"$PATH\" ");
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 2) << listing.out;
+    for (const char control : {'\x1b', '\x07'})
+        EXPECT_EQ(listing.out.find(control), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find(" shared/x\\u000af 1 2024-01-01T00:00:00Z forged.txt\n"), std::string::npos)
+        << listing.out;
+    EXPECT_NE(listing.out.find(" shared/\\u001b]0;owned\\u0007\\u001b[2Jtitle.txt\n"), std::string::npos)
+        << listing.out;
 }
 
 } // namespace

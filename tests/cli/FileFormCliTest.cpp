@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Key = "0123456789abcdef";
+
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
 const std::string Iv = "fedcba9876543210";
 
 // Reads a FIFO on a thread while a writer runs. The test holds a write end
@@ -381,4 +389,96 @@ TEST_F(FileFormCli, InputsAreReadToTheirEnd)
     const CliRun empty = run({"sha3", "hash", "--text", ""});
     EXPECT_EQ(hash.status, 0);
     EXPECT_NE(hash.out, empty.out);
+}
+
+// `chmod 600 secret.enc; cryvault-cli ... decrypt` gives a plain text only
+// its owner can read: a new output is no more open than its source (a file
+// or the standard input), limited by the umask, whether it is written
+// unnamed or under a temporary name.
+TEST_F(FileFormCli, NewOutputsAreNoMoreOpenThanTheirSource)
+{
+    const mode_t previousMask = ::umask(022);
+    write("plain", std::string(5000, 'p'));
+    ASSERT_EQ(run({"aes", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("aes.enc")}).status, 0);
+    ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("gcm.enc"), "--tag",
+                   path("gcm.tag")}).status, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // "S" is the source, "O" the output
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {"aes decrypt", {"aes", "decrypt", "--key", Key, "--in", "S", "--out", "O"}, "aes.enc"},
+        {"gcm decrypt", {"gcm", "decrypt", "--key", Key, "--in", "S", "--out", "O", "--tag", path("gcm.tag")},
+         "gcm.enc"},
+        {"gcm encrypt's tag", {"gcm", "encrypt", "--key", Key, "--in", "S", "--out", path("x.enc"), "--tag", "O"},
+         "plain"},
+        {"speck encrypt", {"speck", "encrypt", "--key", Key, "--in", "S", "--out", "O"}, "plain"},
+    };
+    for (const bool named : {false, true}) {
+        if (named)
+            ::setenv("CRYVAULT_NAMED_TEMPORARIES", "1", 1);
+        for (const Case& c : cases) {
+            for (const mode_t mode : {0600, 0640, 0644}) {
+                SCOPED_TRACE(std::string(c.what) + (named ? " named" : "") + " from " + octal(mode));
+                fs::remove(m_dir / "out");
+                ASSERT_EQ(::chmod(path(c.source).c_str(), mode), 0);
+                std::vector<std::string> args = c.args;
+                for (auto& arg : args)
+                    arg = arg == "S" ? path(c.source) : arg == "O" ? path("out") : arg;
+                ASSERT_EQ(run(args).status, 0);
+                struct stat st {};
+                ASSERT_EQ(::stat(path("out").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, mode);
+            }
+        }
+        // The standard input through a pipe is its owner's only.
+        fs::remove(m_dir / "out");
+        ASSERT_EQ(::chmod(path("plain").c_str(), 0644), 0);
+        const std::string piped = "cat " + quoted(path("plain")) + " | " + quoted(CRYVAULT_CLI_PATH)
+                                  + " aes encrypt --key " + Key + " --in - --out " + quoted(path("out"));
+        ASSERT_EQ(std::system(piped.c_str()), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path("out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << (named ? "named" : "unnamed");
+        ::unsetenv("CRYVAULT_NAMED_TEMPORARIES");
+    }
+    ::umask(077);
+    ASSERT_EQ(::chmod(path("plain").c_str(), 0644), 0);
+    fs::remove(m_dir / "out");
+    ASSERT_EQ(run({"salsa", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("out")}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the umask narrows it further";
+    ::umask(previousMask);
+}
+
+// A named temporary is its owner's alone from its first byte, even when the
+// output will be readable by others, so that nobody opens it on the way.
+TEST_F(FileFormCli, NamedTemporaryIsOwnerOnlyWhileWritten)
+{
+    const mode_t previousMask = ::umask(022);
+    {
+        std::ofstream out(m_dir / "plain", std::ios::binary);
+        const std::string block(1 << 20, 't');
+        for (int i = 0; i < 160; ++i)
+            out << block;
+    }
+    ASSERT_EQ(::chmod(path("plain").c_str(), 0644), 0);
+    const std::vector<std::string> before = names();
+    WatchedRun encrypting({"aes", "encrypt", "--mode", "ctr", "--key", Key, "--in", path("plain"), "--out",
+                           path("plain.enc"), "--progress"},
+                          true);
+    ASSERT_TRUE(encrypting.waitForProgress(5, 90)) << "the encryption ended before it could be looked at";
+    const std::vector<std::string> during = names();
+    ASSERT_EQ(during.size(), before.size() + 1);
+    for (const std::string& name : during) {
+        if (name.find(".part-") == std::string::npos)
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(encrypting.stopWith(SIGTERM), SIGTERM);
+    ::umask(previousMask);
 }

@@ -81,6 +81,7 @@ private slots:
     void unusableApplicationKeyStopsTheConnection();
     void withoutTokensTheSignInStartsAndCanBeCancelled();
     void disconnectWithClearTokensForgetsThem();
+    void signingInToAnotherServiceSaysSo();
 
 private:
     // Serves the remote, writes the token file and connects.
@@ -460,6 +461,36 @@ void CloudBrowserTest::disconnectWithClearTokensForgetsThem()
     m_browser->disconnectService(true);
     QVERIFY(!readBytes(m_w->tokenFile()).contains("AT-keep-out"));
     QVERIFY(readBytes(m_w->tokenFile()).contains("type = webdav"));
+}
+
+// Dropbox was connected, then Google Drive asks for a sign-in: the line no
+// longer says "Connected to Dropbox" but what is going on now.
+void CloudBrowserTest::signingInToAnotherServiceSaysSo()
+{
+    FakeHttpServer oauth([](const FakeHttpServer::Request&) {
+        return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
+    });
+    QVERIFY(writeTokenFile(m_w->start, "gdrive.ini",
+                           {{"type", "drive"}, {"auth_url", oauth.baseUrl() + "/authorize"},
+                            {"token_url", oauth.baseUrl() + "/token"}}));
+    QVERIFY(QFile::setPermissions(QDir(m_w->start).filePath("gdrive.ini"), QFile::ReadOwner | QFile::WriteOwner));
+    CloudSettings settings;
+    settings.retries = 1;
+    settings.lowLevelRetries = 1;
+    CONNECT_BROWSER(settings);
+    m_browser->disconnectService(false);
+    m_browser->chooseService(CloudBrowser::GoogleDriveTag);
+    QSignalSpy address(m_browser.get(), &CloudBrowser::signInAddress);
+    m_browser->connectService();
+    QCOMPARE(lastMessage(), QString("Connecting to GDrive..."));
+    QVERIFY(QTest::qWaitFor([&] { return !address.isEmpty() || m_browser->state() == CloudBrowser::State::Disconnected; },
+                            20000));
+    QVERIFY2(!address.isEmpty(), qPrintable(m_messages.join(" | ")));
+    QCOMPARE(m_browser->state(), CloudBrowser::State::SigningIn);
+    QCOMPARE(lastMessage(), QString("Sign in to GDrive in your web browser; it is not connected until then."));
+    m_browser->cancelSignIn();
+    QVERIFY(QTest::qWaitFor([&] { return m_browser->state() == CloudBrowser::State::Disconnected; }, 10000));
+    QCOMPARE(lastMessage(), QString("The sign-in was cancelled; GDrive is not connected."));
 }
 
 QTEST_GUILESS_MAIN(CloudBrowserTest)

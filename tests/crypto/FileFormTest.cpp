@@ -275,7 +275,9 @@ TEST_F(FileForm, ReplacedFileKeepsItsPermissionBits)
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
     }
-    // A new file gets what the process's umask allows.
+    // A new file gets what the process's umask allows (of what its source
+    // allows others).
+    ASSERT_EQ(::chmod(path("plain").c_str(), 0644), 0);
     const mode_t mask = ::umask(022);
     aes().EncryptFileW(path("plain"), path("fresh"));
     ::umask(mask);

@@ -7,8 +7,10 @@
 #include "exchange/PackageToolbar.h"
 #include "lan/LanSettings.h"
 #include "lan/LanShare.h"
+#include "lan/ReceiveTemporaries.h"
 #include "lan/TetheringManager.h"
 #include "workbench/AesPanel.h"
+#include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -42,6 +45,39 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Bytes no line-by-line copy keeps: every byte value, NULs and lone
+// carriage returns among them, behind a PDF's first line.
+QByteArray binaryDocument(qsizetype size)
+{
+    QByteArray bytes("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    quint32 x = 2463534242u;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.append(char(x & 0xFF));
+    }
+    return bytes;
+}
+
+// The receiving temporaries in folder, hidden ones included.
+QStringList temporariesIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (lan::ReceiveTemporaries::isTemporary(name) || name.contains("cryvault-lan"))
+            found << name;
+    }
+    return found;
+}
+
+void makeSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
 }
 
 // One copy of the application in its own start folder, on loopback.
@@ -122,6 +158,14 @@ private slots:
     void aDifferentPasswordIsNamedOnBothSides();
     void findingNobodySaysSo();
     void aPeersNameIsShownAsPlainText();
+    void documentsAndBinariesArriveAsTheFilesTheyAre();
+    void aDocumentReachesTheCommandLineListener();
+    void aDeclinedItemLeavesNoTemporary();
+    void closingTheWindowDuringTheQuestionLeavesNoTemporary();
+    void aCutOffTransferLeavesNoTemporary();
+    void temporariesOfAKilledCopyAreRemovedAtStart();
+    void findEndsWithWhatItFound();
+    void everyDecodablePictureKindIsReadyToSend();
 
 private:
     QStringList m_questions;
@@ -310,7 +354,9 @@ void LanShareWindowTest::twoCopiesExchangeEveryKindBothWays()
     QCOMPARE(m_questions, QStringList{"Do You want to Add this Media or Database File - song.mp3 just Sent from Ann"});
     QCOMPARE(readAll(dee.folder() + "song (1).mp3"), QByteArray(3 * 1024 * 1024 + 5, 's'));
     QCOMPARE(readAll(outside), QByteArray("precious"));
-    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("Media File Successfully Sent"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("song.mp3 sent to %1 (%2).")
+                                                    .arg(dee.profile().mid(13), QLocale().formattedDataSize(3 * 1024 * 1024 + 5)),
+                              WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ann.panel()->findChildren<QProgressBar*>("TransferBar").isEmpty(), WaitMs);
 
     // Declining saves nothing and says so.
@@ -378,6 +424,252 @@ void LanShareWindowTest::aPeersNameIsShownAsPlainText()
              qPrintable(shown));
     // What is sent still names the peer exactly as it calls itself.
     QCOMPARE(ann.w().lanShare()->peers().value(0), dee.profile());
+}
+
+// Ann and Dee paired, Dee listed on Ann's side; streams arrive in the
+// save-files folder, which exists.
+#define PAIR(ann, dee)                                                                                                 \
+    do {                                                                                                               \
+        QVERIFY(QDir().mkpath((dee).folder()));                                                                        \
+        (dee).show();                                                                                                  \
+        announcePorts() = {(dee).announcePort()};                                                                      \
+        (ann).show();                                                                                                  \
+        QTest::mouseClick(child<QPushButton>((ann).w(), "ShrFindBtn"), Qt::LeftButton);                                \
+        QTRY_COMPARE_WITH_TIMEOUT((ann).peers()->count(), 1, WaitMs);                                                  \
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>((ann).w(), "SendBtn")->isEnabled(), WaitMs);                       \
+    } while (false)
+
+// A document, a word-processor file and a binary that only carries a text
+// extension are files, not texts: each arrives byte for byte under its name,
+// and the sender says what went where.
+void LanShareWindowTest::documentsAndBinariesArriveAsTheFilesTheyAre()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    QByteArray zipLike("PK\x03\x04\x14\x00\x06\x00");
+    zipLike += binaryDocument(5000);
+    QByteArray logWithNul("started\n");
+    logWithNul += QByteArray(4, '\0') + "\r\rstopped\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"report.pdf", binaryDocument(300 * 1024)},
+                 {"letter.docx", zipLike},
+                 {"page.html", "<html>\r\n<p>kept as written</p>\n</html>"},
+                 {"trace.log", logWithNul}};
+    int received = 0;
+    for (const auto& file : files) {
+        const QString path = ann.root->filePath(file.name);
+        writeFile(path, file.bytes);
+        ann.panel()->chooseFile(path);
+        // The preview shows what goes out: the file's icon, not its lines.
+        QVERIFY2(child<QPlainTextEdit>(ann.w(), "Memo2")->toPlainText().isEmpty(), file.name);
+        m_questions.clear();
+        QTest::mouseClick(child<QPushButton>(ann.w(), "SendBtn"), Qt::LeftButton);
+        QVERIFY(dee.waitForReceptions(++received));
+        QCOMPARE(dee.received.last(), QString("Media%1 - Ann").arg(file.name));
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(readAll(dee.folder() + file.name), file.bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                                  QString("%1 sent to %2 (%3).")
+                                      .arg(file.name, dee.profile().mid(13), QLocale().formattedDataSize(file.bytes.size())),
+                                  WaitMs);
+        QVERIFY2(dee.w().status().startsWith(QString("Media %1 Received").arg(file.name)), qPrintable(dee.w().status()));
+    }
+    QVERIFY(temporariesIn(dee.folder()).isEmpty());
+}
+
+void LanShareWindowTest::aDocumentReachesTheCommandLineListener()
+{
+#ifndef CRYVAULT_CLI_PATH
+    QSKIP("the command line is run on Unix only");
+#else
+    QTemporaryDir saveDir;
+    QProcess listener;
+    listener.start(CRYVAULT_CLI_PATH, {"lan", "listen", "--port", "0", "--announce-port", "0", "--save-dir",
+                                       saveDir.path(), "--count", "1"});
+    QVERIFY(listener.waitForStarted(WaitMs));
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += listener.readAllStandardError()).contains("discovery port"), WaitMs);
+    const auto ports = QRegularExpression("port (\\d+), discovery port (\\d+)").match(QString::fromUtf8(errors));
+    QVERIFY(ports.hasMatch());
+    announcePorts() = {quint16(ports.captured(2).toUInt())};
+
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ann.peers()->count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(ann.w(), "SendBtn")->isEnabled(), WaitMs);
+    const QByteArray document = binaryDocument(300 * 1024);
+    const QString path = ann.root->filePath("report.pdf");
+    writeFile(path, document);
+    ann.sendFile(path);
+    QVERIFY(listener.waitForFinished(WaitMs));
+    QCOMPARE(listener.exitCode(), 0);
+    const QString saved = QDir(saveDir.path()).filePath("report.pdf");
+    QCOMPARE(listener.readAllStandardOutput(), QString("Media\t%1\t%2\n").arg(saved).arg(document.size()).toUtf8());
+    QCOMPARE(readAll(saved), document);
+#endif
+}
+
+void LanShareWindowTest::aDeclinedItemLeavesNoTemporary()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    m_answer = false;
+    const QString path = ann.root->filePath("archive.zip");
+    writeFile(path, binaryDocument(2 * 1024 * 1024));
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QCOMPARE(dee.w().status(), QString("Media archive.zip declined: nothing was saved."));
+    QCOMPARE(temporariesIn(dee.folder()), QStringList());
+    QCOMPARE(QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The question about a first file is open; a second one has arrived and
+// waits for its turn, a third is half way in, and the window goes: none of
+// them stays behind.
+void LanShareWindowTest::closingTheWindowDuringTheQuestionLeavesNoTemporary()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    const QString first = ann.root->filePath("first.bin");
+    writeFile(first, binaryDocument(64 * 1024));
+    const QString second = ann.root->filePath("second.bin");
+    writeFile(second, binaryDocument(8 * 1024 * 1024));
+    const QString third = ann.root->filePath("third.bin");
+    makeSparseFile(third, qint64(4) << 30);
+    const QString folder = dee.folder();
+    bool asked = false;
+    LanSharePanel::setConfirmForTesting([&](const QString&) {
+        asked = true;
+        // As long as a person takes to answer: more files stream in.
+        ann.sendFile(second);
+        QElapsedTimer timer;
+        timer.start();
+        while (!ann.w().status().startsWith("second.bin sent") && timer.elapsed() < WaitMs)
+            QTest::qWait(20);
+        ann.sendFile(third);
+        const auto thirdUnderWay = [&] {
+            for (QProgressBar* bar : ann.w().findChildren<QProgressBar*>("TransferBar")) {
+                if (bar->format().startsWith("Sending third.bin") && bar->value() >= 1)
+                    return true;
+            }
+            return false;
+        };
+        while (!thirdUnderWay() && timer.elapsed() < 2 * WaitMs)
+            QTest::qWait(20);
+        [&] { QVERIFY(thirdUnderWay()); }();
+        [&] { QVERIFY2(ann.w().status().startsWith("second.bin sent"), qPrintable(ann.w().status())); }();
+        [&] { QVERIFY(!temporariesIn(folder).isEmpty()); }();
+        dee.w().close();
+        return false;
+    });
+    ann.sendFile(first);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, WaitMs);
+    QVERIFY(!QTest::currentTestFailed());
+    dee.window.reset();
+    QCOMPARE(temporariesIn(folder), QStringList());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The sender goes away in the middle of a file: nothing of it stays.
+void LanShareWindowTest::aCutOffTransferLeavesNoTemporary()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    const QString big = ann.root->filePath("big.bin");
+    makeSparseFile(big, qint64(4) << 30);
+    ann.sendFile(big);
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().findChild<QProgressBar*>("TransferBar"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().findChild<QProgressBar*>("TransferBar")->value() > 0, WaitMs);
+    QVERIFY(dee.received.isEmpty());
+    ann.window.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(dee.peers()->count(), 0, WaitMs);
+    QCOMPARE(temporariesIn(dee.folder()), QStringList());
+    QCOMPARE(QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(dee.received.isEmpty());
+}
+
+// A copy that was killed cannot clean up: the next start does, leaving alone
+// what a copy still running is receiving and everything that is no
+// temporary.
+void LanShareWindowTest::temporariesOfAKilledCopyAreRemovedAtStart()
+{
+    Copy dee("Dee");
+    QVERIFY(QDir().mkpath(dee.folder()));
+    const QStringList stale{".cryvault-lan-999999999-Ab3dE9", ".cryvault-receiving-999999999-x1y2z3",
+                            "cryvault-lan-Q7wErT", ".cryvault-receiving-a1B2c3"};
+    // Process 1 is always running.
+    const QStringList kept{".cryvault-lan-1-Ab3dE9", "cryvault-lan-notes.txt", "report.pdf", ".cryvault-lan-1-short"};
+    for (const QString& name : stale + kept)
+        writeFile(dee.folder() + name, "left behind");
+    for (const QString& name : stale)
+        QVERIFY2(lan::ReceiveTemporaries::isTemporary(name), qPrintable(name));
+    QVERIFY(!lan::ReceiveTemporaries::isTemporary("cryvault-lan-notes.txt"));
+    QVERIFY(!lan::ReceiveTemporaries::isTemporary(".cryvault-lan-1-short"));
+    dee.show();
+    QStringList left = QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+// After Find the line says what was found; a copy that could not be paired
+// is named as such, and "Looking for..." never outlasts the search.
+void LanShareWindowTest::findEndsWithWhatItFound()
+{
+    Copy dee("Dee");
+    dee.show();
+    Copy eve("Eve", "9999");
+    eve.show();
+    announcePorts() = {dee.announcePort(), eve.announcePort()};
+    Copy ann("Ann");
+    ann.show();
+    QTest::mouseClick(child<QPushButton>(ann.w(), "ShrFindBtn"), Qt::LeftButton);
+    QCOMPARE(ann.w().status(), QString("Looking for other copies on the network..."));
+    const QString found = QString("Found %1.").arg(dee.profile().mid(13));
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().status().startsWith(found), WaitMs);
+    QCOMPARE(ann.w().status(),
+             found + " Not paired: The pairing password does not match on 127.0.0.1");
+    QCOMPARE(ann.peers()->count(), 1);
+
+    // Only Dee: the outcome replaces the last one.
+    announcePorts() = {dee.announcePort()};
+    Copy bob("Bob");
+    bob.show();
+    QTest::mouseClick(child<QPushButton>(bob.w(), "ShrFindBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(bob.w().status(), QString("Found %1.").arg(dee.profile().mid(13)), WaitMs);
+}
+
+// TIFF and TGA pictures are sent as pictures; a kind nothing here decodes
+// says so instead of asking for a picture that was chosen.
+void LanShareWindowTest::everyDecodablePictureKindIsReadyToSend()
+{
+    Copy ann("Ann");
+    ann.show();
+    QImage scan(24, 16, QImage::Format_RGB32);
+    scan.fill(Qt::green);
+    const QString tiff = ann.root->filePath("scan.tiff");
+    QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
+    const QString tga = ann.root->filePath("sprite.tga");
+    writeFile(tga, cryvault::testsupport::tgaPicture(32, 24, Qt::blue));
+    const QString psd = ann.root->filePath("layers.psd");
+    writeFile(psd, cryvault::testsupport::psdSignature());
+
+    ann.panel()->chooseFile(tiff);
+    QCOMPARE(ann.panel()->picture().size(), QSize(24, 16));
+    ann.panel()->chooseFile(tga);
+    QCOMPARE(ann.panel()->picture().size(), QSize(32, 24));
+    QCOMPARE(ann.panel()->picture().pixelColor(3, 3), QColor(Qt::blue));
+    ann.panel()->chooseFile(psd);
+    QVERIFY(ann.panel()->picture().isNull());
+    QCOMPARE(ann.w().status(), QString("PSD pictures cannot be shown."));
 }
 
 QTEST_MAIN(LanShareWindowTest)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zip.h>
+
 namespace {
 
 using cryvault::testsupport::child;
@@ -42,6 +44,34 @@ bool press(MainWindow& w, const char* button)
     return done.count() > 0 || done.wait(120000);
 }
 
+// Presses UnZip and waits until `runs` unpacking runs have finished (a
+// second one follows when the user chooses to open an unprotected package).
+bool unzip(MainWindow& w, int runs)
+{
+    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
+    while (done.count() < runs)
+        if (!done.wait(120000))
+            return false;
+    return true;
+}
+
+const QString FixtureDir = QStringLiteral(CRYVAULT_PACKAGE_FIXTURES);
+const QString FixtureKey = QStringLiteral("FIXTURE-K3Y-0123456789abcdefghij");
+
+// A fixture copied to a path of its own, writable, so that a test may change it.
+bool copyFixture(const QString& fixture, const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(FixtureDir + "/" + fixture, to)
+        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString aesKeyOf(MainWindow& w)
+{
+    return child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text();
+}
+
 std::optional<ProtectionDialog::Answer> answer(PackageKey::Protection::Kind kind, const QString& passphrase = {})
 {
     return ProtectionDialog::Answer{kind, passphrase};
@@ -57,6 +87,9 @@ private slots:
     void speckFileTravelsInAPackage();
     void passphrasePackageOpensOnlyWithItsPassphrase();
     void anOrdinaryZipIsWarnedAbout();
+    void aTamperedPackageIsRefusedWhole();
+    void anUnprotectedSubstituteIsOpenedOnlyByChoice();
+    void aFirstFormPackageOpensWithANote();
 };
 
 void PackageWindowTest::cleanup()
@@ -64,6 +97,7 @@ void PackageWindowTest::cleanup()
     ProtectionDialog::setHookForTesting({});
     PackageActions::setWarningSinkForTesting({});
     PackageActions::setNextPackageFileForTesting(std::nullopt);
+    PackageActions::setOpenAnywayHookForTesting({});
 }
 
 void PackageWindowTest::toolbarButtonsAreNamed()
@@ -223,8 +257,11 @@ void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
     PackageActions::setWarningSinkForTesting([&](const QString& text) { warnings << text; });
     PackageActions::setNextPackageFileForTesting(zip);
     const QString before = child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text();
+    // What the previous package's UnZip said is no longer true.
+    w.setStatus("The package was refused and nothing was unpacked: its key or information member is damaged.");
     QVERIFY(press(w, "TEUnZipBtn"));
     QCOMPARE(warnings, QStringList{"The Zip File required is specific for Cryvault and must be created by Cryvault."});
+    QCOMPARE(statusOf(w), warnings.first());
     QCOMPARE(child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text(), before);
 
     // A cancelled file dialog does nothing at all.
@@ -232,6 +269,87 @@ void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
     const QString status = statusOf(w);
     QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
     QCOMPARE(statusOf(w), status);
+}
+
+void PackageWindowTest::aTamperedPackageIsRefusedWhole()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    const QString package = root.filePath("data.bin.enc.zip");
+    QVERIFY(copyFixture("passphrase-format2.zip", package));
+    {
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(package).constData(), 0, &error);
+        QVERIFY(zip);
+        static const char swapped[] = "the attacker's payload";
+        zip_source_t* source = zip_source_buffer(zip, swapped, sizeof swapped - 1, 0);
+        QVERIFY(zip_file_replace(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, "data.bin.enc", 0)), source, 0) == 0);
+        QVERIFY(zip_close(zip) == 0);
+    }
+    const QString before = aesKeyOf(w);
+    ProtectionDialog::setHookForTesting(
+        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); });
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(unzip(w, 1));
+    QVERIFY2(statusOf(w).contains("refused and nothing was unpacked"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).contains("\"data.bin.enc\" was changed after packing"), qPrintable(statusOf(w)));
+    QVERIFY(!QFileInfo::exists(w.state().UNZIPPATH + "data.bin.enc"));
+    QCOMPARE(aesKeyOf(w), before);
+}
+
+void PackageWindowTest::anUnprotectedSubstituteIsOpenedOnlyByChoice()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    const QString package = root.filePath("p.zip");
+    const QString folder = w.state().UNZIPPATH + "p";
+    // The package is swapped for an open one while the passphrase is typed.
+    ProtectionDialog::setHookForTesting([&](ProtectionDialog::Purpose) {
+        copyFixture("open.zip", package);
+        return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase");
+    });
+    QStringList questions;
+    bool choice = false;
+    PackageActions::setOpenAnywayHookForTesting([&](const QString& question) {
+        questions << question;
+        return choice;
+    });
+
+    QVERIFY(copyFixture("passphrase-format2.zip", package));
+    const QString before = aesKeyOf(w);
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(unzip(w, 1));
+    QCOMPARE(questions, QStringList{"This package is not protected: anyone could have made or changed it."});
+    QVERIFY2(statusOf(w).contains("Nothing was unpacked"), qPrintable(statusOf(w)));
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(aesKeyOf(w), before);
+
+    // Chosen: it is opened as the open package it is.
+    choice = true;
+    QVERIFY(copyFixture("passphrase-format2.zip", package));
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(unzip(w, 2));
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).endsWith("This package is not protected: anyone could have made or changed it."),
+             qPrintable(statusOf(w)));
+    QVERIFY(QFileInfo::exists(folder + "/W8754PNC.Txt"));
+    QCOMPARE(aesKeyOf(w), FixtureKey);
+}
+
+void PackageWindowTest::aFirstFormPackageOpensWithANote()
+{
+    QTemporaryDir root;
+    MainWindow w(root.path());
+    const QString package = root.filePath("old.zip");
+    QVERIFY(copyFixture("passphrase-format1.zip", package));
+    ProtectionDialog::setHookForTesting(
+        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); });
+    PackageActions::setNextPackageFileForTesting(package);
+    QVERIFY(unzip(w, 1));
+    QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));
+    QVERIFY2(statusOf(w).contains("not tamper-proof"), qPrintable(statusOf(w)));
+    QCOMPARE(aesKeyOf(w), FixtureKey);
 }
 
 QTEST_MAIN(PackageWindowTest)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -102,6 +104,16 @@ HistoryStore::KeySources keychainThenFile(const QString& folder, bool reachable,
 }
 
 constexpr const char* WriteAndDieArgument = "--write-and-die";
+constexpr const char* HoldLockArgument = "--hold-lock";
+
+// The files of a folder, with their bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        contents.insert(name, fileBytes(QDir(folder).filePath(name)));
+    return contents;
+}
 
 } // namespace
 
@@ -126,7 +138,9 @@ private slots:
     void recordSurvivesAKilledProcess();
     void unreadableStoreIsKeptAside_data();
     void unreadableStoreIsKeptAside();
+    void lockedStoreIsLeftInPlaceAndReadOnly();
     void filesAreOwnerOnly();
+    void filesReadableByOthersAreNarrowed();
     void sortOrders();
     void keySourceChoice();
     void unreachableKeychainNeverLeadsToASecondKey();
@@ -291,6 +305,10 @@ void HistoryStoreTest::textSourceKeepsItsLines_data()
     QTest::newRow("code page") << QByteArray("caf\xe9\r\n\x80 5\nend\n") << QString("café\r\n€ 5\r\nend");
     QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\r\nx") << QString("café\r\nx");
     QTest::newRow("utf-16 mark") << QByteArray("\xff\xfe" "a\0\r\0\n\0b\0", 10) << QString("a\r\nb");
+    // Without a mark, bytes that are valid UTF-8 are UTF-8, as the viewer reads them.
+    QTest::newRow("utf-8 without mark") << QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac\n")
+                                        << QString::fromUtf8("äöü €");
+    QTest::newRow("code page, same letters") << QByteArray("\xe4\xf6\xfc \x80") << QString::fromUtf8("äöü €");
 }
 
 void HistoryStoreTest::textSourceKeepsItsLines()
@@ -514,6 +532,57 @@ void HistoryStoreTest::unreadableStoreIsKeptAside()
     QCOMPARE(store.count(), 1);
 }
 
+// Another program (here a second process) holds the store in an exclusive
+// transaction for longer than the wait for a lock: the store is opened
+// read-only and reported, and nothing in the folder is renamed or changed.
+void HistoryStoreTest::lockedStoreIsLeftInPlaceAndReadOnly()
+{
+    QTemporaryDir root;
+    qint64 id = 0;
+    {
+        HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+        store.OpenHistoryStore();
+        id = store.WriteHistoryRecord(aesWrite("/d/kept.txt", "/d/kept.txt.enc", "kept-key"));
+    }
+    const QMap<QString, QByteArray> before = folderContents(root.path());
+
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {HoldLockArgument, root.filePath(HistoryStore::FileName)});
+    QVERIFY(holder.waitForStarted());
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+    HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+    QElapsedTimer waited;
+    waited.start();
+    store.OpenHistoryStore();
+    QVERIFY(store.openReport().inUse);
+    QVERIFY(store.isReadOnly());
+    QVERIFY(store.openReport().keptAsidePath.isEmpty());
+    // One wait for the lock, not one for every read after it.
+    QVERIFY2(waited.elapsed() < 6000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.WriteHistoryRecord(aesWrite("/d/new", "/d/new.enc")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.deleteRecord(id));
+    QCOMPARE(store.ids(), QList<qint64>());
+    QCOMPARE(fileBytes(store.filePath()), before.value(HistoryStore::FileName));
+    QVERIFY(QDir(root.path()).entryList({"*unreadable*"}).isEmpty());
+
+    // The other program lets go: what the store holds can be read, and it
+    // still holds exactly what it held.
+    holder.write("release\n");
+    QVERIFY(holder.waitForFinished(10000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(store.ids(), QList<qint64>{id});
+    QCOMPARE(*store.listEntry(id)->OrgFilePath, QString("/d/kept.txt"));
+    QCOMPARE(folderContents(root.path()), before);
+
+    HistoryStore reopened(root.path(), HistoryStore::fileKeySources(root.path()));
+    reopened.OpenHistoryStore();
+    QVERIFY(!reopened.openReport().inUse && !reopened.isReadOnly());
+    QCOMPARE(*reopened.record(id)->Key.value, QString("kept-key"));
+}
+
 void HistoryStoreTest::filesAreOwnerOnly()
 {
     QTemporaryDir root;
@@ -528,6 +597,41 @@ void HistoryStoreTest::filesAreOwnerOnly()
         QVERIFY2(!(permissions & others), name);
     }
     QCOMPARE(QFileInfo(root.filePath(HistoryStore::KeyFileName)).size(), qint64(StoreKey::Bytes));
+}
+
+// A store and key file that others could read (an older build, a copy) are
+// narrowed to their owner when opened, and the report names them.
+void HistoryStoreTest::filesReadableByOthersAreNarrowed()
+{
+    QTemporaryDir root;
+    {
+        HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+        store.OpenHistoryStore();
+        store.WriteHistoryRecord(aesWrite("/d/1", "/d/1.enc", "narrow-key"));
+        QVERIFY(store.openReport().narrowedFiles.isEmpty());
+    }
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    const QString keyFile = root.filePath(HistoryStore::KeyFileName);
+    QVERIFY(QFile::setPermissions(keyFile, wide));
+    QVERIFY(QFile::setPermissions(root.filePath(HistoryStore::FileName), wide));
+
+    HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+    store.OpenHistoryStore();
+    QCOMPARE(store.openReport().narrowedFiles,
+             (QStringList{HistoryStore::FileName, HistoryStore::KeyFileName}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const char* name : {HistoryStore::FileName, HistoryStore::KeyFileName})
+        QVERIFY2(!(QFile::permissions(root.filePath(name)) & others), name);
+    QCOMPARE(*store.record(store.ids().first())->Key.value, QString("narrow-key"));
+
+    // Only the key file this time: the note names it alone.
+    QVERIFY(QFile::setPermissions(keyFile, wide));
+    store.OpenHistoryStore();
+    QCOMPARE(store.openReport().narrowedFiles, QStringList{HistoryStore::KeyFileName});
+    store.OpenHistoryStore();
+    QVERIFY(store.openReport().narrowedFiles.isEmpty());
 }
 
 void HistoryStoreTest::sortOrders()
@@ -639,11 +743,36 @@ static int writeAndDie(const QString& folder)
     std::abort();
 }
 
+// The child of lockedStoreIsLeftInPlaceAndReadOnly: another program that
+// holds the store in an exclusive transaction until told to let go.
+static int holdLock(const QString& path)
+{
+    int code = 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (db.open() && query.exec("BEGIN EXCLUSIVE")) {
+            std::fputs("locked\n", stdout);
+            std::fflush(stdout);
+            char line[64];
+            std::fgets(line, sizeof line, stdin);
+            code = query.exec("ROLLBACK") ? 0 : 1;
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    return code;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == WriteAndDieArgument)
         return writeAndDie(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == HoldLockArgument)
+        return holdLock(QString::fromLocal8Bit(argv[2]));
     HistoryStoreTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -137,6 +137,8 @@ private slots:
     void keysAreMaskedUnlessShown();
     void restartAndDecryptAgain();
     void unreadableStoreIsReported();
+    void lockedStoreIsReportedAndLeftInPlace();
+    void narrowedKeyFileIsNoted();
     void onlyShownEntriesAreRead();
     void sourceIsReadOffTheWindowsThread();
     void aRecordWrittenAgainKeepsItsNewestSource();
@@ -256,6 +258,74 @@ void HistoryTabTest::unreadableStoreIsReported()
     QCOMPARE(aside.readAll(), QByteArray("not a history at all, but somebody's notes"));
 }
 
+// Another program holds the store in an exclusive transaction while the
+// window starts: the history is shown read-only with a note, nothing is set
+// aside, and recording or deleting says why it does not happen.
+void HistoryTabTest::lockedStoreIsReportedAndLeftInPlace()
+{
+    QTemporaryDir root;
+    qint64 id = 0;
+    {
+        HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+        store.OpenHistoryStore();
+        id = store.WriteHistoryRecord({"/d/a.txt", "/d/a.txt.enc", "OFB", "hexa", "192", "k", "AES", "", {}, {}});
+    }
+    QStringList reports;
+    ErrorReport::setSinkForTesting([&](const QString& text) { reports << text; });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        db.setDatabaseName(root.filePath("EncrpHist.cds"));
+        QVERIFY(db.open());
+        QSqlQuery lock(db);
+        QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+        {
+            MainWindow window(root.path());
+            QCOMPARE(window.status(), HistoryTab::inUseNotice());
+            QCOMPARE(HistoryTab::inUseNotice(), QString("History is in use by another program: it is shown read-only."));
+            QVERIFY(window.historyTab()->store().isReadOnly());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.historyTab()->WriteHistoryRecord(
+                                                             "/d/b.txt", "/d/b.txt.enc", "OFB", "hexa", "192", "k"));
+
+            // Released while the window runs: the list shows the entry, and
+            // deleting it is still refused with the same words.
+            QVERIFY(lock.exec("ROLLBACK"));
+            window.historyTab()->RefreshHistoryList();
+            auto* list = child<QListView>(*window.historyTab(), "ListBox2");
+            QCOMPARE(list->model()->rowCount(), 1);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            window.setStatus(QString());
+            QTest::mouseClick(child<QPushButton>(*window.historyTab(), "TDeleteBtn"), Qt::LeftButton);
+            QCOMPARE(window.status(), HistoryTab::inUseNotice());
+            QCOMPARE(list->model()->rowCount(), 1);
+        }
+        lock.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    ErrorReport::setSinkForTesting({});
+    QCOMPARE(reports, QStringList());
+    QVERIFY(QDir(root.path()).entryList({"*unreadable*"}).isEmpty());
+    HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+    store.OpenHistoryStore();
+    QCOMPARE(store.ids(), QList<qint64>{id});
+}
+
+void HistoryTabTest::narrowedKeyFileIsNoted()
+{
+    QTemporaryDir root;
+    {
+        HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
+        store.OpenHistoryStore();
+    }
+    const QString keyFile = root.filePath("EncrpHist.key");
+    QVERIFY(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    MainWindow window(root.path());
+    QVERIFY2(window.status().contains(HistoryTab::narrowedNotice({"EncrpHist.key"})), qPrintable(window.status()));
+    QVERIFY(window.status().contains("EncrpHist.key could be read by other users"));
+    QCOMPARE(QFile::permissions(keyFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+}
 
 void HistoryTabTest::controlsHaveNamesAndCaptions()
 {

@@ -35,8 +35,9 @@ struct Listener {
     QString listenPort;
     QString announcePort;
 
-    bool start(const QStringList& extra)
+    bool start(const QStringList& extra, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
+        process.setProcessEnvironment(environment);
         process.start(CRYVAULT_CLI_PATH, QStringList{"lan", "listen", "--port", "0", "--announce-port", "0"} + extra);
         if (!process.waitForStarted(WaitMs))
             return false;
@@ -70,6 +71,7 @@ private slots:
     void usageErrors();
     void listenKeepsWhatTheFolderHolds();
     void discoverSaysWhatWentWrong();
+    void aListenerEndedBySignalLeavesNothingBehind();
 };
 
 void LanCliTest::listenSendAndDiscover()
@@ -206,6 +208,41 @@ void LanCliTest::discoverSaysWhatWentWrong()
                      "--timeout", "1"}, &out, &err), 0);
     QVERIFY(out.isEmpty());
     QCOMPARE(err, QByteArray("No other Cryvault found on the network\n"));
+}
+
+// SIGTERM in the middle of a large resource: the listener ends in order (its
+// exit status says which signal) and what was arriving is gone with it.
+void LanCliTest::aListenerEndedBySignalLeavesNothingBehind()
+{
+    QTemporaryDir folder;
+    const QString arriving = folder.filePath("tmp");
+    const QString saveDir = folder.filePath("save");
+    QVERIFY(QDir().mkpath(arriving));
+    QVERIFY(QDir().mkpath(saveDir));
+    QFile big(folder.filePath("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(4) << 30));
+    big.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", arriving);
+    Listener listener;
+    QVERIFY(listener.start({"--save-dir", saveDir}, environment));
+    QProcess sender;
+    sender.start(CRYVAULT_CLI_PATH, {"lan", "send", "--to", "127.0.0.1:" + listener.listenPort, "--description",
+                                     "Mediabig.bin - Ann", "--in", big.fileName()});
+    QVERIFY(sender.waitForStarted(WaitMs));
+    QTest::qWait(1500);
+    QCOMPARE(listener.process.state(), QProcess::Running);
+    QCOMPARE(sender.state(), QProcess::Running);
+    listener.process.terminate();
+    QVERIFY(listener.process.waitForFinished(WaitMs));
+    QCOMPARE(listener.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(listener.process.exitCode(), 128 + 15);
+    QVERIFY(sender.waitForFinished(WaitMs));
+    QCOMPARE(sender.exitCode(), 1);
+    QCOMPARE(QDir(arriving).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(saveDir).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(LanCliTest)

@@ -82,7 +82,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Depends) == *libc6* && $(field Depends) == *libqt6core6* ]] \
   || fail "Depends lacks the computed library dependencies: '$(field Depends)'"
 if [[ $with_gui == 1 ]]; then
-  [[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *qt6-qpa-plugins* ]] \
+  [[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *qt6-qpa-plugins* && $(field Depends) == *qt6-image-formats-plugins* ]] \
     || fail "Depends lacks what the window needs: '$(field Depends)'"
 fi
 ok "control: $(field Package) $(field Version); Depends: $(field Depends)"

@@ -13,6 +13,7 @@
 #include "viewers/ThumbnailPageModel.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -106,6 +109,8 @@ private slots:
     void clickViewAndSelect();
     void aBlankStatusKeepsThePage();
     void toggleOpensItForTheListedFolder();
+    void closeAndEscapeCloseIt();
+    void itShowsTheTilesFolderNotTheStatusLines();
 };
 
 void DisplayFilesTest::paging_data()
@@ -313,6 +318,62 @@ void DisplayFilesTest::toggleOpensItForTheListedFolder()
     QCOMPARE(main.encryptTab()->selectedFiles()->entries(), QStringList{f.path("p007.png")});
     QCOMPARE(child<QTabWidget>(main, "TabControl1")->currentIndex(), 1);
     QVERIFY(!display->isVisible());
+}
+
+void DisplayFilesTest::closeAndEscapeCloseIt()
+{
+    Folder f(3);
+    Harness h;
+    auto* close = child<QToolButton>(h.window, "DisplayCloseBtn");
+    QCOMPARE(close->text(), QString("Close"));
+    QCOMPARE(close->accessibleName(), QString("Close"));
+    const std::function<void()> ways[] = {
+        [close] { QTest::mouseClick(close, Qt::LeftButton); },
+        [&h] { QTest::keyClick(h.window.tileList(), Qt::Key_Escape); },
+        [&h] { QTest::keyClick(child<QCheckBox>(h.window, "CHKAUTO"), Qt::Key_Escape); },
+    };
+    for (const auto& closeIt : ways) {
+        QVERIFY(h.open(f.folder));
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        QVERIFY(h.window.isVisible());
+        closeIt();
+        QVERIFY(!h.window.isVisible());
+    }
+}
+
+// The tiles list one folder while the status line names another (a file
+// picked in the tree elsewhere): Display Files shows the tiles' folder.
+void DisplayFilesTest::itShowsTheTilesFolderNotTheStatusLines()
+{
+    Folder many(12);
+    Folder mixed(3);
+    QTemporaryDir root;
+    ApplicationWindows windows(root.path());
+    MainWindow& main = windows.mainWindow();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    SelectTab* tab = main.selectTab();
+    QSignalSpy listed(tab, &SelectTab::tileListFilled);
+    tab->fillTileList(many.folder);
+    QTRY_COMPARE(listed.isEmpty() ? QString() : listed.last().at(0).toString(), many.folder);
+    main.setStatus(mixed.path("p001.png"));
+
+    DisplayFilesWindow* display = windows.displayFiles();
+    QSignalSpy filled(display, &DisplayFilesWindow::pageFilled);
+    display->show();
+    QVERIFY(filled.wait(5000));
+    QCOMPARE(display->pageModel()->rowCount(), 12);
+    QCOMPARE(display->statusText(), many.folder);
+
+    // Open already, Toggle lists the tiles' folder again.
+    display->openFor(mixed.folder);
+    QVERIFY(filled.wait(5000));
+    QCOMPARE(display->pageModel()->rowCount(), 3);
+    main.state().TOGGLE_COUNT = 1;
+    child<QAbstractButton>(*tab, "TSTogBtn")->click();
+    QVERIFY(filled.wait(5000));
+    QCOMPARE(display->pageModel()->rowCount(), 12);
+    QCOMPARE(display->statusText(), many.folder);
 }
 
 QTEST_MAIN(DisplayFilesTest)

@@ -1,15 +1,20 @@
 #include "browser/FileTypeCatalogue.h"
+#include "viewers/MediaControls.h"
 #include "viewers/PhotoView.h"
 #include "viewers/TextFileContent.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
 #include <QAudioDevice>
+#include <QAudioOutput>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -93,11 +98,14 @@ private slots:
     void captionTabsAndButtons();
     void pictureLoadsAndDoubleClickTogglesItsSize();
     void unreadablePictureSaysSo();
+    void tiffShowsAndPsdSaysWhyNot();
     void textShowsTheLinesUnchanged();
     void newerTextSupersedesAnOlderOne();
     void soundLoadsAndPlays();
     void closingStopsPlayback();
     void doubleClickOrSpaceTogglesPlayback();
+    void mediaControlsDriveThePlayer();
+    void aFileThatCannotPlaySaysSo();
     void eachTabShowsItsOwnPath();
     void viewFileChoosesTheTabByKind();
 };
@@ -206,6 +214,30 @@ void ViewFilesWindowTest::unreadablePictureSaysSo()
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), broken);
     QVERIFY(window.photoView()->picture().isNull());
+}
+
+void ViewFilesWindowTest::tiffShowsAndPsdSaysWhyNot()
+{
+    Files files;
+    const QString tiff = files.dir.filePath("scan.tif");
+    QImage scan(40, 30, QImage::Format_RGB32);
+    scan.fill(Qt::magenta);
+    QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
+    const QString psd = files.dir.filePath("layers.psd");
+    QVERIFY(writeFile(psd, cryvault::testsupport::psdSignature()));
+
+    ViewFilesWindow window;
+    QSignalSpy shown(&window, &ViewFilesWindow::pictureShown);
+    window.showPicture(tiff);
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(window.photoView()->picture().size(), QSize(40, 30));
+    QCOMPARE(window.photoView()->picture().pixelColor(5, 5), QColor(Qt::magenta));
+    QVERIFY(window.photoView()->message().isEmpty());
+
+    window.showPicture(psd);
+    QVERIFY(shown.wait(5000));
+    QVERIFY(window.photoView()->picture().isNull());
+    QCOMPARE(window.photoView()->message(), QString("PSD pictures cannot be shown."));
 }
 
 void ViewFilesWindowTest::textShowsTheLinesUnchanged()
@@ -327,6 +359,66 @@ void ViewFilesWindowTest::doubleClickOrSpaceTogglesPlayback()
     QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     window.close();
     QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void ViewFilesWindowTest::mediaControlsDriveThePlayer()
+{
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("long tone.wav");
+    QVERIFY(writeFile(tone, toneWav(2500)));
+    ViewFilesWindow window;
+    window.resize(427, 524);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* playPause = child<QToolButton>(window, "MediaPlayBtn");
+    auto* stop = child<QToolButton>(window, "MediaStopBtn");
+    auto* position = child<QSlider>(window, "MediaPosition");
+    auto* time = child<QLabel>(window, "MediaTime");
+    auto* volume = child<QSlider>(window, "MediaVolume");
+
+    window.playMedia(tone);
+    for (QWidget* control : std::initializer_list<QWidget*>{playPause, stop, position, time, volume})
+        QVERIFY2(control->isVisible() && !control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    QMediaPlayer* player = window.player();
+    QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 10000);
+    QCOMPARE(position->maximum(), int(player->duration()));
+    QTRY_VERIFY(time->text().endsWith(QStringLiteral(" / 0:02")));
+    const QString shots = qEnvironmentVariable("CRYVAULT_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath("view-files-multimedia-427x524.png"));
+    QCOMPARE(playPause->accessibleName(), QString("Pause"));
+    const QString playing = window.mediaControls()->stateText();
+    if (QMediaDevices::audioOutputs().isEmpty())
+        QCOMPARE(playing, QString("No sound output was found: connect speakers or headphones to hear this file."));
+    else
+        QCOMPARE(playing, QString("Playing"));
+
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+    QCOMPARE(playPause->accessibleName(), QString("Play"));
+    QCOMPARE(window.mediaControls()->stateText(), QString("Paused"));
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(!stop->isEnabled());
+
+    volume->setValue(25);
+    QVERIFY(std::abs(player->audioOutput()->volume() - 0.25f) < 0.01f);
+    window.close();
+}
+
+void ViewFilesWindowTest::aFileThatCannotPlaySaysSo()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.mp3");
+    QVERIFY(writeFile(broken, QByteArray(4096, '\x5a')));
+    ViewFilesWindow window;
+    window.show();
+    window.playMedia(broken);
+    QTRY_VERIFY_WITH_TIMEOUT(window.mediaControls()->stateText().startsWith(QStringLiteral("This file cannot be played")),
+                             10000);
+    window.close();
 }
 
 void ViewFilesWindowTest::eachTabShowsItsOwnPath()

@@ -2,8 +2,10 @@
 #include "app/MainWindow.h"
 #include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
+#include "exchange/PanelInfo.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
+#include "workbench/ExistingFileQuestion.h"
 #include "workbench/SymmetricPanel.h"
 #include "workbench/TaskStrip.h"
 #include "support/WidgetLookup.h"
@@ -14,7 +16,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -192,6 +196,11 @@ private slots:
     void cancelLeavesNoOutput();
     void windowAnswersWhileALargeFileIsEncrypted();
     void cancelledBatchKeepsTheFilesBeforeIt();
+    void recordKeepsThePanelTheRunStartedOn();
+    void keepBothNames_data();
+    void keepBothNames();
+    void decryptionAsksBeforeReplacingAFileNotNamedForIt_data();
+    void decryptionAsksBeforeReplacingAFileNotNamedForIt();
 };
 
 void FileActionsTest::encryptsAndDecryptsWithTheirNames_data()
@@ -637,6 +646,170 @@ void FileActionsTest::cancelledBatchKeepsTheFilesBeforeIt()
              (QStringList{"1.txt", "1.txt.enc", "1.txt.tag", "2.bin", "3.txt"}));
     QCOMPARE(w.records(), 1);
     QCOMPARE(child<QListWidget>(w.window, "ListBox1")->count(), 3);
+}
+
+// The user starts a SPECK encryption and clicks the Salsa sub-tab before it
+// ends: the record names SPECK, with the settings, key and encrypted text
+// the SPECK panel had, and reopens into the SPECK panel.
+void FileActionsTest::recordKeepsThePanelTheRunStartedOn()
+{
+    Window w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    child<QTabWidget>(w.window, "TabControl1")->setCurrentWidget(w.window.encryptTab());
+    w.show(Algorithm::Salsa);
+    w.field("SALEditKey")->setText("salsa-key-0123456");
+    child<QPlainTextEdit>(w.window, "SALMemo2")->setPlainText("salsa memo");
+    SymmetricPanel* speck = w.show(Algorithm::SPECK);
+    child<QPlainTextEdit>(w.window, "SPKMemo2")->setPlainText("speck memo");
+    writeLargeFile(w.path("large.bin"), 16);
+    w.field("SPKEdit1")->setText(w.path("large.bin"));
+
+    child<QPushButton>(w.window, "SPKEncFBtn")->click();
+    QVERIFY(speck->fileTaskRunning());
+    QTabBar* algorithms = child<QTabWidget>(w.window, "TabControl2")->tabBar();
+    QTest::mouseClick(algorithms, Qt::LeftButton, {}, algorithms->tabRect(int(Algorithm::Salsa)).center());
+    QCOMPARE(w.window.encryptTab()->currentAlgorithm(), Algorithm::Salsa);
+    QVERIFY(speck->fileTaskRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!speck->fileTaskRunning(), TaskTimeoutMs);
+    QCOMPARE(w.errors, QStringList());
+
+    HistoryStore& store = w.window.historyTab()->store();
+    QCOMPARE(store.count(), 1);
+    const auto record = store.record(store.ids().first());
+    QVERIFY(record);
+    QCOMPARE(*record->EncrpType, QString("SPECK"));
+    QCOMPARE(*record->Key.value, QString("0123456789abcdef"));
+    QCOMPARE(*record->Mode, speck->modeSelector()->itemText(namesOf(Algorithm::SPECK).mode));
+    QCOMPARE(*record->KeyLength, namesOf(Algorithm::SPECK).keyLength);
+    QCOMPARE(*record->EncMemo.value, QString("speck memo"));
+    QCOMPARE(*record->DstFilePath, w.path("large.bin.enc"));
+}
+
+void FileActionsTest::keepBothNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("taken"); // files that exist besides name
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("first") << "note.txt" << QStringList{} << "note (1).txt";
+    QTest::newRow("next free") << "note.txt" << QStringList{"note (1).txt", "note (2).txt"} << "note (3).txt";
+    QTest::newRow("last extension") << "a.tar.gz" << QStringList{} << "a.tar (1).gz";
+    QTest::newRow("no extension") << "README" << QStringList{} << "README (1)";
+    QTest::newRow("leading dot") << ".profile" << QStringList{} << ".profile (1)";
+    QTest::newRow("dot in the folder") << "dir.d/README" << QStringList{} << "dir.d/README (1)";
+}
+
+void FileActionsTest::keepBothNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, kept);
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir("dir.d"));
+    taken << name;
+    for (const QString& file : taken)
+        writeFile(work.filePath(file), "x");
+    QCOMPARE(FileNaming::keepBothName(work.filePath(name)), work.filePath(kept));
+}
+
+void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt_data()
+{
+    QTest::addColumn<QString>("howNamed"); // how the plain field got its text
+    QTest::addColumn<int>("answer");       // ExistingFileQuestion::Answer, or -1: no question expected
+    QTest::addColumn<QByteArray>("noteAfter");
+    QTest::addColumn<QString>("keptAs");   // the file the decryption wrote besides note.txt, if any
+    QTest::addColumn<QString>("plainField");
+
+    const int replace = int(ExistingFileQuestion::Answer::Replace);
+    const int keepBoth = int(ExistingFileQuestion::Answer::KeepBoth);
+    const int cancel = int(ExistingFileQuestion::Answer::Cancel);
+    QTest::newRow("reopened, keep both") << "reopened" << keepBoth << QByteArray("edited note") << "note (1).txt"
+                                         << "note (1).txt";
+    QTest::newRow("reopened, replace") << "reopened" << replace << QByteArray("first note") << "" << "note.txt";
+    QTest::newRow("reopened, cancel") << "reopened" << cancel << QByteArray("edited note") << "" << "note.txt";
+    QTest::newRow("from an information text") << "received" << cancel << QByteArray("edited note") << ""
+                                              << "note.txt";
+    QTest::newRow("left from the encryption") << "encrypted" << keepBoth << QByteArray("edited note")
+                                              << "note (1).txt" << "note (1).txt";
+    QTest::newRow("typed by the user") << "typed" << -1 << QByteArray("first note") << "" << "note.txt";
+}
+
+// Encrypt note.txt, edit it, reopen the entry from the History tab and press
+// "Decrypt file": the edited note is replaced only after a question that
+// names it; a name the user typed for this decryption is replaced as asked.
+void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt()
+{
+    QFETCH(QString, howNamed);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, noteAfter);
+    QFETCH(QString, keptAs);
+    QFETCH(QString, plainField);
+
+    Window w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    SymmetricPanel* panel = w.show(Algorithm::AES);
+    w.window.state().USEENCEXT_FLG = true;
+    const QString note = w.path("note.txt");
+    writeFile(note, "first note");
+    w.field("AEEdit1")->setText(note);
+    w.press(panel, "AEEncFBtn");
+    QCOMPARE(w.errors, QStringList());
+    QCOMPARE(w.field("AEEdit2")->text(), note + ".enc");
+    writeFile(note, "edited note");
+
+    if (howNamed == "reopened") {
+        w.field("AEEdit1")->clear();
+        w.field("AEEdit2")->clear();
+        w.field("AEEdtKey")->clear();
+        HistoryTab* history = w.window.historyTab();
+        auto* list = child<QListView>(*history, "ListBox2");
+        QCOMPARE(list->model()->rowCount(), 1);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::mouseClick(child<QPushButton>(*history, "TSelectBtn"), Qt::LeftButton);
+        QCOMPARE(w.field("AEEdit1")->text(), note);
+        QCOMPARE(w.field("AEEdtKey")->text(), QString(namesOf(Algorithm::AES).keyText));
+    } else if (howNamed == "received") {
+        // The panel as a peer's information text fills it.
+        QWidget* page = w.window.encryptTab()->page(Algorithm::AES);
+        const QStringList info = PanelInfo::infoText(page, Algorithm::AES);
+        // Typed since: the field's earlier name no longer counts as recalled.
+        w.field("AEEdit1")->clear();
+        QTest::keyClicks(w.field("AEEdit1"), "other.txt");
+        PanelInfo::readInfo(page, Algorithm::AES, info, w.work.path() + "/");
+        QCOMPARE(w.field("AEEdit1")->text(), note);
+    } else if (howNamed == "typed") {
+        QLineEdit* plain = w.field("AEEdit1");
+        plain->clear();
+        QTest::keyClicks(plain, note);
+    }
+
+    QStringList questions;
+    ExistingFileQuestion::setHookForTesting([&](const QString& question) {
+        questions << question;
+        return ExistingFileQuestion::Answer(answer);
+    });
+    w.press(panel, "AEDenFBtn");
+    ExistingFileQuestion::setHookForTesting({});
+
+    QCOMPARE(w.errors, QStringList());
+    if (answer < 0) {
+        QCOMPARE(questions, QStringList());
+    } else {
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(note), qPrintable(questions.first()));
+    }
+    QCOMPARE(readFile(note), noteAfter);
+    if (!keptAs.isEmpty())
+        QCOMPARE(readFile(w.path(keptAs)), QByteArray("first note"));
+    QStringList expectedFiles{"note.txt", "note.txt.enc"};
+    if (!keptAs.isEmpty())
+        expectedFiles << keptAs;
+    expectedFiles.sort();
+    QCOMPARE(QDir(w.work.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+    QCOMPARE(w.field("AEEdit1")->text(), w.path(plainField));
+    if (answer == int(ExistingFileQuestion::Answer::Cancel))
+        QVERIFY2(w.status().contains(note), qPrintable(w.status()));
 }
 
 QTEST_MAIN(FileActionsTest)

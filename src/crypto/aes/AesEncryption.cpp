@@ -294,7 +294,7 @@ void TAESEncryption::EncryptFileW(const std::filesystem::path& s, const std::fil
 {
     const auto input = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile output(o);
+    AtomicOutputFile output(o, s);
     EncryptStream(*input, output.stream());
     output.commit();
 }
@@ -303,7 +303,7 @@ int TAESEncryption::DecryptFileW(const std::filesystem::path& s, const std::file
 {
     const auto input = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile output(o);
+    AtomicOutputFile output(o, s);
     const int result = DecryptStream(*input, output.stream());
     if (result == 0)
         output.commit(); // a plain text that failed its padding check is not kept

@@ -298,8 +298,8 @@ void TAESGCM::EncryptAndGenerateFromFile(const std::filesystem::path& inputPath,
     const auto input = openInputFile(inputPath);
     checkFileRoles(inputPath, outputPath, addDataPath, tagPath);
     const auto aad = openAad(addDataPath);
-    AtomicOutputFile output(outputPath);
-    AtomicOutputFile tag(tagPath);
+    AtomicOutputFile output(outputPath, inputPath);
+    AtomicOutputFile tag(tagPath, inputPath);
     EncryptAndGenerateFromStream(*input, output.stream(), aad.get(), tag.stream());
     // A new cipher text never sits beside an old tag.
     AtomicOutputFile::commitTogether({&output, &tag});
@@ -314,7 +314,7 @@ int TAESGCM::DecryptAndVerifyFromFile(const std::filesystem::path& inputPath,
     const auto tag = openInputFile(tagPath);
     checkFileRoles(inputPath, outputPath, addDataPath, tagPath);
     const auto aad = openAad(addDataPath);
-    AtomicOutputFile output(outputPath);
+    AtomicOutputFile output(outputPath, inputPath);
     const int result = DecryptAndVerifyFromStream(*input, output.stream(), aad.get(), *tag);
     if (result == 0)
         output.commit(); // an unauthenticated plain text never appears

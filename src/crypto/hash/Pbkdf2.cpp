@@ -12,6 +12,12 @@ namespace cryvault {
 void pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
             std::uint32_t iterations, std::span<std::uint8_t> out)
 {
+    pbkdf2(hash, password, salt, iterations, out, {});
+}
+
+bool pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+            std::uint32_t iterations, std::span<std::uint8_t> out, const std::function<bool()>& stopped)
+{
     Hmac prf(hash, password);
     const std::size_t h = prf.outputLength();
     std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> u(h), t(h);
@@ -26,6 +32,10 @@ void pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, st
         prf.final(u);
         std::copy(u.begin(), u.end(), t.begin());
         for (std::uint32_t i = 1; i < iterations; ++i) {
+            if (stopped && i % StopCheckInterval == 0 && stopped()) {
+                secureWipe(out.data(), out.size());
+                return false;
+            }
             prf.update(u);
             prf.final(u);
             for (std::size_t j = 0; j < h; ++j)
@@ -33,6 +43,7 @@ void pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, st
         }
         std::copy_n(t.begin(), std::min(h, out.size() - done), out.begin() + static_cast<std::ptrdiff_t>(done));
     }
+    return true;
 }
 
 } // namespace cryvault

@@ -3,6 +3,7 @@
 #include "HashFunction.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace cryvault {
@@ -12,5 +13,12 @@ namespace cryvault {
 // (at least 1).
 void pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
             std::uint32_t iterations, std::span<std::uint8_t> out);
+
+// The same for callers whose user may stop a long derivation: `stopped` is
+// asked every StopCheckInterval iterations. Returns false, with `out` wiped,
+// when it answered true.
+inline constexpr std::uint32_t StopCheckInterval = 4096;
+bool pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+            std::uint32_t iterations, std::span<std::uint8_t> out, const std::function<bool()>& stopped);
 
 } // namespace cryvault

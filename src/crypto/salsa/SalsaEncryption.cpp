@@ -199,7 +199,7 @@ void TSalsaEncryption::EncryptFile(const std::filesystem::path& s, const std::fi
 {
     const auto in = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile out(o);
+    AtomicOutputFile out(o, s);
     EncryptStream(*in, out.stream());
     out.commit();
 }
@@ -208,7 +208,7 @@ void TSalsaEncryption::DecryptFile(const std::filesystem::path& s, const std::fi
 {
     const auto in = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile out(o);
+    AtomicOutputFile out(o, s);
     DecryptStream(*in, out.stream());
     out.commit();
 }

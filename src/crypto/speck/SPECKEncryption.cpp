@@ -309,7 +309,7 @@ void TSPECKEncryption::EncryptFileW(const std::filesystem::path& s, const std::f
 {
     const auto in = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile out(o);
+    AtomicOutputFile out(o, s);
     EncryptStream(*in, out.stream());
     out.commit();
 }
@@ -318,7 +318,7 @@ void TSPECKEncryption::DecryptFileW(const std::filesystem::path& s, const std::f
 {
     const auto in = openInputFile(s);
     checkDistinctFiles({{"input", s}, {"output", o}});
-    AtomicOutputFile out(o);
+    AtomicOutputFile out(o, s);
     DecryptStream(*in, out.stream());
     out.commit();
 }

@@ -84,3 +84,21 @@ TEST(Pbkdf2, AgreesWithOpenSsl)
          &length);
     EXPECT_EQ(hmacSha256(key, message), expected);
 }
+
+// The stoppable form gives the same key when nobody stops it, and when told
+// to stop it does so within one interval, leaving no partial key behind.
+TEST(Pbkdf2, StopsWhenAskedAndOtherwiseAgrees)
+{
+    const Bytes password = bytes("Password"), salt = bytes("NaCl");
+    Bytes whole(32);
+    int asked = 0;
+    EXPECT_TRUE(pbkdf2(Sha256(256), password, salt, 80000, whole, [&] { ++asked; return false; }));
+    EXPECT_EQ(whole, fromHex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"));
+    EXPECT_EQ(asked, 80000 / static_cast<int>(StopCheckInterval));
+
+    Bytes stopped(32, 0x77);
+    asked = 0;
+    EXPECT_FALSE(pbkdf2(Sha256(256), password, salt, 10000000, stopped, [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(stopped, Bytes(32, 0));
+}
