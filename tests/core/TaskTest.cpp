@@ -87,7 +87,8 @@ void TaskTest::outcomeIsDeliveredExactlyOnce_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("result") << 0 << QString();
     QTest::newRow("exception") << 1 << QStringLiteral("Cannot open file \"x\". No such file or directory");
-    QTest::newRow("engine error") << 2 << QStringLiteral("The key is not set");
+    // The engine's error reaches the window in words a person can act on.
+    QTest::newRow("engine error") << 2 << QStringLiteral("You must Enter or Generate a Key.");
     QTest::newRow("unknown throw") << 3 << QStringLiteral("Unknown error");
 }
 
