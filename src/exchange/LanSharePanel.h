@@ -112,7 +112,7 @@ private:
     QProgressBar* addTransferRow(const QString& caption, std::function<void()> cancel);
     void removeTransferRow(QProgressBar* bar);
     void onTransferProgress(quint32 transfer, int percent);
-    void onTransferFinished(quint32 transfer, bool ok, const QString& message);
+    void onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
     void notify(const QString& message);
     void status(const QString& message);
 
@@ -122,7 +122,7 @@ private:
     void receivePicture(const lan::ReceivedResource& resource);
     void receiveText(const lan::ReceivedResource& resource, bool information);
     void receiveFile(const lan::ReceivedResource& resource, bool media);
-    void saveReceived(const lan::ReceivedResource& resource, const QString& name, bool media);
+    void saveReceived(const lan::ReceivedResource& resource, const QString& sentName, bool media);
     void showKindIcon(QLabel* image, const QString& fileName);
     // Shows picture in image at the label's size, keeping its proportions.
     static void showPicture(QLabel* image, const QImage& picture);

@@ -28,11 +28,70 @@ bool taken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// name cut to at most maxBytes of UTF-8, never inside a character.
+QString cutToBytes(const QString& name, qsizetype maxBytes)
+{
+    QString cut = name;
+    while (!cut.isEmpty() && cut.toUtf8().size() > maxBytes) {
+        cut.chop(1);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            cut.chop(1);
+    }
+    return cut;
+}
+
+// The last extension of name when it is a short one, else nothing.
+QString shortExtension(const QString& name)
+{
+    constexpr int MaxExtensionBytes = 16;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    const QString extension = name.mid(dot);
+    return extension.toUtf8().size() <= MaxExtensionBytes ? extension : QString();
+}
+
 } // namespace
 
 QString ReceivedFileSaver::savedName(const QString& name)
 {
-    return withoutLeadingDots(ResourceDescription::plainFileName(name)).trimmed();
+    const QString plain = withUnsafeCharactersReplaced(withoutLeadingDots(ResourceDescription::plainFileName(name)))
+                              .trimmed();
+    if (plain.toUtf8().size() <= MaxNameBytes)
+        return plain;
+    // Shortened before its extensions ("report.pdf.enc" keeps ".pdf.enc"
+    // when they are short, else only the last one), the way numbers are
+    // added, so the kind of file is still known.
+    const qsizetype dot = plain.indexOf(u'.');
+    QString extension = dot > 0 ? plain.mid(dot) : QString();
+    if (extension.toUtf8().size() > MaxNameBytes / 4)
+        extension = shortExtension(plain);
+    const QString stem = plain.left(plain.size() - extension.size());
+    return cutToBytes(stem, MaxNameBytes - extension.toUtf8().size()).trimmed() + extension;
+}
+
+QString ReceivedFileSaver::fallbackName(const QString& savedName)
+{
+    return tr("Received file") + shortExtension(savedName);
+}
+
+bool ReceivedFileSaver::writeWhole(QFileDevice& file, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+QString ReceivedFileSaver::writeFailure(const QFileDevice& file)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return tr("the disk is full");
+    return file.errorString();
 }
 
 QString ReceivedFileSaver::numberedName(const QString& savedName, int number)
@@ -76,8 +135,8 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
             result.error = stream.errorString();
             return result;
         }
-        if (file.write(block) != block.size()) {
-            result.error = file.errorString();
+        if (!writeWhole(file, block)) {
+            result.error = writeFailure(file);
             return result;
         }
         done += block.size();
@@ -87,11 +146,12 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
         }
     }
     if (!file.flush()) {
-        result.error = file.errorString();
+        result.error = writeFailure(file);
         return result;
     }
+    QString base = plain;
     for (int number = 0; number <= MaxNumber; ++number) {
-        const QString path = dir.filePath(number == 0 ? plain : numberedName(plain, number));
+        const QString path = dir.filePath(number == 0 ? base : numberedName(base, number));
         if (taken(path))
             continue;
         if (file.rename(path)) {
@@ -99,11 +159,16 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
             result.path = path;
             return result;
         }
-        if (!taken(path)) {
+        if (taken(path))
+            continue; // someone took the name meanwhile: try the next number
+        const QString fallback = fallbackName(plain);
+        if (base == fallback) {
             result.error = file.errorString();
             return result;
         }
-        // Someone took the name meanwhile: try the next number.
+        // The file system refuses the name itself.
+        base = fallback;
+        number = -1;
     }
     result.error = tr("every numbered name for %1 is in use").arg(plain);
     return result;

@@ -331,6 +331,22 @@ void LanWireTest::savedNames_data()
     QTest::newRow("dots first") << "...profile.sh" << "profile.sh" << "profile (3).sh";
     QTest::newRow("hidden in a folder") << "../.ssh/.authorized_keys" << "authorized_keys" << "authorized_keys (3)";
     QTest::newRow("nothing but dots") << "...." << "" << "";
+    // Format characters would make the name read as another one.
+    QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoice_fdp.exe"
+                                            << "invoice_fdp (3).exe";
+    QTest::newRow("isolate and zero width") << QString("a") + QChar(0x2066) + "b" + QChar(0x200B) + ".txt" << "a_b_.txt"
+                                            << "a_b_ (3).txt";
+    // Longer than a file system takes: shortened before the extensions,
+    // never inside a character.
+    constexpr int Max = ReceivedFileSaver::MaxNameBytes;
+    QTest::newRow("too long") << QString(300, u'x') + ".pdf.enc" << QString(Max - 8, u'x') + ".pdf.enc"
+                              << QString(Max - 8, u'x') + " (3).pdf.enc";
+    QTest::newRow("too long in two-byte characters")
+        << QString(200, QChar(0xE4)) + ".txt" << QString((Max - 4) / 2, QChar(0xE4)) + ".txt"
+        << QString((Max - 4) / 2, QChar(0xE4)) + " (3).txt";
+    QTest::newRow("too long with a long extension")
+        << "a." + QString(300, u'y') + ".zip" << "a." + QString(Max - 6, u'y') + ".zip"
+        << "a (3)." + QString(Max - 6, u'y') + ".zip";
 }
 
 void LanWireTest::savedNames()
