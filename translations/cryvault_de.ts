@@ -600,10 +600,6 @@
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>%1 cannot be read as a picture: %2</source>
-        <translation>%1 kann nicht als Bild gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>%1 cannot be read: %2</source>
         <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
@@ -626,10 +622,6 @@
     <message>
         <source>%1 cannot be opened: %2</source>
         <translation>%1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Media File Successfully Sent</source>
-        <translation>Mediendatei erfolgreich gesendet</translation>
     </message>
     <message>
         <source>Nothing was sent: the file &quot;%1&quot; cannot be opened.</source>
@@ -718,6 +710,34 @@
     <message>
         <source>cancelled</source>
         <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 to save %2</source>
+        <translation>Warten, bis %1 %2 gespeichert hat</translation>
+    </message>
+    <message>
+        <source>%1 could not save %2: %3</source>
+        <translation>%1 konnte %2 nicht speichern: %3</translation>
+    </message>
+    <message>
+        <source>this copy cannot use that kind of resource</source>
+        <translation>diese Kopie kann mit dieser Art von Ressource nichts anfangen</translation>
+    </message>
+    <message>
+        <source>the picture cannot be read</source>
+        <translation>das Bild kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the text could not be read</source>
+        <translation>der Text konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the receiver did not answer in time</source>
+        <translation>der Empfänger hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>declined by the receiver</source>
+        <translation>vom Empfänger abgelehnt</translation>
     </message>
 </context>
 <context>
@@ -1091,6 +1111,21 @@
     </message>
 </context>
 <context>
+    <name>PictureFile</name>
+    <message>
+        <source>%1 cannot be opened: check that it exists and that you may read it.</source>
+        <translation>%1 kann nicht geöffnet werden: prüfen Sie, ob die Datei existiert und ob Sie sie lesen dürfen.</translation>
+    </message>
+    <message>
+        <source>%1 pictures cannot be shown.</source>
+        <translation>%1-Bilder können nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>The picture %1 is damaged and cannot be shown.</source>
+        <translation>Das Bild %1 ist beschädigt und kann nicht angezeigt werden.</translation>
+    </message>
+</context>
+<context>
     <name>ProtectionDialog</name>
     <message>
         <source>Zip</source>
@@ -1386,6 +1421,13 @@
     <message>
         <source>This package was made in the first protected form: it is not tamper-proof, so a change to its files would go unnoticed.</source>
         <translation>Dieses Paket hat die erste geschützte Form: Es ist nicht fälschungssicher, eine Änderung seiner Dateien bliebe also unbemerkt.</translation>
+    </message>
+</context>
+<context>
+    <name>ReceivedResource</name>
+    <message>
+        <source>the receiver did not keep it</source>
+        <translation>der Empfänger hat sie nicht behalten</translation>
     </message>
 </context>
 <context>
@@ -2047,10 +2089,6 @@
         <translation>Doppelklick oder Leertaste: abspielen oder anhalten</translation>
     </message>
     <message>
-        <source>This picture cannot be shown: %1</source>
-        <translation>Dieses Bild kann nicht angezeigt werden: %1</translation>
-    </message>
-    <message>
         <source>This text cannot be shown: %1</source>
         <translation>Dieser Text kann nicht angezeigt werden: %1</translation>
     </message>
@@ -2289,6 +2327,14 @@
         <source>every numbered name for %1 is in use</source>
         <translation>jeder nummerierte Name für %1 ist belegt</translation>
     </message>
+    <message>
+        <source>Received file</source>
+        <translation>Empfangene Datei</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
 </context>
 <context>
     <name>lan::TetheringAppProfile</name>
@@ -2314,6 +2360,14 @@
     <message>
         <source>the stream cannot be read from its start</source>
         <translation>der Datenstrom kann nicht von seinem Anfang gelesen werden</translation>
+    </message>
+    <message>
+        <source>cannot store the resource</source>
+        <translation>die Ressource kann nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>no such profile</source>
+        <translation>kein solches Profil</translation>
     </message>
 </context>
 </TS>
