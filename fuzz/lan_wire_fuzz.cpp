@@ -1,10 +1,11 @@
 // What a peer can send: frame headers, Hello and ResourceBegin payloads,
-// discovery datagrams and resource descriptions. Nothing crashes, decoded
+// the pairing messages before TLS, discovery datagrams and resource descriptions. Nothing crashes, decoded
 // messages encode back to what decodes the same, and received file names
 // stay plain names.
 #include "FuzzSupport.h"
 
 #include "lan/DiscoveryDatagram.h"
+#include "lan/PairingMessages.h"
 #include "lan/ResourceDescription.h"
 #include "lan/WireFormat.h"
 
@@ -50,6 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(again && again->transfer == begin->transfer && again->description == begin->description &&
                    again->profileText == begin->profileText && again->size == begin->size);
     }
+    if (const auto header = lan::parsePairingHeader(bytes))
+        FUZZ_CHECK(header->length <= lan::MaxPairingPayload);
+    if (const auto offer = lan::PairingOffer::decode(bytes)) {
+        FUZZ_CHECK(offer->sessionId.size() == lan::SessionIdBytes && !offer->identifier.isEmpty());
+        FUZZ_CHECK(lan::PairingOffer::decode(offer->encode()).has_value());
+    }
+    if (const auto answer = lan::PairingAnswer::decode(bytes)) {
+        FUZZ_CHECK(answer->share.size() == lan::ShareBytes && answer->sessionId.size() == lan::SessionIdBytes);
+        const auto again = lan::PairingAnswer::decode(answer->encode());
+        FUZZ_CHECK(again && again->share == answer->share);
+    }
+    if (const auto finish = lan::PairingFinish::decode(bytes))
+        FUZZ_CHECK(finish->share.size() == lan::ShareBytes);
     (void)lan::DiscoveryDatagram::isQuestion(bytes);
     if (const auto answer = lan::DiscoveryDatagram::parseAnswer(bytes)) {
         const auto again = lan::DiscoveryDatagram::parseAnswer(lan::DiscoveryDatagram::answer(*answer));

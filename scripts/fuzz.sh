@@ -19,7 +19,7 @@ if [[ ! -f $build_dir/build.ninja ]]; then
 fi
 cmake --build "$build_dir" --target fuzz_targets ${CRYVAULT_FUZZ_JOBS:+-- -j"$CRYVAULT_FUZZ_JOBS"}
 
-targets=(text_forms_fuzz engine_decrypt_fuzz rsa_keys_fuzz rsa_padding_fuzz lan_wire_fuzz cloud_output_fuzz
+targets=(text_forms_fuzz engine_decrypt_fuzz rsa_keys_fuzz rsa_padding_fuzz x25519_point_fuzz lan_wire_fuzz cloud_output_fuzz
   info_texts_fuzz zip_package_fuzz)
 if [[ -n ${CRYVAULT_FUZZ_TARGETS:-} ]]; then
   read -ra targets <<<"$CRYVAULT_FUZZ_TARGETS"

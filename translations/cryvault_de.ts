@@ -776,6 +776,69 @@
     </message>
 </context>
 <context>
+    <name>MediaControls</name>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Playing time</source>
+        <translation>Spielzeit</translation>
+    </message>
+    <message>
+        <source>&amp;Volume:</source>
+        <translation>&amp;Lautstärke:</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>Player state</source>
+        <translation>Wiedergabestatus</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>No sound output was found: connect speakers or headphones to hear this file.</source>
+        <translation>Keine Tonausgabe gefunden: Schließen Sie Lautsprecher oder Kopfhörer an, um diese Datei zu hören.</translation>
+    </message>
+    <message>
+        <source>Playing</source>
+        <translation>Wiedergabe läuft</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Gestoppt</translation>
+    </message>
+    <message>
+        <source>This file cannot be played: it is damaged or of a kind no installed decoder knows.</source>
+        <translation>Diese Datei kann nicht abgespielt werden: Sie ist beschädigt oder von einer Art, die kein installierter Decoder kennt.</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>Beendet</translation>
+    </message>
+    <message>
+        <source>This file cannot be played: %1</source>
+        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>OptionsStore</name>
     <message>
         <source>it holds other tables</source>
@@ -1114,7 +1177,7 @@
     <name>PictureFile</name>
     <message>
         <source>%1 cannot be opened: check that it exists and that you may read it.</source>
-        <translation>%1 kann nicht geöffnet werden: prüfen Sie, ob die Datei existiert und ob Sie sie lesen dürfen.</translation>
+        <translation>%1 kann nicht geöffnet werden: Prüfen Sie, ob die Datei existiert und Sie sie lesen dürfen.</translation>
     </message>
     <message>
         <source>%1 pictures cannot be shown.</source>
@@ -2092,10 +2155,6 @@
         <source>This text cannot be shown: %1</source>
         <translation>Dieser Text kann nicht angezeigt werden: %1</translation>
     </message>
-    <message>
-        <source>This file cannot be played: %1</source>
-        <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
-    </message>
 </context>
 <context>
     <name>cloud::CloudBrowser</name>
@@ -2311,6 +2370,30 @@
     <message>
         <source>The pairing password does not match on %1</source>
         <translation>Das Kopplungspasswort stimmt auf %1 nicht überein</translation>
+    </message>
+    <message>
+        <source>the peer sent a malformed pairing message</source>
+        <translation>die Gegenstelle hat eine fehlerhafte Kopplungsnachricht gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent a pairing message out of turn</source>
+        <translation>die Gegenstelle hat eine Kopplungsnachricht zur falschen Zeit gesendet</translation>
+    </message>
+    <message>
+        <source>the peer sent an unusable pairing key</source>
+        <translation>die Gegenstelle hat einen unbrauchbaren Kopplungsschlüssel gesendet</translation>
+    </message>
+    <message>
+        <source>2 or earlier</source>
+        <translation>2 oder früher</translation>
+    </message>
+    <message>
+        <source>the peer greeted under another name than it paired with</source>
+        <translation>die Gegenstelle hat unter einem anderen Namen gegrüßt, als sie sich gekoppelt hat</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection without pairing: it runs an earlier version of the sharing protocol than this copy (%2), or it turns this address away after failed attempts</source>
+        <translation>%1 hat die Verbindung ohne Kopplung geschlossen: Es verwendet eine frühere Version des Protokolls zum Teilen als diese Kopie (%2), oder es weist diese Adresse nach fehlgeschlagenen Versuchen ab</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,6 @@
 #include "PeerSession.h"
 #include "ReceiveTemporaries.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QIODevice>
 
@@ -38,7 +37,6 @@ LanEngine::Started LanEngine::start(const LanSettings& settings, const Hello& se
     // What a copy that was killed left behind while receiving.
     ReceiveTemporaries::removeStale(settings.receiveFolder.isEmpty() ? QDir::tempPath() : settings.receiveFolder);
 
-    m_listenerHint = PairingKey::freshHint();
     m_listener = new ConnectionListener(this);
     connect(m_listener, &ConnectionListener::connectionArrived, this, &LanEngine::acceptConnection);
     if (!m_listener->listen(settings.listenAddress, settings.listenPort)) {
@@ -75,8 +73,6 @@ void LanEngine::stop()
     m_listener = nullptr;
     delete m_responder;
     m_responder = nullptr;
-    m_listenerKey.reset();
-    m_initiatorKeys.clear();
     m_running = false;
 }
 
@@ -102,26 +98,6 @@ void LanEngine::discover(int timeoutMs)
     run->start(targets, timeoutMs);
 }
 
-QByteArray LanEngine::listenerKey()
-{
-    // Derived on the first connection rather than at start, so enabling
-    // the manager never waits for the slow derivation.
-    if (!m_listenerKey)
-        m_listenerKey = std::make_unique<PairingKey>(m_settings.password, m_listenerHint);
-    return m_listenerKey->key();
-}
-
-QByteArray LanEngine::initiatorKey(const QString& password, const QByteArray& hint)
-{
-    if (hint.size() > PairingKey::MaxHintBytes)
-        return {};
-    const QByteArray cacheKey = hint + '\0' + QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
-    std::shared_ptr<PairingKey>& key = m_initiatorKeys[cacheKey];
-    if (!key)
-        key = std::make_shared<PairingKey>(password, hint);
-    return key->key();
-}
-
 void LanEngine::pair(quint32 pairing, const RemoteManager& target, const QString& password)
 {
     SessionSetup setup;
@@ -129,7 +105,7 @@ void LanEngine::pair(quint32 pairing, const RemoteManager& target, const QString
     setup.receiveFolder = m_settings.receiveFolder;
     setup.handshakeTimeoutMs = m_settings.handshakeTimeoutMs;
     setup.keepAliveMs = m_settings.keepAliveMs;
-    setup.keyForHint = [this, password](const QByteArray& hint) { return initiatorKey(password, hint); };
+    setup.password = password;
 
     auto* session = new PeerSession(PeerSession::Role::Initiator, std::move(setup), this);
     m_pairings.insert(pairing, session);
@@ -219,8 +195,7 @@ void LanEngine::acceptConnection(qintptr socketDescriptor)
     setup.receiveFolder = m_settings.receiveFolder;
     setup.handshakeTimeoutMs = m_settings.handshakeTimeoutMs;
     setup.keepAliveMs = m_settings.keepAliveMs;
-    setup.identityHint = m_listenerHint;
-    setup.keyForHint = [this](const QByteArray&) { return listenerKey(); };
+    setup.password = m_settings.password;
 
     auto* session = new PeerSession(PeerSession::Role::Acceptor, std::move(setup), this);
     const qsizetype handshaking = std::count_if(m_accepted.cbegin(), m_accepted.cend(),

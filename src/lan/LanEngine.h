@@ -2,7 +2,6 @@
 
 #include "FailureThrottle.h"
 #include "LanSettings.h"
-#include "PairingKey.h"
 #include "RemoteManager.h"
 #include "WireFormat.h"
 
@@ -76,8 +75,6 @@ signals:
 private:
     struct SetupFor;
     void acceptConnection(qintptr socketDescriptor);
-    QByteArray listenerKey();
-    QByteArray initiatorKey(const QString& password, const QByteArray& hint);
     void forget(PeerSession* session);
     PeerSession* sessionOf(quint32 pairing) const;
     void connectTransfers(PeerSession* session);
@@ -87,9 +84,6 @@ private:
     bool m_running = false;
     ConnectionListener* m_listener = nullptr;
     DiscoveryResponder* m_responder = nullptr;
-    QByteArray m_listenerHint;
-    std::unique_ptr<PairingKey> m_listenerKey;
-    QHash<QByteArray, std::shared_ptr<PairingKey>> m_initiatorKeys;
     QHash<quint32, PeerSession*> m_pairings;
     QList<PeerSession*> m_accepted;
     // Accepted sessions that completed pairing, by their pairing number (in

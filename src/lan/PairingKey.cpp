@@ -1,15 +1,24 @@
 #include "PairingKey.h"
 
-#include "crypto/SecureWipe.h"
+#include "PairingMessages.h"
 
-#include <QPasswordDigestor>
+#include "crypto/SecureWipe.h"
+#include "crypto/pake/CPace.h"
+
 #include <QRandomGenerator>
+
+#include <array>
+#include <span>
 
 namespace lan {
 namespace {
 
-const QByteArray SaltLabel = QByteArrayLiteral("cryvault-lan-psk");
-const QByteArray HintPrefix = QByteArrayLiteral("cryvault-lan-1:");
+const QByteArray ChannelLabel = QByteArrayLiteral("cryvault-lan-3");
+
+std::span<const std::uint8_t> bytesOf(QByteArrayView bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())};
+}
 
 void wipe(QByteArray& bytes)
 {
@@ -19,9 +28,25 @@ void wipe(QByteArray& bytes)
 
 } // namespace
 
-PairingKey::PairingKey(const QString& password, const QByteArray& hint)
-    : m_hint(hint), m_key(derive(password, hint))
+PairingKey::PairingKey(Role role, const QString& password, const Channel& channel, const QString& ownText,
+                       QByteArrayView scalar)
 {
+    std::array<std::uint8_t, ScalarBytes> y{};
+    if (scalar.size() == ScalarBytes)
+        std::copy(scalar.begin(), scalar.end(), y.begin());
+    else
+        QRandomGenerator::system()->generate(y.begin(), y.end());
+    QByteArray prs = password.toUtf8();
+    const QByteArray initiator = channel.initiatorIdentifier.toUtf8();
+    const QByteArray listener = channel.listenerIdentifier.toUtf8();
+    const cryvault::cpace::Bytes ci = cryvault::cpace::lvCat({bytesOf(ChannelLabel), bytesOf(initiator), bytesOf(listener)});
+    const QByteArray sid = channel.initiatorSessionId + channel.listenerSessionId;
+    const QByteArray ad = ownText.toUtf8();
+    m_party = std::make_unique<cryvault::cpace::Party>(
+        role == Role::Initiator ? cryvault::cpace::Party::Role::Initiator : cryvault::cpace::Party::Role::Responder,
+        bytesOf(prs), ci, bytesOf(sid), bytesOf(ad), y);
+    wipe(prs);
+    cryvault::secureWipe(y.data(), y.size());
 }
 
 PairingKey::~PairingKey()
@@ -29,20 +54,28 @@ PairingKey::~PairingKey()
     wipe(m_key);
 }
 
-QByteArray PairingKey::freshHint()
+QByteArray PairingKey::share() const
 {
-    QByteArray salt(SaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    return HintPrefix + salt.toHex();
+    const auto& share = m_party->share();
+    return QByteArray(reinterpret_cast<const char*>(share.data()), qsizetype(share.size()));
 }
 
-QByteArray PairingKey::derive(const QString& password, const QByteArray& hint)
+bool PairingKey::complete(QByteArrayView peerShare, const QString& peerText)
 {
-    QByteArray secret = password.toUtf8();
-    QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret,
-                                                        SaltLabel + hint, Iterations, KeyBytes);
-    wipe(secret);
-    return key;
+    const QByteArray ad = peerText.toUtf8();
+    if (peerShare.size() != ShareBytes || !m_party->finish(bytesOf(peerShare), bytesOf(ad)))
+        return false;
+    const auto& isk = m_party->isk();
+    wipe(m_key);
+    m_key = QByteArray(reinterpret_cast<const char*>(isk.data()), KeyBytes);
+    return true;
+}
+
+QByteArray PairingKey::freshSessionId()
+{
+    QByteArray id(SessionIdBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(id.begin(), id.end());
+    return id;
 }
 
 } // namespace lan

@@ -1,5 +1,6 @@
 #include "PeerSession.h"
 
+#include "PairingHandshake.h"
 #include "ReceiveTemporaries.h"
 #include "ReceivedFileSaver.h"
 
@@ -9,6 +10,7 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -25,14 +27,14 @@ constexpr qint64 SendHighWater = 4 * PieceBytes;
 constexpr qint64 ReceiveBufferBytes = MaxControlPayload + 4 * PieceBytes;
 constexpr int SilentKeepAlives = 3;
 
-const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan");
+const QByteArray PskIdentity = QByteArrayLiteral("cryvault-lan-3");
 
 QSslConfiguration pskConfiguration()
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    // TLS 1.2 with ephemeral ECDH mixed into the pre-shared key: a passive
-    // listener learns nothing it could test password guesses against, and
-    // every connection has fresh keys.
+    // TLS 1.2 with ephemeral ECDH mixed into the pre-shared key (CPace's
+    // key, fresh for every connection); the Finished messages prove that
+    // both sides hold the same key, that is, used the same password.
     configuration.setProtocol(QSsl::TlsV1_2);
     configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305")),
                               QSslCipher(QStringLiteral("ECDHE-PSK-AES128-CBC-SHA256"))});
@@ -51,7 +53,10 @@ QString readableAddress(const QHostAddress& address)
 } // namespace
 
 PeerSession::PeerSession(Role role, SessionSetup setup, QObject* parent)
-    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this))
+    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this)),
+      m_pairing(std::make_unique<PairingHandshake>(
+          role == Role::Initiator ? PairingHandshake::Role::Initiator : PairingHandshake::Role::Listener,
+          m_setup.password, m_setup.localHello.managerIdentifier, m_setup.localHello.managerText))
 {
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setInterval(m_setup.handshakeTimeoutMs);
@@ -65,21 +70,17 @@ PeerSession::~PeerSession() = default;
 
 void PeerSession::configureSocket()
 {
-    QSslConfiguration configuration = pskConfiguration();
-    if (m_role == Role::Acceptor)
-        configuration.setPreSharedKeyIdentityHint(m_setup.identityHint);
-    m_socket->setSslConfiguration(configuration);
+    m_socket->setSslConfiguration(pskConfiguration());
     m_socket->setReadBufferSize(ReceiveBufferBytes);
 
     connect(m_socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
             [this](QSslPreSharedKeyAuthenticator* authenticator) {
-                const QByteArray hint =
-                    m_role == Role::Acceptor ? m_setup.identityHint : authenticator->identityHint();
-                if (m_role == Role::Initiator)
+                if (m_role == Role::Acceptor) // TLS's client, see onPairingReadyRead
                     authenticator->setIdentity(PskIdentity);
-                authenticator->setPreSharedKey(m_setup.keyForHint(hint));
+                authenticator->setPreSharedKey(m_pairing->key());
                 m_keysOffered = true;
             });
+    connect(m_socket, &QSslSocket::connected, this, &PeerSession::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &PeerSession::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &PeerSession::onReadyRead);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &PeerSession::pump);
@@ -91,7 +92,7 @@ void PeerSession::connectTo(const QHostAddress& address, quint16 port)
 {
     m_peerName = readableAddress(address);
     m_handshakeTimer.start();
-    m_socket->connectToHostEncrypted(address.toString(), port);
+    m_socket->connectToHost(address, port);
 }
 
 bool PeerSession::adopt(qintptr socketDescriptor)
@@ -105,7 +106,95 @@ bool PeerSession::adopt(qintptr socketDescriptor)
 void PeerSession::startAccepting()
 {
     m_handshakeTimer.start();
-    m_socket->startServerEncryption();
+    if (m_socket->bytesAvailable() > 0)
+        onPairingReadyRead();
+}
+
+// The initiator opens the pairing with its session id and identifier.
+void PeerSession::onConnected()
+{
+    if (m_role == Role::Initiator && m_state == State::Pairing)
+        writeRaw(m_pairing->offer());
+}
+
+bool PeerSession::takePairingMessage(PairingHeader& header, QByteArray& payload)
+{
+    for (;;) {
+        const qint64 wanted = m_pairingInbox.size() < PairingHeaderBytes
+            ? PairingHeaderBytes - m_pairingInbox.size()
+            : PairingHeaderBytes + qint64(qFromBigEndian<quint16>(m_pairingInbox.constData() + 6))
+                - m_pairingInbox.size();
+        if (wanted == 0) {
+            header = *parsePairingHeader(m_pairingInbox);
+            payload = m_pairingInbox.mid(PairingHeaderBytes);
+            m_pairingInbox.clear();
+            return true;
+        }
+        const qint64 count = std::min(wanted, m_socket->bytesAvailable());
+        if (count <= 0)
+            return false;
+        m_pairingInbox.append(m_socket->read(count));
+        if (isTlsRecordStart(m_pairingInbox.front()))
+            return false; // onPairingReadyRead tells the versions
+        if (m_pairingInbox.size() == PairingHeaderBytes && !parsePairingHeader(m_pairingInbox)) {
+            fail(tr("the peer sent a malformed pairing message"));
+            return false;
+        }
+    }
+}
+
+void PeerSession::onPairingReadyRead()
+{
+    PairingHeader header;
+    QByteArray payload;
+    while (m_state == State::Pairing) {
+        if (!takePairingMessage(header, payload)) {
+            if (m_state == State::Pairing && !m_pairingInbox.isEmpty() && isTlsRecordStart(m_pairingInbox.front())) {
+                // Version 2 or earlier started TLS at once: tell it in TLS's words.
+                if (m_role == Role::Acceptor)
+                    writeRaw(tlsProtocolVersionAlert());
+                failOnVersion(tr("2 or earlier"));
+            }
+            return;
+        }
+        const PairingHandshake::Step step = m_pairing->handle(header, payload);
+        if (!step.send.isEmpty())
+            writeRaw(step.send);
+        switch (step.outcome) {
+        case PairingHandshake::Outcome::Continue:
+            break;
+        case PairingHandshake::Outcome::KeyReady:
+            // The side that read the last pairing message (the listener)
+            // is TLS's client: nothing follows that message, so no byte of
+            // the handshake is ever read as pairing.
+            m_state = State::Connecting;
+            if (m_role == Role::Acceptor)
+                m_socket->startClientEncryption();
+            else
+                m_socket->startServerEncryption();
+            return;
+        case PairingHandshake::Outcome::OtherVersion:
+            failOnVersion(QString::number(m_pairing->peerVersion()));
+            return;
+        case PairingHandshake::Outcome::Malformed:
+            fail(tr("the peer sent a malformed pairing message"));
+            return;
+        case PairingHandshake::Outcome::OutOfTurn:
+            fail(tr("the peer sent a pairing message out of turn"));
+            return;
+        case PairingHandshake::Outcome::UnusableKey:
+            fail(tr("the peer sent an unusable pairing key"));
+            return;
+        }
+    }
+}
+
+void PeerSession::failOnVersion(const QString& theirs)
+{
+    m_socket->flush();
+    fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
+             .arg(m_peerName, theirs)
+             .arg(ProtocolVersion));
 }
 
 void PeerSession::setLocalProfiles(const QStringList& profileTexts)
@@ -122,6 +211,10 @@ void PeerSession::onEncrypted()
 
 void PeerSession::onReadyRead()
 {
+    if (m_state == State::Pairing) {
+        onPairingReadyRead();
+        return;
+    }
     while (m_state == State::Greeting || m_state == State::Ready) {
         if (m_dataLeftInFrame > 0) {
             if (!takeDataPiece())
@@ -183,6 +276,10 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
 bool PeerSession::handleHello(const QByteArray& payload)
 {
     std::optional<Hello> hello = Hello::decode(payload);
+    if (hello && hello->managerIdentifier != m_pairing->peerIdentifier()) {
+        fail(tr("the peer greeted under another name than it paired with"));
+        return false;
+    }
     if (!hello && Hello::versionOf(payload) != ProtocolVersion) {
         fail(tr("%1 runs another version of the sharing protocol (%2, this copy %3)")
                  .arg(m_peerName)
@@ -515,12 +612,28 @@ void PeerSession::onSocketGone()
 {
     if (m_state == State::Finished)
         return;
+    // What came before the end may say why (an earlier version's alert).
+    if (m_state == State::Pairing && m_socket->bytesAvailable() > 0) {
+        onPairingReadyRead();
+        if (m_state == State::Finished)
+            return;
+    }
     // A pre-shared key that differs breaks the handshake on both ends; the
     // side that notices first may only see the other drop the connection.
     m_passwordMismatch = m_state == State::Connecting && m_keysOffered
         && (m_socket->error() == QAbstractSocket::SslHandshakeFailedError
             || m_socket->error() == QAbstractSocket::RemoteHostClosedError);
+    // An earlier version's TLS listener drops the offer without a word (its
+    // TLS library sends no alert for bytes that are not TLS); so does a
+    // listener that turns this address away after failed attempts.
+    const bool droppedOffer = m_state == State::Pairing && m_role == Role::Initiator && m_pairing->offerSent()
+        && m_pairingInbox.isEmpty() && m_socket->error() == QAbstractSocket::RemoteHostClosedError;
     const QString reason = m_passwordMismatch ? tr("The pairing password does not match on %1").arg(m_peerName)
+        : droppedOffer
+        ? tr("%1 closed the connection without pairing: it runs an earlier version of the sharing protocol than "
+             "this copy (%2), or it turns this address away after failed attempts")
+              .arg(m_peerName)
+              .arg(ProtocolVersion)
         : m_socket->error() == QAbstractSocket::RemoteHostClosedError || m_socket->errorString().isEmpty()
         ? tr("the connection was closed by the peer")
         : m_socket->errorString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PairingMessages.h"
 #include "RemoteManager.h"
 #include "WireFormat.h"
 
@@ -10,7 +11,6 @@
 #include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,20 +19,22 @@ class QTemporaryFile;
 
 namespace lan {
 
+class PairingHandshake;
+
 // What a connection needs from its manager.
 struct SessionSetup {
     Hello localHello;
     QString receiveFolder;
     int handshakeTimeoutMs = 10000;
     int keepAliveMs = 5000;
-    // The listener's identity hint (accepting side only).
-    QByteArray identityHint;
-    // The pre-shared key for a hint; empty refuses the handshake.
-    std::function<QByteArray(const QByteArray& hint)> keyForHint;
+    // The pairing password this side runs CPace with.
+    QString password;
 };
 
-// One TLS-PSK connection between two managers: the handshake proves that
-// both know the pairing password, then both send their greeting, then
+// One connection between two managers: CPace in the clear agrees on a key
+// (PairingMessages.h, PairingKey.h), the TLS-PSK handshake under that key
+// (the accepting side is TLS's client) proves that both used the same
+// pairing password, then both send their greeting, then
 // resources travel as frames (WireFormat.h) in 1 MiB blocks. Outgoing streams
 // are read block by block as the socket drains; incoming ones are written to
 // a temporary file. Anything a peer sends that breaks the format ends this
@@ -98,7 +100,8 @@ signals:
     void incomingRefused(const QString& description, const QString& reason);
 
 private:
-    enum class State { Connecting, Greeting, Ready, Finished };
+    // Pairing: the CPace messages; Connecting: the TLS handshake.
+    enum class State { Pairing, Connecting, Greeting, Ready, Finished };
 
     struct Outgoing {
         quint32 transfer = 0;
@@ -123,6 +126,11 @@ private:
     };
 
     void configureSocket();
+    void onConnected();
+    // Reads the next pairing message; false while it is incomplete.
+    bool takePairingMessage(PairingHeader& header, QByteArray& payload);
+    void onPairingReadyRead();
+    void failOnVersion(const QString& theirs);
     void onEncrypted();
     void onReadyRead();
     void onSocketGone();
@@ -152,13 +160,15 @@ private:
 
     Role m_role;
     SessionSetup m_setup;
-    State m_state = State::Connecting;
+    State m_state = State::Pairing;
     QSslSocket* m_socket;
     QTimer m_handshakeTimer;
     QTimer m_keepAliveTimer;
     QElapsedTimer m_sinceLastFrame;
     Hello m_remoteHello;
     QString m_peerName;
+    std::unique_ptr<PairingHandshake> m_pairing;
+    QByteArray m_pairingInbox; // the pairing message being read
     bool m_keysOffered = false; // the handshake got as far as the keys
     bool m_passwordMismatch = false;
 

@@ -80,6 +80,12 @@ PayloadWriter& PayloadWriter::u64(quint64 value)
     return *this;
 }
 
+PayloadWriter& PayloadWriter::block(QByteArrayView bytes)
+{
+    m_bytes.append(bytes);
+    return *this;
+}
+
 bool PayloadWriter::shortText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -133,6 +139,12 @@ quint64 PayloadReader::u64()
 {
     const QByteArrayView raw = take(8);
     return m_ok ? qFromBigEndian<quint64>(raw.data()) : 0;
+}
+
+QByteArray PayloadReader::block(qsizetype count)
+{
+    const QByteArrayView bytes = take(count);
+    return m_ok ? bytes.toByteArray() : QByteArray();
 }
 
 QString PayloadReader::shortText()

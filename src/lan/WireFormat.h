@@ -24,9 +24,12 @@ enum class FrameType : quint8 {
 };
 
 // Version 1: only the side that paired sent resources. Version 2: once
-// paired, both sides send over the same connection. Peers of different
-// versions do not pair; each side says which version the other speaks.
-constexpr quint8 ProtocolVersion = 2;
+// paired, both sides send over the same connection. Version 3: the TLS key
+// comes from a CPace exchange before the handshake (PairingMessages.h,
+// PairingProtocol.md), no longer from the password itself. Peers of
+// different versions do not pair; each side says which version the other
+// speaks.
+constexpr quint8 ProtocolVersion = 3;
 constexpr int FrameHeaderBytes = 5;
 constexpr qint64 BlockBytes = 1 << 20;       // streams travel and are stored in 1 MiB blocks
 constexpr int MaxTextBytes = 1024;           // identifiers, manager and profile texts
@@ -57,6 +60,7 @@ public:
     PayloadWriter& u16(quint16 value);
     PayloadWriter& u32(quint32 value);
     PayloadWriter& u64(quint64 value);
+    PayloadWriter& block(QByteArrayView bytes);
     // Texts longer than the limit are refused: false, nothing written.
     bool shortText(const QString& text);
     bool longText(const QString& text, int maxBytes);
@@ -75,6 +79,8 @@ public:
     quint16 u16();
     quint32 u32();
     quint64 u64();
+    // Exactly count bytes (fixed-size fields such as keys).
+    QByteArray block(qsizetype count);
     QString shortText();
     QString longText(int maxBytes);
     bool ok() const { return m_ok; }

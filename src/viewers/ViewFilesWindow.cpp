@@ -1,5 +1,6 @@
 #include "ViewFilesWindow.h"
 
+#include "MediaControls.h"
 #include "PhotoView.h"
 #include "TextFileContent.h"
 
@@ -154,23 +155,17 @@ void ViewFilesWindow::buildTabs()
     m_video->installEventFilter(this);
     for (Qt::GestureType gesture : {Qt::TapGesture, Qt::TapAndHoldGesture})
         m_video->grabGesture(gesture);
-    m_mediaMessage = new QLabel(media);
-    m_mediaMessage->setObjectName(QStringLiteral("MediaMessage"));
-    m_mediaMessage->setWordWrap(true);
-    m_mediaMessage->hide();
-    auto* mediaLayout = new QVBoxLayout(media);
-    mediaLayout->setContentsMargins(0, 0, 0, 0);
-    mediaLayout->addWidget(m_video, 1);
-    mediaLayout->addWidget(m_mediaMessage);
-
     m_player = new QMediaPlayer(this);
     m_player->setVideoOutput(m_video);
     // Always an audio output, even with no sound device: without one the
     // player cannot open a sound file at all.
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& message) { mediaError(error, message); });
+    m_mediaControls = new MediaControls(m_player, m_audio, media);
+    auto* mediaLayout = new QVBoxLayout(media);
+    mediaLayout->setContentsMargins(0, 0, 0, 0);
+    mediaLayout->addWidget(m_video, 1);
+    mediaLayout->addWidget(m_mediaControls);
 
     media->setObjectName(QStringLiteral("TabMultimedia"));
     m_tabs->addTab(m_photo, tr("Photos"));
@@ -248,7 +243,6 @@ void ViewFilesWindow::playMedia(const QString& path)
 {
     remember(Tab::Multimedia, path);
     showTab(Tab::Multimedia);
-    m_mediaMessage->hide();
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
@@ -338,12 +332,4 @@ void ViewFilesWindow::togglePlayback()
         m_player->stop();
     else if (!m_player->source().isEmpty())
         m_player->play();
-}
-
-void ViewFilesWindow::mediaError(QMediaPlayer::Error error, const QString& message)
-{
-    if (error == QMediaPlayer::NoError)
-        return;
-    m_mediaMessage->setText(tr("This file cannot be played: %1").arg(message));
-    m_mediaMessage->show();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 struct FileKindFlags;
+class MediaControls;
 class PhotoView;
 class QAudioOutput;
 class QLabel;
@@ -48,6 +49,7 @@ public:
     QString rememberedPath(Tab tab) const;
     QString statusText() const;
     QMediaPlayer* player() const { return m_player; }
+    MediaControls* mediaControls() const { return m_mediaControls; }
     PhotoView* photoView() const { return m_photo; }
     QPlainTextEdit* textView() const { return m_text; }
     // Whether a picture or text is still being read.
@@ -72,7 +74,6 @@ private:
     void SelectBtnClick();
     void CloseBtnClick();
     void togglePlayback();
-    void mediaError(QMediaPlayer::Error error, const QString& message);
 
     SelectFile m_selectFile;
     QPushButton* m_select = nullptr;
@@ -83,7 +84,7 @@ private:
     QPlainTextEdit* m_text = nullptr;
     std::shared_ptr<QTextDocument> m_textDocument;
     QVideoWidget* m_video = nullptr;
-    QLabel* m_mediaMessage = nullptr;
+    MediaControls* m_mediaControls = nullptr;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QLabel* m_statusLine = nullptr;

@@ -1,10 +1,10 @@
 #include "browser/FileTypeCatalogue.h"
 #include "browser/PictureFile.h"
+#include "support/TestPictures.h"
 
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -13,26 +13,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// An uncompressed 24-bit Truevision TGA 2.0 file of w x h pixels of one
-// colour, stored bottom-up as the format's default says.
-QByteArray tga(int w, int h, const QColor& colour)
-{
-    QByteArray out(18, '\0');
-    out[2] = 2; // uncompressed true colour
-    qToLittleEndian<quint16>(quint16(w), out.data() + 12);
-    qToLittleEndian<quint16>(quint16(h), out.data() + 14);
-    out[16] = 24;
-    for (int i = 0; i < w * h; ++i) {
-        out.append(char(colour.blue()));
-        out.append(char(colour.green()));
-        out.append(char(colour.red()));
-    }
-    // The TGA 2.0 footer: no extension or developer area, then the signature.
-    out.append(QByteArray(8, '\0'));
-    out.append(QByteArray("TRUEVISION-XFILE.", 18));
-    return out;
 }
 
 } // namespace
@@ -61,9 +41,9 @@ void PictureFileTest::picturesShowOrSayWhy_data()
         QVERIFY2(tiff.save(&buffer, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
     }
     QTest::newRow("TIFF") << "scan.tif" << tiffBytes << QSize(12, 8) << QString();
-    QTest::newRow("TGA") << "sprite.tga" << tga(32, 24, Qt::blue) << QSize(32, 24) << QString();
+    QTest::newRow("TGA") << "sprite.tga" << cryvault::testsupport::tgaPicture(32, 24, Qt::blue) << QSize(32, 24) << QString();
     // A Photoshop file's signature; nothing here decodes that kind.
-    QTest::newRow("PSD") << "layers.psd" << QByteArray("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14) << QSize(0, 0)
+    QTest::newRow("PSD") << "layers.psd" << cryvault::testsupport::psdSignature() << QSize(0, 0)
                          << "PSD pictures cannot be shown.";
     // A JPEG whose start is right and whose rest is not.
     QTest::newRow("damaged JPEG") << "holiday.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00garbage", 20)

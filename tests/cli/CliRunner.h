@@ -4,6 +4,8 @@
 // exit status (standard error is dropped).
 #include <array>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -45,4 +47,17 @@ inline CliRun run(const std::vector<std::string>& args, const std::string* input
         out.append(chunk.data(), got);
     const int raw = pclose(pipe);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+// The "name: value" lines of a printed result (rsa keygen and import).
+inline std::map<std::string, std::string> keyLines(const std::string& out)
+{
+    std::map<std::string, std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(": ");
+        if (colon != std::string::npos)
+            lines[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return lines;
 }

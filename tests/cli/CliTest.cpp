@@ -36,24 +36,6 @@ std::string withoutNewline(std::string text)
     return text;
 }
 
-// The three "name: value" lines of rsa keygen.
-std::map<std::string, std::string> keyLines(const std::string& out)
-{
-    std::map<std::string, std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos)
-            end = out.size();
-        const std::string line = out.substr(start, end - start);
-        const auto colon = line.find(": ");
-        if (colon != std::string::npos)
-            lines[line.substr(0, colon)] = line.substr(colon + 2);
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string hexOfFile(const std::string& path)
 {
     std::string hex;

@@ -93,18 +93,6 @@ CliRunWithErrors runWithErrors(const std::vector<std::string>& args, const fs::p
 const fs::path Fixtures = CRYVAULT_PACKAGE_FIXTURES;
 const std::string FixturePassphrase = "fixture passphrase";
 
-std::map<std::string, std::string> keyLines(const std::string& out)
-{
-    std::map<std::string, std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const auto colon = line.find(": ");
-        if (colon != std::string::npos)
-            lines[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return lines;
-}
-
 class PackageCli : public ::testing::Test {
 protected:
     void SetUp() override

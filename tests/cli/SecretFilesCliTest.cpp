@@ -25,18 +25,6 @@ const std::string KeyHex = "000102030405060708090a0b0c0d0e0f";
 const std::string Passphrase = " pass phrase ";
 const std::string Password = "s3cret pairing";
 
-std::map<std::string, std::string> keyLines(const std::string& out)
-{
-    std::map<std::string, std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        const auto colon = line.find(": ");
-        if (colon != std::string::npos)
-            lines[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return lines;
-}
-
 // A printed result without its newline, to give back as a --text.
 std::string result(const CliRun& r)
 {

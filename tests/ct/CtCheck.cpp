@@ -13,11 +13,14 @@
 #include "crypto/bignum/Montgomery.h"
 #include "crypto/hash/Hmac.h"
 #include "crypto/hash/Sha256.h"
+#include "crypto/pake/CPace.h"
 #include "crypto/rsa/RsaPadding.h"
 #include "crypto/rsa/RsaPrivate.h"
 #include "crypto/salsa/SalsaCore.h"
 #include "crypto/sha3/Sha3Function.h"
 #include "crypto/speck/SpeckCipher.h"
+#include "crypto/x25519/Elligator2.h"
+#include "crypto/x25519/X25519.h"
 
 #include <valgrind/memcheck.h>
 
@@ -268,6 +271,44 @@ void checkRsa(const char* modulusHex, const char* privateHex, std::size_t k)
     std::printf("rsa-%zu %s, %d padding failures (4 expected)\n", 8 * k, bignum::Montgomery::provider(), failures);
 }
 
+// The ladder with a secret scalar on a public point, the Elligator 2 map on
+// a secret field element, and a CPace run whose password and scalars are
+// secret: only whether the peer's share was usable comes out.
+void checkX25519AndCPace()
+{
+    Bytes scalar = pattern(32, 13), point = pattern(32, 14), out(32);
+    secret(scalar);
+    x25519::scalarMult(out.data(), scalar.data(), point.data());
+    done(out);
+
+    Bytes fieldBytes = pattern(32, 15);
+    secret(fieldBytes);
+    x25519::CurvePoint mapped = x25519::mapToCurveElligator2(x25519::feFromBytes(fieldBytes.data()));
+    Bytes u(32), v(32);
+    x25519::feToBytes(u.data(), mapped.u);
+    x25519::feToBytes(v.data(), mapped.v);
+    done(u);
+    done(v);
+
+    Bytes password = pattern(4, 16), ya = pattern(32, 17), yb = pattern(32, 18);
+    secret(password);
+    secret(ya);
+    secret(yb);
+    const Bytes ci = pattern(40, 19), sid = pattern(32, 20), ad = pattern(8, 21);
+    cpace::Party a(cpace::Party::Role::Initiator, password, ci, sid, ad,
+                   std::span<const std::uint8_t, 32>(ya.data(), 32));
+    cpace::Party b(cpace::Party::Role::Responder, password, ci, sid, ad,
+                   std::span<const std::uint8_t, 32>(yb.data(), 32));
+    // The shares go over the network: public from here on.
+    cpace::Share shareA = a.share(), shareB = b.share();
+    reveal(shareA.data(), shareA.size());
+    reveal(shareB.data(), shareB.size());
+    const bool finished = a.finish(shareB, ad) && b.finish(shareA, ad);
+    Bytes isk(a.isk().begin(), a.isk().end());
+    done(isk);
+    std::printf("x25519, elligator2, cpace %s\n", finished ? "ok" : "FAILED");
+}
+
 } // namespace
 
 int main()
@@ -281,5 +322,6 @@ int main()
     checkKeyText();
     checkRsa(Modulus1024, Private1024, 128);
     checkRsa(Modulus2048, Private2048, 256);
+    checkX25519AndCPace();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "lan/ReceiveTemporaries.h"
 #include "lan/TetheringManager.h"
 #include "workbench/AesPanel.h"
+#include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
 #include <QComboBox>
@@ -166,6 +167,7 @@ private slots:
     void aCutOffTransferLeavesNoTemporary();
     void temporariesOfAKilledCopyAreRemovedAtStart();
     void findEndsWithWhatItFound();
+    void everyDecodablePictureKindIsReadyToSend();
 
 private:
     QStringList m_questions;
@@ -721,6 +723,31 @@ void LanShareWindowTest::findEndsWithWhatItFound()
     bob.show();
     QTest::mouseClick(child<QPushButton>(bob.w(), "ShrFindBtn"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(bob.w().status(), QString("Found %1.").arg(dee.profile().mid(13)), WaitMs);
+}
+
+// TIFF and TGA pictures are sent as pictures; a kind nothing here decodes
+// says so instead of asking for a picture that was chosen.
+void LanShareWindowTest::everyDecodablePictureKindIsReadyToSend()
+{
+    Copy ann("Ann");
+    ann.show();
+    QImage scan(24, 16, QImage::Format_RGB32);
+    scan.fill(Qt::green);
+    const QString tiff = ann.root->filePath("scan.tiff");
+    QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
+    const QString tga = ann.root->filePath("sprite.tga");
+    writeFile(tga, cryvault::testsupport::tgaPicture(32, 24, Qt::blue));
+    const QString psd = ann.root->filePath("layers.psd");
+    writeFile(psd, cryvault::testsupport::psdSignature());
+
+    ann.panel()->chooseFile(tiff);
+    QCOMPARE(ann.panel()->picture().size(), QSize(24, 16));
+    ann.panel()->chooseFile(tga);
+    QCOMPARE(ann.panel()->picture().size(), QSize(32, 24));
+    QCOMPARE(ann.panel()->picture().pixelColor(3, 3), QColor(Qt::blue));
+    ann.panel()->chooseFile(psd);
+    QVERIFY(ann.panel()->picture().isNull());
+    QCOMPARE(ann.w().status(), QString("PSD pictures cannot be shown."));
 }
 
 QTEST_MAIN(LanShareWindowTest)

@@ -1,13 +1,13 @@
-// The pieces of the LAN facility that need no network: key derivation,
-// frame limits, payload parsing, description reading, guess throttling.
+// The pieces of the LAN facility that need no network: the pairing key and
+// messages, frame limits, payload parsing, description reading, guess throttling.
 #include "lan/FailureThrottle.h"
 #include "lan/LanSettings.h"
+#include "lan/PairingHandshake.h"
 #include "lan/PairingKey.h"
+#include "lan/PairingMessages.h"
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "lan/WireFormat.h"
-
-#include <openssl/evp.h>
 
 #include <QtTest>
 
@@ -16,9 +16,15 @@ using namespace lan;
 class LanWireTest : public QObject {
     Q_OBJECT
 private slots:
-    void pairingKeyMatchesOpenSslPbkdf2_data();
-    void pairingKeyMatchesOpenSslPbkdf2();
-    void freshHintsDiffer();
+    void pairingKeysAgreeOnlyOnTheSameInputs_data();
+    void pairingKeysAgreeOnlyOnTheSameInputs();
+    void pairingKeyRefusesUnusableShares();
+    void pairingMessagesRoundTrip();
+    void pairingHeaderLimits_data();
+    void pairingHeaderLimits();
+    void handshakesAgreeAndIdentifyTheirPeers();
+    void handshakeRefusalsByOutcome_data();
+    void handshakeRefusalsByOutcome();
     void frameHeaderLimits_data();
     void frameHeaderLimits();
     void everyTruncationOfAPayloadIsRefused();
@@ -38,37 +44,191 @@ private slots:
     void savingRefusesNamesWithNothingLeft();
 };
 
-// OpenSSL's PBKDF2 is the independent oracle for our derivation.
-static QByteArray opensslPbkdf2(const QByteArray& password, const QByteArray& salt)
+namespace {
+
+PairingKey::Channel channelOf(const QString& initiator, const QString& listener)
 {
-    QByteArray out(PairingKey::KeyBytes, '\0');
-    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                      int(salt.size()), PairingKey::Iterations, EVP_sha256(), int(out.size()),
-                      reinterpret_cast<unsigned char*>(out.data()));
-    return out;
+    return {QByteArray(SessionIdBytes, 'i'), QByteArray(SessionIdBytes, 'l'), initiator, listener};
 }
 
-void LanWireTest::pairingKeyMatchesOpenSslPbkdf2_data()
+} // namespace
+
+// Each side derives its key from its own view; the keys match only when
+// the password, the identifiers, the session ids and the texts all do.
+void LanWireTest::pairingKeysAgreeOnlyOnTheSameInputs_data()
 {
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QByteArray>("hint");
-    QTest::newRow("default password") << DefaultPairingPassword << QByteArray("cryvault-lan-1:00112233");
-    QTest::newRow("non-ASCII password, empty hint") << QString::fromUtf8("pässwörd ключ") << QByteArray();
-    QTest::newRow("long password") << QString(200, u'x') << PairingKey::freshHint();
+    QTest::addColumn<QString>("listenerPassword");
+    QTest::addColumn<QString>("listenerSeesInitiatorAs");
+    QTest::addColumn<QByteArray>("listenerSessionId");
+    QTest::addColumn<QString>("initiatorTextSeen");
+    QTest::addColumn<bool>("same");
+    const QByteArray sid(SessionIdBytes, 'l');
+    QTest::newRow("all the same") << DefaultPairingPassword << "ann-id" << sid << "Slidora" << true;
+    QTest::newRow("non-ASCII password") << QString::fromUtf8("pässwörd ключ") << "ann-id" << sid << "Slidora" << false;
+    QTest::newRow("other password") << "4827" << "ann-id" << sid << "Slidora" << false;
+    QTest::newRow("other identifier") << DefaultPairingPassword << "eve-id" << sid << "Slidora" << false;
+    QTest::newRow("other session id") << DefaultPairingPassword << "ann-id" << QByteArray(SessionIdBytes, 'm') << "Slidora"
+                                      << false;
+    QTest::newRow("other text") << DefaultPairingPassword << "ann-id" << sid << "Slidora!" << false;
 }
 
-void LanWireTest::pairingKeyMatchesOpenSslPbkdf2()
+void LanWireTest::pairingKeysAgreeOnlyOnTheSameInputs()
 {
-    QFETCH(QString, password);
-    QFETCH(QByteArray, hint);
-    QCOMPARE(PairingKey::derive(password, hint), opensslPbkdf2(password.toUtf8(), "cryvault-lan-psk" + hint));
+    QFETCH(QString, listenerPassword);
+    QFETCH(QString, listenerSeesInitiatorAs);
+    QFETCH(QByteArray, listenerSessionId);
+    QFETCH(QString, initiatorTextSeen);
+    QFETCH(bool, same);
+    PairingKey initiator(PairingKey::Role::Initiator, DefaultPairingPassword, channelOf("ann-id", "dee-id"), "Slidora");
+    PairingKey::Channel listenerView = channelOf(listenerSeesInitiatorAs, "dee-id");
+    listenerView.listenerSessionId = listenerSessionId;
+    PairingKey listener(PairingKey::Role::Listener, listenerPassword, listenerView, "Slidora");
+    QCOMPARE(initiator.share().size(), ShareBytes);
+    QVERIFY(initiator.complete(listener.share(), "Slidora"));
+    QVERIFY(listener.complete(initiator.share(), initiatorTextSeen));
+    QCOMPARE(initiator.key().size(), PairingKey::KeyBytes);
+    QCOMPARE(initiator.key() == listener.key(), same);
+    // Fresh scalars: the same inputs never give the same share twice.
+    PairingKey again(PairingKey::Role::Initiator, DefaultPairingPassword, channelOf("ann-id", "dee-id"), "Slidora");
+    QVERIFY(again.share() != initiator.share());
 }
 
-void LanWireTest::freshHintsDiffer()
+void LanWireTest::pairingKeyRefusesUnusableShares()
 {
-    const QByteArray a = PairingKey::freshHint();
-    QVERIFY(a.size() <= PairingKey::MaxHintBytes);
-    QVERIFY(a != PairingKey::freshHint());
+    PairingKey key(PairingKey::Role::Listener, DefaultPairingPassword, channelOf("a", "b"), "Slidora");
+    QVERIFY(!key.complete(QByteArray(ShareBytes, '\0'), "x"));                         // u = 0
+    QVERIFY(!key.complete(QByteArray(1, '\1') + QByteArray(ShareBytes - 1, '\0'), "x")); // u = 1
+    QVERIFY(!key.complete(QByteArray(ShareBytes - 1, '\x55'), "x"));                   // short
+    QVERIFY(key.key().isEmpty());
+    QVERIFY(PairingKey::freshSessionId() != PairingKey::freshSessionId());
+}
+
+void LanWireTest::pairingMessagesRoundTrip()
+{
+    const PairingOffer offer{QByteArray(SessionIdBytes, 's'), "ann-id"};
+    const PairingAnswer answer{QByteArray(SessionIdBytes, 't'), "dee-id", QByteArray(ShareBytes, 'y'), "Slidora"};
+    const PairingFinish finish{QByteArray(ShareBytes, 'z'), QString::fromUtf8("Slidora ü")};
+    const QByteArray encoded[] = {offer.encode(), answer.encode(), finish.encode()};
+    QCOMPARE(PairingOffer::decode(encoded[0])->identifier, offer.identifier);
+    QCOMPARE(PairingAnswer::decode(encoded[1])->share, answer.share);
+    QCOMPARE(PairingAnswer::decode(encoded[1])->text, answer.text);
+    QCOMPARE(PairingFinish::decode(encoded[2])->text, finish.text);
+    for (qsizetype cut = 0; cut < encoded[1].size(); ++cut)
+        QVERIFY2(!PairingAnswer::decode(encoded[1].left(cut)), qPrintable(QString::number(cut)));
+    for (qsizetype cut = 0; cut < encoded[0].size(); ++cut)
+        QVERIFY(!PairingOffer::decode(encoded[0].left(cut)));
+    for (qsizetype cut = 0; cut < encoded[2].size(); ++cut)
+        QVERIFY(!PairingFinish::decode(encoded[2].left(cut)));
+    QVERIFY(!PairingFinish::decode(encoded[2] + 'x'));
+    QVERIFY(!PairingOffer::decode(PairingOffer{QByteArray(SessionIdBytes, 's'), ""}.encode()));
+
+    const QByteArray message = pairingMessage(PairingMessageType::Finish, encoded[2], ProtocolVersion);
+    QCOMPARE(message.size(), PairingHeaderBytes + encoded[2].size());
+    const auto header = parsePairingHeader(message);
+    QVERIFY(header);
+    QCOMPARE(header->version, ProtocolVersion);
+    QCOMPARE(header->type, PairingMessageType::Finish);
+    QCOMPARE(int(header->length), encoded[2].size());
+}
+
+void LanWireTest::pairingHeaderLimits_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("offer") << QByteArray::fromHex("43564c5003010010") << true;
+    QTest::newRow("other version") << QByteArray::fromHex("43564c5009020000") << true;
+    QTest::newRow("at the limit") << QByteArray::fromHex("43564c5003031000") << true;
+    QTest::newRow("over the limit") << QByteArray::fromHex("43564c5003031001") << false;
+    QTest::newRow("type 0") << QByteArray::fromHex("43564c5003000000") << false;
+    QTest::newRow("type 4") << QByteArray::fromHex("43564c5003040000") << false;
+    QTest::newRow("wrong magic") << QByteArray::fromHex("43564c5103010010") << false;
+    QTest::newRow("TLS client hello") << QByteArray::fromHex("16030100a5010000") << false;
+    QTest::newRow("short") << QByteArray::fromHex("43564c50030100") << false;
+}
+
+void LanWireTest::pairingHeaderLimits()
+{
+    QFETCH(QByteArray, header);
+    QTEST(parsePairingHeader(header).has_value(), "accepted");
+    QCOMPARE(isTlsRecordStart(header.front()), header.startsWith('\x16'));
+}
+
+namespace {
+
+PairingHandshake::Step deliver(PairingHandshake& to, const QByteArray& message)
+{
+    const std::optional<PairingHeader> header = parsePairingHeader(message);
+    return header ? to.handle(*header, message.mid(PairingHeaderBytes))
+                  : PairingHandshake::Step{PairingHandshake::Outcome::Malformed, {}};
+}
+
+} // namespace
+
+void LanWireTest::handshakesAgreeAndIdentifyTheirPeers()
+{
+    PairingHandshake ann(PairingHandshake::Role::Initiator, DefaultPairingPassword, "ann-id", "Slidora");
+    PairingHandshake dee(PairingHandshake::Role::Listener, DefaultPairingPassword, "dee-id", "Slidora");
+    const PairingHandshake::Step answer = deliver(dee, ann.offer());
+    QCOMPARE(answer.outcome, PairingHandshake::Outcome::Continue);
+    QVERIFY(dee.key().isEmpty());
+    const PairingHandshake::Step finish = deliver(ann, answer.send);
+    QCOMPARE(finish.outcome, PairingHandshake::Outcome::KeyReady);
+    QCOMPARE(deliver(dee, finish.send).outcome, PairingHandshake::Outcome::KeyReady);
+    QCOMPARE(ann.key().size(), PairingKey::KeyBytes);
+    QCOMPARE(ann.key(), dee.key());
+    QCOMPARE(ann.peerIdentifier(), QString("dee-id"));
+    QCOMPARE(dee.peerIdentifier(), QString("ann-id"));
+    // Nothing more is taken once the key is agreed.
+    QCOMPARE(deliver(dee, finish.send).outcome, PairingHandshake::Outcome::OutOfTurn);
+}
+
+void LanWireTest::handshakeRefusalsByOutcome_data()
+{
+    QTest::addColumn<bool>("listener");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("answersWithItsVersion");
+    const QByteArray offer = PairingOffer{QByteArray(SessionIdBytes, 's'), "eve"}.encode();
+    const QByteArray finish = PairingFinish{QByteArray(ShareBytes, 'z'), "x"}.encode();
+    using O = PairingHandshake::Outcome;
+    QTest::newRow("listener, later version") << true << pairingMessage(PairingMessageType::Offer, offer, 4)
+                                             << int(O::OtherVersion) << true;
+    QTest::newRow("listener, finish first") << true << pairingMessage(PairingMessageType::Finish, finish, ProtocolVersion)
+                                            << int(O::OutOfTurn) << false;
+    QTest::newRow("listener, answer") << true << pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion)
+                                      << int(O::OutOfTurn) << false;
+    QTest::newRow("listener, offer cut short")
+        << true << pairingMessage(PairingMessageType::Offer, offer.left(10), ProtocolVersion) << int(O::Malformed)
+        << false;
+    QTest::newRow("initiator, later version") << false << pairingMessage(PairingMessageType::Answer, {}, 4)
+                                              << int(O::OtherVersion) << false;
+    QTest::newRow("initiator, offer") << false << pairingMessage(PairingMessageType::Offer, offer, ProtocolVersion)
+                                      << int(O::OutOfTurn) << false;
+    const QByteArray lowOrder =
+        PairingAnswer{QByteArray(SessionIdBytes, 't'), "dee", QByteArray(ShareBytes, '\0'), "x"}.encode();
+    QTest::newRow("initiator, low-order share")
+        << false << pairingMessage(PairingMessageType::Answer, lowOrder, ProtocolVersion) << int(O::UnusableKey)
+        << false;
+}
+
+void LanWireTest::handshakeRefusalsByOutcome()
+{
+    QFETCH(bool, listener);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, answersWithItsVersion);
+    PairingHandshake handshake(listener ? PairingHandshake::Role::Listener : PairingHandshake::Role::Initiator,
+                               DefaultPairingPassword, "me", "Slidora");
+    if (!listener)
+        handshake.offer();
+    const PairingHandshake::Step step = deliver(handshake, message);
+    QTEST(int(step.outcome), "outcome");
+    QVERIFY(handshake.key().isEmpty());
+    const std::optional<PairingHeader> reply = parsePairingHeader(step.send);
+    QCOMPARE(reply.has_value(), answersWithItsVersion);
+    if (reply) {
+        QCOMPARE(reply->version, ProtocolVersion);
+        QCOMPARE(int(reply->length), 0);
+    }
 }
 
 void LanWireTest::frameHeaderLimits_data()

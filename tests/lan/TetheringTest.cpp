@@ -1,12 +1,13 @@
 // Managers and profiles talking over loopback: discovery, pairing, transfers,
 // hostile peers and shutdown. Every wait is bounded.
 #include "lan/LanShare.h"
-#include "lan/PairingKey.h"
+#include "PairingByHand.h"
 #include "lan/TetheringAppProfile.h"
 #include "lan/TetheringManager.h"
 #include "lan/WireFormat.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QBuffer>
 #include <QSignalSpy>
@@ -114,12 +115,18 @@ public:
         configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_socket.setSslConfiguration(configuration);
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!m_socket.waitForConnected(WaitMs))
+            return false;
+        m_key = testing::pairAsInitiator(m_socket, password, "raw-peer", FamilyManagerText);
+        if (!m_key)
+            return false;
         QObject::connect(&m_socket, &QSslSocket::preSharedKeyAuthenticationRequired,
-                         [password](QSslPreSharedKeyAuthenticator* a) {
+                         [this](QSslPreSharedKeyAuthenticator* a) {
                              a->setIdentity("raw");
-                             a->setPreSharedKey(PairingKey::derive(password, a->identityHint()));
+                             a->setPreSharedKey(m_key->key());
                          });
-        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        m_socket.startServerEncryption(); // the listener is TLS's client
         return m_socket.waitForEncrypted(WaitMs);
     }
     void greet(const QString& profileText)
@@ -146,6 +153,7 @@ public:
 
 private:
     QSslSocket m_socket;
+    std::unique_ptr<PairingKey> m_key;
 };
 
 // A listener that knows the password and pushes a resource at whoever
@@ -162,14 +170,60 @@ protected:
         configuration.setProtocol(QSsl::TlsV1_2);
         configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        configuration.setPreSharedKeyIdentityHint("pushing");
         socket->setSslConfiguration(configuration);
+        socket->setSocketDescriptor(descriptor);
+        std::shared_ptr<PairingKey> key =
+            testing::pairAsListener(*socket, DefaultPairingPassword, "pusher", FamilyManagerText);
+        if (!key) {
+            socket->abort();
+            return;
+        }
         connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
-                [](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(PairingKey::derive(DefaultPairingPassword, "pushing")); });
+                [key](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(key->key()); });
         connect(socket, &QSslSocket::encrypted, socket, [this, socket] {
             socket->write(frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
             socket->write(push);
         });
+        socket->startClientEncryption();
+    }
+};
+
+// Hands each connection's descriptor to the test.
+class DescriptorServer : public QTcpServer {
+public:
+    QList<qintptr> descriptors;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { descriptors.append(descriptor); }
+};
+
+// A copy of version 2 started TLS at once, keyed by PBKDF2 of the password
+// with the listener's hint as salt; these pieces speak it as it did.
+QSslConfiguration versionTwoConfiguration()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2);
+    configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+QByteArray versionTwoKey(const QByteArray& hint)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, DefaultPairingPassword.toUtf8(),
+                                              "cryvault-lan-psk" + hint, 100000, 32);
+}
+
+class VersionTwoListener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        QSslConfiguration configuration = versionTwoConfiguration();
+        configuration.setPreSharedKeyIdentityHint("cryvault-lan-1:00");
+        socket->setSslConfiguration(configuration);
+        connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
+                [](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(versionTwoKey("cryvault-lan-1:00")); });
         socket->setSocketDescriptor(descriptor);
         socket->startServerEncryption();
     }
@@ -200,6 +254,8 @@ private slots:
     void aConfirmingReceiverDecidesWhatTheSenderHears();
     void findListsTheFamilyByTheProfilePrefix();
     void parallelGuessesGetNoMoreThanTheFreeAttempts();
+    void aFakeListenerGetsOneOnlineGuess();
+    void otherVersionsAreToldTheVersions();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -785,6 +841,104 @@ void TetheringTest::parallelGuessesGetNoMoreThanTheFreeAttempts()
     for (const QList<QVariant>& failure : std::as_const(failed))
         namedThePassword += failure.at(1).toString().startsWith("The pairing password does not match") ? 1 : 0;
     QCOMPARE(namedThePassword, 2);
+}
+
+// A listener without the password that follows the protocol with its own
+// scalar: the sender completes the exchange, sends only its offer and its
+// share, and the one guess fails online with the usual message on the
+// sender. (What the record allows offline is PairingGuessTest's subject.)
+void TetheringTest::aFakeListenerGetsOneOnlineGuess()
+{
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    DescriptorServer fake;
+    QVERIFY(fake.listen(QHostAddress::LocalHost));
+    QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
+    ann.manager->PairManager({QString(), QString(), QHostAddress::LocalHost, fake.serverPort()});
+    QTRY_COMPARE_WITH_TIMEOUT(fake.descriptors.size(), 1, WaitMs);
+
+    QSslSocket socket;
+    QVERIFY(socket.setSocketDescriptor(fake.descriptors.first()));
+    testing::ListenerRecord record;
+    const QByteArray scalar(PairingKey::ScalarBytes, '\x07');
+    const std::unique_ptr<PairingKey> key =
+        testing::pairAsListener(socket, "0000", "mallory-id", FamilyManagerText, scalar, &record);
+    QVERIFY(key);
+    QCOMPARE(record.offer.identifier, ann.manager->identifier());
+    QCOMPARE(record.offer.sessionId.size(), SessionIdBytes);
+    QCOMPARE(record.finish.share.size(), ShareBytes);
+    QCOMPARE(record.finish.text, FamilyManagerText);
+
+    QSslConfiguration configuration = versionTwoConfiguration();
+    socket.setSslConfiguration(configuration);
+    connect(&socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
+            [&key](QSslPreSharedKeyAuthenticator* a) {
+                a->setIdentity("cryvault-lan-3");
+                a->setPreSharedKey(key->key());
+            });
+    socket.startClientEncryption();
+    QVERIFY(!socket.waitForEncrypted(WaitMs));
+    QVERIFY(failed.wait(WaitMs));
+    QCOMPARE(failed.first().at(1).toString(), QString("The pairing password does not match on 127.0.0.1"));
+    QVERIFY(ann.manager->RemoteProfiles().isEmpty());
+}
+
+void TetheringTest::otherVersionsAreToldTheVersions()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    QVERIFY(dee.manager->setEnabled(true));
+
+    // A version-2 copy connects: it gets TLS's protocol version alert.
+    QSslSocket old;
+    old.setSslConfiguration(versionTwoConfiguration());
+    connect(&old, &QSslSocket::preSharedKeyAuthenticationRequired, this, [](QSslPreSharedKeyAuthenticator* a) {
+        a->setIdentity("cryvault-lan");
+        a->setPreSharedKey(versionTwoKey(a->identityHint()));
+    });
+    old.connectToHostEncrypted(QStringLiteral("127.0.0.1"), dee.manager->listenPort());
+    QVERIFY(!old.waitForEncrypted(WaitMs));
+    QVERIFY2(old.errorString().contains("protocol version"), qPrintable(old.errorString()));
+
+    // This copy pairs with a version-2 listener, which drops the offer
+    // without a word (its TLS library sends no alert for non-TLS bytes).
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    VersionTwoListener versionTwo;
+    QVERIFY(versionTwo.listen(QHostAddress::LocalHost));
+    QSignalSpy failed(ann.manager.get(), &TetheringManager::pairingFailed);
+    ann.manager->PairManager({QString(), QString(), QHostAddress::LocalHost, versionTwo.serverPort()});
+    QVERIFY(failed.wait(WaitMs));
+    QCOMPARE(failed.first().at(1).toString(),
+             QString("127.0.0.1 closed the connection without pairing: it runs an earlier version of the sharing "
+                     "protocol than this copy (3), or it turns this address away after failed attempts"));
+
+    // A later version's offer: the listener answers with its own version.
+    QTcpSocket later;
+    later.connectToHost(QHostAddress::LocalHost, dee.manager->listenPort());
+    QVERIFY(later.waitForConnected(WaitMs));
+    testing::writeAll(later, pairingMessage(PairingMessageType::Offer,
+                                            PairingOffer{QByteArray(SessionIdBytes, 'f'), "future"}.encode(), 4));
+    PairingHeader header;
+    const std::optional<QByteArray> payload = testing::readPairingMessage(later, header);
+    QVERIFY(payload);
+    QCOMPARE(header.version, ProtocolVersion);
+    QCOMPARE(header.type, PairingMessageType::Answer);
+    QVERIFY(payload->isEmpty());
+    QVERIFY(later.state() == QAbstractSocket::UnconnectedState || later.waitForDisconnected(WaitMs));
+
+    // And this copy pairing with a later version's listener says so.
+    DescriptorServer future;
+    QVERIFY(future.listen(QHostAddress::LocalHost));
+    QSignalSpy failedAgain(ann.manager.get(), &TetheringManager::pairingFailed);
+    ann.manager->PairManager({QString(), QString(), QHostAddress::LocalHost, future.serverPort()});
+    QTRY_COMPARE_WITH_TIMEOUT(future.descriptors.size(), 1, WaitMs);
+    QTcpSocket futureSocket;
+    QVERIFY(futureSocket.setSocketDescriptor(future.descriptors.first()));
+    QVERIFY(testing::readPairingMessage(futureSocket, header));
+    testing::writeAll(futureSocket, pairingMessage(PairingMessageType::Answer, {}, 4));
+    QVERIFY(failedAgain.wait(WaitMs));
+    QCOMPARE(failedAgain.first().at(1).toString(),
+             QString("127.0.0.1 runs another version of the sharing protocol (4, this copy 3)"));
 }
 
 QTEST_GUILESS_MAIN(TetheringTest)

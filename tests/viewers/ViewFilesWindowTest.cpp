@@ -1,15 +1,20 @@
 #include "browser/FileTypeCatalogue.h"
+#include "viewers/MediaControls.h"
 #include "viewers/PhotoView.h"
 #include "viewers/TextFileContent.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
 #include <QAudioDevice>
+#include <QAudioOutput>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -99,6 +104,8 @@ private slots:
     void soundLoadsAndPlays();
     void closingStopsPlayback();
     void doubleClickOrSpaceTogglesPlayback();
+    void mediaControlsDriveThePlayer();
+    void aFileThatCannotPlaySaysSo();
     void eachTabShowsItsOwnPath();
     void viewFileChoosesTheTabByKind();
 };
@@ -217,7 +224,7 @@ void ViewFilesWindowTest::tiffShowsAndPsdSaysWhyNot()
     scan.fill(Qt::magenta);
     QVERIFY2(scan.save(tiff, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
     const QString psd = files.dir.filePath("layers.psd");
-    QVERIFY(writeFile(psd, QByteArray("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14)));
+    QVERIFY(writeFile(psd, cryvault::testsupport::psdSignature()));
 
     ViewFilesWindow window;
     QSignalSpy shown(&window, &ViewFilesWindow::pictureShown);
@@ -352,6 +359,66 @@ void ViewFilesWindowTest::doubleClickOrSpaceTogglesPlayback()
     QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     window.close();
     QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void ViewFilesWindowTest::mediaControlsDriveThePlayer()
+{
+    QTemporaryDir dir;
+    const QString tone = dir.filePath("long tone.wav");
+    QVERIFY(writeFile(tone, toneWav(2500)));
+    ViewFilesWindow window;
+    window.resize(427, 524);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* playPause = child<QToolButton>(window, "MediaPlayBtn");
+    auto* stop = child<QToolButton>(window, "MediaStopBtn");
+    auto* position = child<QSlider>(window, "MediaPosition");
+    auto* time = child<QLabel>(window, "MediaTime");
+    auto* volume = child<QSlider>(window, "MediaVolume");
+
+    window.playMedia(tone);
+    for (QWidget* control : std::initializer_list<QWidget*>{playPause, stop, position, time, volume})
+        QVERIFY2(control->isVisible() && !control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    QMediaPlayer* player = window.player();
+    QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 0, 10000);
+    QCOMPARE(position->maximum(), int(player->duration()));
+    QTRY_VERIFY(time->text().endsWith(QStringLiteral(" / 0:02")));
+    const QString shots = qEnvironmentVariable("CRYVAULT_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath("view-files-multimedia-427x524.png"));
+    QCOMPARE(playPause->accessibleName(), QString("Pause"));
+    const QString playing = window.mediaControls()->stateText();
+    if (QMediaDevices::audioOutputs().isEmpty())
+        QCOMPARE(playing, QString("No sound output was found: connect speakers or headphones to hear this file."));
+    else
+        QCOMPARE(playing, QString("Playing"));
+
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+    QCOMPARE(playPause->accessibleName(), QString("Play"));
+    QCOMPARE(window.mediaControls()->stateText(), QString("Paused"));
+    QTest::mouseClick(playPause, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    QVERIFY(!stop->isEnabled());
+
+    volume->setValue(25);
+    QVERIFY(std::abs(player->audioOutput()->volume() - 0.25f) < 0.01f);
+    window.close();
+}
+
+void ViewFilesWindowTest::aFileThatCannotPlaySaysSo()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.mp3");
+    QVERIFY(writeFile(broken, QByteArray(4096, '\x5a')));
+    ViewFilesWindow window;
+    window.show();
+    window.playMedia(broken);
+    QTRY_VERIFY_WITH_TIMEOUT(window.mediaControls()->stateText().startsWith(QStringLiteral("This file cannot be played")),
+                             10000);
+    window.close();
 }
 
 void ViewFilesWindowTest::eachTabShowsItsOwnPath()
