@@ -44,6 +44,10 @@ constexpr qint64 MaxPreviewTextBytes = 8 * 1024 * 1024;
 // The least room a preview keeps; it grows with the window.
 constexpr int PreviewHeight = 80;
 
+// The longest the receiving side waits for the user's answer before it
+// declines; the sender waits for that answer.
+constexpr int AnswerTimeoutMs = 5 * 60 * 1000;
+
 LanSharePanel::Confirm& confirmHook()
 {
     static LanSharePanel::Confirm hook;
@@ -62,9 +66,11 @@ LanSharePanel::Notice& noticeHook()
     return hook;
 }
 
-// The longest the receiving side waits for the user's answer before it
-// declines; the sender waits for that answer.
-constexpr int AnswerTimeoutMs = 5 * 60 * 1000;
+int& answerTimeoutMs()
+{
+    static int ms = AnswerTimeoutMs;
+    return ms;
+}
 
 // Texts from the network are shown as text: control and format characters
 // (bidi overrides among them) would reorder or hide what the user reads, so
@@ -112,6 +118,11 @@ void LanSharePanel::setFileChooserForTesting(FileChooser chooser)
 void LanSharePanel::setNoticeForTesting(Notice notice)
 {
     noticeHook() = std::move(notice);
+}
+
+void LanSharePanel::setAnswerTimeoutForTesting(int ms)
+{
+    answerTimeoutMs() = ms < 0 ? AnswerTimeoutMs : ms;
 }
 
 LanSharePanel::LanSharePanel(lan::LanShare& share, const FileTypeCatalogue& fileTypes, LanShareHost host,
@@ -741,7 +752,7 @@ void LanSharePanel::receiveFile(const lan::ReceivedResource& resource, bool medi
     } else {
         QMessageBox box(QMessageBox::Warning, tr("Receive File"), question, QMessageBox::Yes | QMessageBox::No, this);
         box.setTextFormat(Qt::PlainText);
-        QTimer::singleShot(AnswerTimeoutMs, &box, [&box, &timedOut] {
+        QTimer::singleShot(answerTimeoutMs(), &box, [&box, &timedOut] {
             timedOut = true;
             box.done(QMessageBox::No);
         });

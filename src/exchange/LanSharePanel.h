@@ -76,6 +76,9 @@ public:
     static void setConfirmForTesting(Confirm confirm);
     static void setFileChooserForTesting(FileChooser chooser);
     static void setNoticeForTesting(Notice notice);
+    // How long the question before saving waits for an answer (the sender
+    // waits as long); below 0: the usual five minutes.
+    static void setAnswerTimeoutForTesting(int ms);
 
 signals:
     void sendEnabledChanged(bool enabled);

@@ -13,6 +13,7 @@
 #include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -162,6 +164,7 @@ private slots:
     void aDocumentReachesTheCommandLineListener();
     void aDeclinedItemLeavesNoTemporary();
     void theSenderWaitsForTheAnswerAndTheSave();
+    void anUnansweredQuestionDeclinesInTime();
     void aNameThatReordersItselfIsShownAndSavedPlain();
     void closingTheWindowDuringTheQuestionLeavesNoTemporary();
     void aCutOffTransferLeavesNoTemporary();
@@ -191,6 +194,7 @@ void LanShareWindowTest::cleanup()
 {
     LanSharePanel::setConfirmForTesting({});
     LanSharePanel::setNoticeForTesting({});
+    LanSharePanel::setAnswerTimeoutForTesting(-1);
     MainWindow::setLanSettingsForTesting({});
 }
 
@@ -568,6 +572,34 @@ void LanShareWindowTest::theSenderWaitsForTheAnswerAndTheSave()
                                   .arg(dee.profile().mid(13), QLocale().formattedDataSize(document.size())),
                               WaitMs);
     QCOMPARE(readAll(dee.folder() + "report.pdf"), document);
+}
+
+// Nobody answers the question on the receiving side: it closes by itself,
+// and the sender is told so instead of waiting on.
+void LanShareWindowTest::anUnansweredQuestionDeclinesInTime()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    LanSharePanel::setConfirmForTesting({}); // the real question, left unanswered
+    LanSharePanel::setAnswerTimeoutForTesting(500);
+    const QString path = ann.root->filePath("report.pdf");
+    writeFile(path, binaryDocument(64 * 1024));
+    bool asked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget())
+            asked = true;
+    });
+    watch.start(20);
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QVERIFY(asked);
+    QCOMPARE(dee.w().status(), QString("Media report.pdf declined: nothing was saved."));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                              dee.profile().mid(13) + " could not save report.pdf: the receiver did not answer in time",
+                              WaitMs);
+    QCOMPARE(QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A name with a right-to-left override ("invoice<RLO>fdp.exe" reads as
