@@ -101,6 +101,61 @@ QString ReceivedFileSaver::numberedName(const QString& savedName, int number)
     return dot < 0 ? savedName + mark : savedName.left(dot) + mark + savedName.mid(dot);
 }
 
+namespace {
+
+enum class Placed { Saved, NameTaken, NameRefused, Failed };
+
+// Writes the stream from its start under a name of its own (created
+// exclusively, so a link planted under it is not followed), then gives it
+// the name at path without replacing anything.
+Placed writeAndPlace(QIODevice& stream, const QDir& dir, const QString& path,
+                     const ReceivedFileSaver::Progress& progress, ReceivedFileSaver::Result& result)
+{
+    QTemporaryFile file(ReceiveTemporaries::savingTemplate(dir.path()));
+    if (!file.open()) {
+        result.error = file.errorString();
+        return Placed::Failed;
+    }
+    const QString temporary = file.fileName();
+    if (!stream.seek(0)) {
+        result.error = stream.errorString();
+        return Placed::Failed;
+    }
+    const qint64 total = stream.size();
+    qint64 done = 0;
+    while (!stream.atEnd()) {
+        const QByteArray block = stream.read(BlockBytes);
+        if (block.isEmpty()) {
+            result.error = stream.errorString();
+            return Placed::Failed;
+        }
+        if (!ReceivedFileSaver::writeWhole(file, block)) {
+            result.error = ReceivedFileSaver::writeFailure(file);
+            return Placed::Failed;
+        }
+        done += block.size();
+        if (progress && !progress(done, total)) {
+            result.cancelled = true;
+            return Placed::Failed;
+        }
+    }
+    if (!file.flush()) {
+        result.error = ReceivedFileSaver::writeFailure(file);
+        return Placed::Failed;
+    }
+    if (file.rename(path)) {
+        file.setAutoRemove(false);
+        result.path = path;
+        return Placed::Saved;
+    }
+    // A rename that failed has closed the temporary and forgotten its name.
+    result.error = file.errorString();
+    QFile::remove(temporary);
+    return taken(path) ? Placed::NameTaken : Placed::NameRefused;
+}
+
+} // namespace
+
 ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QString& folder, const QString& name,
                                                   const Progress& progress)
 {
@@ -115,58 +170,26 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
         result.error = tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
         return result;
     }
-    // Written under a name of its own first (created exclusively, so a link
-    // planted under it is not followed), then given its name without
-    // replacing anything.
-    QTemporaryFile file(ReceiveTemporaries::savingTemplate(dir.path()));
-    if (!file.open()) {
-        result.error = file.errorString();
-        return result;
-    }
-    if (!stream.seek(0)) {
-        result.error = stream.errorString();
-        return result;
-    }
-    const qint64 total = stream.size();
-    qint64 done = 0;
-    while (!stream.atEnd()) {
-        const QByteArray block = stream.read(BlockBytes);
-        if (block.isEmpty()) {
-            result.error = stream.errorString();
-            return result;
-        }
-        if (!writeWhole(file, block)) {
-            result.error = writeFailure(file);
-            return result;
-        }
-        done += block.size();
-        if (progress && !progress(done, total)) {
-            result.cancelled = true;
-            return result;
-        }
-    }
-    if (!file.flush()) {
-        result.error = writeFailure(file);
-        return result;
-    }
     QString base = plain;
     for (int number = 0; number <= MaxNumber; ++number) {
         const QString path = dir.filePath(number == 0 ? base : numberedName(base, number));
         if (taken(path))
             continue;
-        if (file.rename(path)) {
-            file.setAutoRemove(false);
-            result.path = path;
+        switch (writeAndPlace(stream, dir, path, progress, result)) {
+        case Placed::Saved:
+        case Placed::Failed:
             return result;
-        }
-        if (taken(path))
-            continue; // someone took the name meanwhile: try the next number
-        const QString fallback = fallbackName(plain);
-        if (base == fallback) {
-            result.error = file.errorString();
-            return result;
+        case Placed::NameTaken: // someone took the name meanwhile: the next number
+            result.error.clear();
+            continue;
+        case Placed::NameRefused:
+            break;
         }
         // The file system refuses the name itself.
+        const QString fallback = fallbackName(plain);
+        if (base == fallback)
+            return result;
+        result.error.clear();
         base = fallback;
         number = -1;
     }

@@ -40,6 +40,7 @@ private slots:
     void senderNames();
     void savedNames_data();
     void savedNames();
+    void aNameTheFileSystemRefusesIsSavedUnderTheFallback();
     void savingNeverReplacesOrFollowsALink();
     void savingRefusesNamesWithNothingLeft();
 };
@@ -516,6 +517,30 @@ void LanWireTest::savedNames()
     QCOMPARE(ReceivedFileSaver::savedName(received), saved);
     if (!saved.isEmpty())
         QTEST(ReceivedFileSaver::numberedName(saved, 3), "third");
+}
+
+// The save folder lies so deep that the sender's name, short enough for a
+// file name, makes the path longer than the system takes: the file is
+// saved as "Received file" with its extension instead of being lost.
+void LanWireTest::aNameTheFileSystemRefusesIsSavedUnderTheFallback()
+{
+    QTemporaryDir root;
+    QString folder = root.path();
+    while (folder.size() < 4096 - 200)
+        folder += u'/' + QString(100, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    QBuffer stream;
+    stream.setData("kept");
+    QVERIFY(stream.open(QIODevice::ReadOnly));
+    const QString name = QString(230, u'n') + ".pdf";
+    QVERIFY(ReceivedFileSaver::savedName(name) == name);
+    const ReceivedFileSaver::Result result = ReceivedFileSaver::save(stream, folder, name);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.path, folder + "/Received file.pdf");
+    QFile saved(result.path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("kept"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Received file.pdf"});
 }
 
 void LanWireTest::savingNeverReplacesOrFollowsALink()
