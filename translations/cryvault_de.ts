@@ -818,6 +818,34 @@
         <source>cancelled</source>
         <translation>abgebrochen</translation>
     </message>
+    <message>
+        <source>Waiting for %1 to save %2</source>
+        <translation>Warten, bis %1 %2 gespeichert hat</translation>
+    </message>
+    <message>
+        <source>%1 could not save %2: %3</source>
+        <translation>%1 konnte %2 nicht speichern: %3</translation>
+    </message>
+    <message>
+        <source>this copy cannot use that kind of resource</source>
+        <translation>diese Kopie kann mit dieser Art von Ressource nichts anfangen</translation>
+    </message>
+    <message>
+        <source>the picture cannot be read</source>
+        <translation>das Bild kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the text could not be read</source>
+        <translation>der Text konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the receiver did not answer in time</source>
+        <translation>der Empfänger hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>declined by the receiver</source>
+        <translation>vom Empfänger abgelehnt</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1563,6 +1591,13 @@
     <message>
         <source>This package was made in the first protected form: it is not tamper-proof, so a change to its files would go unnoticed.</source>
         <translation>Dieses Paket hat die erste geschützte Form: Es ist nicht fälschungssicher, eine Änderung seiner Dateien bliebe also unbemerkt.</translation>
+    </message>
+</context>
+<context>
+    <name>ReceivedResource</name>
+    <message>
+        <source>the receiver did not keep it</source>
+        <translation>der Empfänger hat sie nicht behalten</translation>
     </message>
 </context>
 <context>
@@ -2515,6 +2550,14 @@
         <source>every numbered name for %1 is in use</source>
         <translation>jeder nummerierte Name für %1 ist belegt</translation>
     </message>
+    <message>
+        <source>Received file</source>
+        <translation>Empfangene Datei</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
 </context>
 <context>
     <name>lan::TetheringAppProfile</name>
@@ -2540,6 +2583,14 @@
     <message>
         <source>the stream cannot be read from its start</source>
         <translation>der Datenstrom kann nicht von seinem Anfang gelesen werden</translation>
+    </message>
+    <message>
+        <source>cannot store the resource</source>
+        <translation>die Ressource kann nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>no such profile</source>
+        <translation>kein solches Profil</translation>
     </message>
 </context>
 </TS>

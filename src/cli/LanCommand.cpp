@@ -102,10 +102,15 @@ int runListen(const std::vector<std::string>& args)
     settings.password = fromUtf8(a.valueOr("password", lan::DefaultPairingPassword.toStdString()));
     settings.listenPort = portOption(a, "port", lan::DefaultListenPort);
     settings.announcePort = portOption(a, "announce-port", lan::DefaultAnnouncePort);
+    // Resources arrive in the save folder itself, so its free space is
+    // what decides whether one fits.
+    settings.receiveFolder = folder.path();
     manager.setSettings(settings);
     lan::TetheringAppProfile profile(&manager);
     profile.setText(fromUtf8(a.valueOr("profile", DefaultProfileText.toStdString())));
     profile.setEnabled(true);
+    // The sender hears "done" only once the file is in place.
+    profile.setConfirmsReceptions(true);
     if (!manager.setEnabled(true))
         throw std::runtime_error("cannot listen: " + manager.errorString().toStdString());
     printError(QStringLiteral("listening on port %1, discovery port %2")
@@ -128,9 +133,11 @@ int runListen(const std::vector<std::string>& args)
         const QString name = saveNameFor(description, counter);
         const lan::ReceivedFileSaver::Result saved = lan::ReceivedFileSaver::save(*resource.stream, folder.path(), name);
         if (saved.error.isEmpty()) {
+            resource.saved();
             printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(),
                        escapeControls(saved.path), QString::number(resource.size)});
         } else {
+            resource.refused(saved.error);
             printError(QStringLiteral("cannot save %1: %2").arg(escapeControls(name), escapeControls(saved.error)));
             status = ExitFailure;
         }
@@ -169,6 +176,8 @@ int runSend(const std::vector<std::string>& args)
     const lan::RemoteManager target = targetOf(a.required("to"));
     const QString description = fromUtf8(a.required("description"));
     auto file = std::make_unique<QFile>(fromUtf8(a.required("in")));
+    const QString named = lan::ResourceDescription(description).fileName();
+    const QString sentName = named.isEmpty() ? description : named;
 
     EventLoop loop;
     if (!file->open(QIODevice::ReadOnly))
@@ -214,7 +223,13 @@ int runSend(const std::vector<std::string>& args)
         EventLoop::finish(ExitSuccess);
     });
     QObject::connect(&profile, &lan::TetheringAppProfile::sendFailed,
-                     [&](quint32, const QString& message) { fail(message); });
+                     [&](quint32, const QString& message, const QString& refusal) {
+                         if (refusal.isEmpty())
+                             fail(escapeControls(message));
+                         else
+                             fail(QStringLiteral("the listener could not save %1: %2")
+                                      .arg(escapeControls(sentName), escapeControls(refusal)));
+                     });
     manager.PairManager(target);
     return loop.run();
 }
@@ -328,7 +343,8 @@ Command lanCommand()
         "  listen    receive resources from peers that know the pairing password; prints\n"
         "            one line per resource: tag, saved path, byte count (tab separated);\n"
         "            a name in use gets a number, nothing is replaced\n"
-        "  send      pair with the listener at HOST:PORT and send FILE with description D\n"
+        "  send      pair with the listener at HOST:PORT and send FILE with description D;\n"
+        "            exit 0 once the listener has saved it, else 1 with its reason\n"
         "  discover  ask for managers (on --address, else by broadcast) and print one line\n"
         "            per manager: text, address, port, then its profile texts; exit 1\n"
         "            when pairing failed (a different password)\n"

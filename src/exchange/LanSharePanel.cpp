@@ -7,6 +7,7 @@
 #include "browser/PictureFile.h"
 #include "core/ErrorReport.h"
 #include "core/Task.h"
+#include "lan/ForeignNames.h"
 #include "lan/LanShare.h"
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
@@ -31,6 +32,7 @@
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -41,6 +43,10 @@ namespace {
 constexpr qint64 MaxPreviewTextBytes = 8 * 1024 * 1024;
 // The least room a preview keeps; it grows with the window.
 constexpr int PreviewHeight = 80;
+
+// The longest the receiving side waits for the user's answer before it
+// declines; the sender waits for that answer.
+constexpr int AnswerTimeoutMs = 5 * 60 * 1000;
 
 LanSharePanel::Confirm& confirmHook()
 {
@@ -60,16 +66,18 @@ LanSharePanel::Notice& noticeHook()
     return hook;
 }
 
+int& answerTimeoutMs()
+{
+    static int ms = AnswerTimeoutMs;
+    return ms;
+}
+
 // Texts from the network are shown as text: control and format characters
-// would reorder or hide what the user reads, so they show as U+FFFD.
+// (bidi overrides among them) would reorder or hide what the user reads, so
+// they show as U+FFFD.
 QString shownPlain(const QString& text)
 {
-    QString shown = text;
-    for (QChar& c : shown) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QChar::ReplacementCharacter;
-    }
-    return shown;
+    return lan::withUnsafeCharactersReplaced(text, QChar::ReplacementCharacter);
 }
 
 // A text file as the memo shows it: a byte-order mark decides, else UTF-8
@@ -110,6 +118,11 @@ void LanSharePanel::setFileChooserForTesting(FileChooser chooser)
 void LanSharePanel::setNoticeForTesting(Notice notice)
 {
     noticeHook() = std::move(notice);
+}
+
+void LanSharePanel::setAnswerTimeoutForTesting(int ms)
+{
+    answerTimeoutMs() = ms < 0 ? AnswerTimeoutMs : ms;
 }
 
 LanSharePanel::LanSharePanel(lan::LanShare& share, const FileTypeCatalogue& fileTypes, LanShareHost host,
@@ -592,16 +605,24 @@ void LanSharePanel::removeTransferRow(QProgressBar* bar)
 void LanSharePanel::onTransferProgress(quint32 transfer, int percent)
 {
     const auto it = m_running.find(transfer);
-    if (it != m_running.end() && it->bar)
-        it->bar->setValue(percent);
+    if (it == m_running.end() || !it->bar)
+        return;
+    it->bar->setValue(percent);
+    if (percent >= 100) {
+        // Sent is not yet saved: the peer may still be asking its user.
+        QString format = tr("Waiting for %1 to save %2").arg(it->peer, it->label);
+        it->bar->setFormat(format.replace(u'%', QStringLiteral("%%")));
+    }
 }
 
-void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString& message)
+void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal)
 {
     const Transfer running = m_running.take(transfer);
     removeTransferRow(running.bar);
     if (!ok && running.cancelled)
         status(tr("Sending %1 to %2 cancelled: %3 keeps nothing of it.").arg(running.label, running.peer, running.peer));
+    else if (!ok && !refusal.isEmpty())
+        status(tr("%1 could not save %2: %3").arg(running.peer, running.label, shownPlain(refusal)));
     else if (!ok)
         status(tr("Sending %1 to %2 failed: %3").arg(running.label, running.peer, shownPlain(message)));
     if (running.group != 0) {
@@ -676,8 +697,10 @@ void LanSharePanel::handle(const lan::ReceivedResource& resource)
         receiveFile(resource, true);
     else if (tag == "FEncr")
         receiveFile(resource, false);
-    else
+    else {
+        resource.refused(tr("this copy cannot use that kind of resource"));
         finishReception(resource.description);
+    }
 }
 
 void LanSharePanel::receivePicture(const lan::ReceivedResource& resource)
@@ -689,6 +712,9 @@ void LanSharePanel::receivePicture(const lan::ReceivedResource& resource)
         showPicture(m_receiveImage, picture);
         m_receivePreview->setCurrentWidget(m_receiveImage);
         status(tr("Photo Received from Device Sent."));
+        resource.saved();
+    } else {
+        resource.refused(tr("the picture cannot be read"));
     }
     finishReception(resource.description);
 }
@@ -699,9 +725,11 @@ void LanSharePanel::receiveText(const lan::ReceivedResource& resource, bool info
     const QByteArray bytes = resource.stream->readAll();
     if (bytes.size() != resource.stream->size()) {
         status(tr("Text Not Received from Device."));
+        resource.refused(tr("the text could not be read"));
         finishReception(resource.description);
         return;
     }
+    resource.saved();
     const QStringList lines = InfoTextForm::decode(bytes);
     m_receiveMemo->setPlainText(plainTextOf(lines));
     m_receivePreview->setCurrentWidget(m_receiveMemo);
@@ -722,15 +750,22 @@ void LanSharePanel::receiveFile(const lan::ReceivedResource& resource, bool medi
     const QString question = media
         ? tr("Do You want to Add this Media or Database File - %1 just Sent from %2").arg(name, sender)
         : tr("Do You want to Accept this File - %1 just Sent from %2").arg(name, sender);
+    // The sender waits for the answer, so the question does not wait forever.
     bool yes = false;
+    bool timedOut = false;
     if (confirmHook()) {
         yes = confirmHook()(question);
     } else {
         QMessageBox box(QMessageBox::Warning, tr("Receive File"), question, QMessageBox::Yes | QMessageBox::No, this);
         box.setTextFormat(Qt::PlainText);
+        QTimer::singleShot(answerTimeoutMs(), &box, [&box, &timedOut] {
+            timedOut = true;
+            box.done(QMessageBox::No);
+        });
         yes = box.exec() == QMessageBox::Yes;
     }
     if (!yes) {
+        resource.refused(timedOut ? tr("the receiver did not answer in time") : tr("declined by the receiver"));
         if (media) {
             showKindIcon(m_receiveImage, name);
             m_receivePreview->setCurrentWidget(m_receiveImage);
@@ -743,9 +778,13 @@ void LanSharePanel::receiveFile(const lan::ReceivedResource& resource, bool medi
     saveReceived(resource, parts.fileName(), media);
 }
 
-void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QString& name, bool media)
+void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QString& sentName, bool media)
 {
     const QString folder = m_host.saveFolder ? m_host.saveFolder() : QString();
+    // A name with nothing usable left is saved under a name of this copy's.
+    const QString name = lan::ReceivedFileSaver::savedName(sentName).isEmpty()
+        ? lan::ReceivedFileSaver::fallbackName(QString())
+        : sentName;
     const QString shownName = shownPlain(name);
     const std::shared_ptr<QIODevice> stream = resource.stream;
     auto* task = new Task(
@@ -759,16 +798,18 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
         this);
     QProgressBar* bar = addTransferRow(tr("Saving %1").arg(shownName), [task] { task->cancel(); });
     connect(task, &Task::progressChanged, bar, [bar](int percent) { bar->setValue(percent); });
-    const QString description = resource.description;
-    const auto done = [this, task, bar, description, name, shownName, folder, media](const QString& path,
-                                                                                     const QString& error) {
+    const auto done = [this, task, bar, resource, name, shownName, folder, media](const QString& path,
+                                                                                  const QString& error) {
+        const QString& description = resource.description;
         task->deleteLater();
         removeTransferRow(bar);
         if (!error.isEmpty()) {
-            status(tr("%1 could not be saved: %2").arg(shownName, error));
+            resource.refused(error);
+            status(tr("%1 could not be saved: %2").arg(shownName, shownPlain(error)));
             finishReception(description);
             return;
         }
+        resource.saved();
         // The information text that came first pointed the panel at the
         // name as sent; the file may have been given another one.
         const QString asSent = folder + lan::ResourceDescription::plainFileName(name);

@@ -80,6 +80,9 @@ public:
     static void setConfirmForTesting(Confirm confirm);
     static void setFileChooserForTesting(FileChooser chooser);
     static void setNoticeForTesting(Notice notice);
+    // How long the question before saving waits for an answer (the sender
+    // waits as long); below 0: the usual five minutes.
+    static void setAnswerTimeoutForTesting(int ms);
 
 signals:
     void sendEnabledChanged(bool enabled);
@@ -116,7 +119,7 @@ private:
     QProgressBar* addTransferRow(const QString& caption, std::function<void()> cancel);
     void removeTransferRow(QProgressBar* bar);
     void onTransferProgress(quint32 transfer, int percent);
-    void onTransferFinished(quint32 transfer, bool ok, const QString& message);
+    void onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
     void notify(const QString& message);
     void status(const QString& message);
 
@@ -126,7 +129,7 @@ private:
     void receivePicture(const lan::ReceivedResource& resource);
     void receiveText(const lan::ReceivedResource& resource, bool information);
     void receiveFile(const lan::ReceivedResource& resource, bool media);
-    void saveReceived(const lan::ReceivedResource& resource, const QString& name, bool media);
+    void saveReceived(const lan::ReceivedResource& resource, const QString& sentName, bool media);
     void showKindIcon(QLabel* image, const QString& fileName);
     // Shows picture in image at the label's size, keeping its proportions.
     static void showPicture(QLabel* image, const QImage& picture);

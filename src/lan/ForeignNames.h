@@ -20,12 +20,12 @@ inline bool isUnsafeCharacter(QChar c)
 }
 
 // The text with every unsafe character replaced by "_", for a file name or
-// a message that quotes one.
-inline QString withUnsafeCharactersReplaced(QString text)
+// a message that quotes one; the window shows them as U+FFFD instead.
+inline QString withUnsafeCharactersReplaced(QString text, QChar replacement = u'_')
 {
     for (QChar& c : text)
         if (isUnsafeCharacter(c))
-            c = u'_';
+            c = replacement;
     return text;
 }
 

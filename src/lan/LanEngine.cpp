@@ -68,6 +68,7 @@ void LanEngine::stop()
     m_pairings.clear();
     m_accepted.clear();
     m_inbound.clear();
+    m_receptions.clear();
     delete m_listener;
     m_listener = nullptr;
     delete m_responder;
@@ -132,8 +133,11 @@ void LanEngine::connectTransfers(PeerSession* session)
     connect(session, &PeerSession::transferProgress, this, &LanEngine::transferProgress);
     connect(session, &PeerSession::incomingRefused, this, &LanEngine::incomingRefused);
     connect(session, &PeerSession::resourceArrived, this,
-            [this, session](const QString& profileText, const QString& description, const QString& path, qint64 size) {
-                emit resourceArrived(profileText, session->remoteHello().managerIdentifier,
+            [this, session](quint32 transfer, const QString& profileText, const QString& description,
+                            const QString& path, qint64 size) {
+                const quint32 reception = m_nextReception++;
+                m_receptions.insert(reception, {session, transfer});
+                emit resourceArrived(reception, profileText, session->remoteHello().managerIdentifier,
                                      session->remoteHello().managerText, description, path, size);
             });
 }
@@ -160,7 +164,7 @@ void LanEngine::send(quint32 transfer, quint32 pairing, const QString& profileTe
     std::unique_ptr<QIODevice> owned(stream);
     PeerSession* session = sessionOf(pairing);
     if (!session || !session->isReady()) {
-        emit transferFinished(transfer, false, tr("the peer is not connected"));
+        emit transferFinished(transfer, false, tr("the peer is not connected"), {});
         return;
     }
     session->send(transfer, profileText, description, std::move(owned));
@@ -174,6 +178,14 @@ void LanEngine::cancel(quint32 transfer)
     for (PeerSession* session : std::as_const(m_accepted))
         if (session->cancel(transfer))
             return;
+}
+
+void LanEngine::settle(quint32 reception, bool saved, const QString& reason)
+{
+    const Reception found = m_receptions.take(reception);
+    // A connection that went meanwhile has failed the transfer on both ends.
+    if (found.session)
+        found.session->settle(found.transfer, saved, reason);
 }
 
 void LanEngine::acceptConnection(qintptr socketDescriptor)

@@ -51,6 +51,9 @@ public:
               QIODevice* stream);
     // Stops an outgoing transfer on whichever connection carries it.
     void cancel(quint32 transfer);
+    // What became of a resource resourceArrived reported: the sender hears
+    // it as an acknowledgement or a refusal with the reason.
+    void settle(quint32 reception, bool saved, const QString& reason);
 
 signals:
     void managersDiscovered(const QList<lan::RemoteManager>& managers);
@@ -63,9 +66,11 @@ signals:
     void inboundPairingFailed(const QString& peer, const QString& reason, bool wrongPassword);
     void transferProgress(quint32 transfer, qint64 done, qint64 total);
     void incomingRefused(const QString& description, const QString& reason);
-    void resourceArrived(const QString& profileText, const QString& senderIdentifier, const QString& senderText,
-                         const QString& description, const QString& path, qint64 size);
-    void transferFinished(quint32 transfer, bool ok, const QString& message);
+    // reception: this engine's number for the resource, for settle().
+    void resourceArrived(quint32 reception, const QString& profileText, const QString& senderIdentifier,
+                         const QString& senderText, const QString& description, const QString& path, qint64 size);
+    // refusal: the receiver's reason when it refused the resource.
+    void transferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
 
 private:
     struct SetupFor;
@@ -86,6 +91,13 @@ private:
     // through m_accepted.
     QHash<quint32, PeerSession*> m_inbound;
     quint32 m_nextInbound = InboundPairingBase;
+    struct Reception {
+        QPointer<PeerSession> session;
+        quint32 transfer = 0;
+    };
+    // Resources that arrived and wait for their outcome, by reception number.
+    QHash<quint32, Reception> m_receptions;
+    quint32 m_nextReception = 1;
     std::unique_ptr<FailureThrottle> m_throttle;
     QElapsedTimer m_clock;
 };

@@ -21,6 +21,7 @@ bool LanShare::enable(const Setup& setup)
     m_profile = new TetheringAppProfile(m_manager.get());
     m_profile->setText(setup.profileText);
     m_profile->setEnabled(true);
+    m_profile->setConfirmsReceptions(true);
 
     connect(m_manager.get(), &TetheringManager::endManagersDiscovery, this, &LanShare::onManagersFound);
     connect(m_manager.get(), &TetheringManager::endProfilesDiscovery, this, [this] {
@@ -52,9 +53,11 @@ bool LanShare::enable(const Setup& setup)
         emit transferProgress(transfer, total > 0 ? int(done * 100 / total) : 100);
     });
     connect(m_profile, &TetheringAppProfile::streamSent, this,
-            [this](quint32 transfer) { emit transferFinished(transfer, true, QString()); });
+            [this](quint32 transfer) { emit transferFinished(transfer, true, QString(), QString()); });
     connect(m_profile, &TetheringAppProfile::sendFailed, this,
-            [this](quint32 transfer, const QString& message) { emit transferFinished(transfer, false, message); });
+            [this](quint32 transfer, const QString& message, const QString& refusal) {
+                emit transferFinished(transfer, false, message, refusal);
+            });
 
     if (m_manager->setEnabled(true))
         return true;

@@ -76,7 +76,11 @@ signals:
     void pairingProblem(const QString& message);
     void transferStarted(quint32 transfer, const QString& label, const QString& peer);
     void transferProgress(quint32 transfer, int percent);
-    void transferFinished(quint32 transfer, bool ok, const QString& message);
+    // refusal: the peer's reason when it refused the resource or could not
+    // save it (text from the network), empty for other failures.
+    void transferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
+    // The receiver settles each resource (ReceivedResource::saved or
+    // refused); its sender waits for that.
     void resourceReceived(const lan::ReceivedResource& resource);
     void resourceRefused(const QString& description, const QString& reason);
 

@@ -2,6 +2,7 @@
 
 #include "PairingHandshake.h"
 #include "ReceiveTemporaries.h"
+#include "ReceivedFileSaver.h"
 
 #include <QDir>
 #include <QSslCipher>
@@ -350,8 +351,8 @@ bool PeerSession::takeDataPiece()
         return false;
     }
     m_sinceLastFrame.restart();
-    if (m_incoming->file && m_incoming->file->write(m_piece) != count)
-        refuseIncoming(tr("cannot store the resource"));
+    if (m_incoming->file && !ReceivedFileSaver::writeWhole(*m_incoming->file, m_piece))
+        refuseIncoming(ReceivedFileSaver::writeFailure(*m_incoming->file));
     m_dataLeftInFrame -= count;
     m_incoming->remaining -= count;
     if (m_incoming->remaining == 0)
@@ -381,29 +382,49 @@ void PeerSession::completeIncoming()
     if (!incoming.file)
         return;
     if (!incoming.file->flush()) {
-        sendRefusal(incoming.transfer, tr("cannot store the resource"));
+        const QString reason = ReceivedFileSaver::writeFailure(*incoming.file);
+        sendRefusal(incoming.transfer, reason);
+        emit incomingRefused(incoming.description, reason);
         return;
     }
     incoming.file->close();
     incoming.file->setAutoRemove(false);
     const QString path = incoming.file->fileName();
     incoming.file.reset();
+    // Not acknowledged yet: the resource still has to reach its place.
+    m_unsettled.push_back(incoming.transfer);
+    emit resourceArrived(incoming.transfer, incoming.profileText, incoming.description, path, incoming.size);
+}
+
+bool PeerSession::settle(quint32 transfer, bool saved, const QString& reason)
+{
+    const auto it = std::find(m_unsettled.begin(), m_unsettled.end(), transfer);
+    if (it == m_unsettled.end() || m_state != State::Ready)
+        return false;
+    m_unsettled.erase(it);
+    if (!saved) {
+        sendRefusal(transfer, reason);
+        return true;
+    }
     PayloadWriter writer;
-    writer.u32(incoming.transfer);
+    writer.u32(transfer);
     writeFrame(FrameType::ResourceAck, writer.bytes());
-    emit resourceArrived(incoming.profileText, incoming.description, path, incoming.size);
+    return true;
 }
 
 bool PeerSession::handleAck(const QByteArray& payload)
 {
     PayloadReader reader(payload);
     const quint32 transfer = reader.u32();
-    if (!reader.atEnd() || m_awaitingAck.empty() || m_awaitingAck.front() != transfer) {
+    // Outcomes may come in another order than the resources went: the
+    // receiver may ask its user about one while it saves the next.
+    const auto awaited = std::find(m_awaitingAck.begin(), m_awaitingAck.end(), transfer);
+    if (!reader.atEnd() || awaited == m_awaitingAck.end()) {
         fail(tr("the peer acknowledged a resource it was not sent"));
         return false;
     }
-    m_awaitingAck.pop_front();
-    emit transferFinished(transfer, true, {});
+    m_awaitingAck.erase(awaited);
+    emit transferFinished(transfer, true, {}, {});
     return m_state == State::Ready;
 }
 
@@ -434,16 +455,17 @@ bool PeerSession::handleRefused(const QByteArray& payload)
         fail(tr("the peer sent a malformed refusal"));
         return false;
     }
+    const auto awaited = std::find(m_awaitingAck.begin(), m_awaitingAck.end(), transfer);
     if (m_current && m_current->transfer == transfer && !m_current->refused) {
         // The receiver skips the rest; it is still sent to keep the frames in step.
         m_current->refused = true;
-    } else if (!m_awaitingAck.empty() && m_awaitingAck.front() == transfer) {
-        m_awaitingAck.pop_front();
+    } else if (awaited != m_awaitingAck.end()) {
+        m_awaitingAck.erase(awaited);
     } else {
         fail(tr("the peer refused a resource it was not sent"));
         return false;
     }
-    emit transferFinished(transfer, false, tr("the peer refused the resource: %1").arg(reason));
+    emit transferFinished(transfer, false, tr("the peer refused the resource: %1").arg(reason), reason);
     return m_state == State::Ready;
 }
 
@@ -451,7 +473,7 @@ void PeerSession::send(quint32 transfer, const QString& profileText, const QStri
                        std::unique_ptr<QIODevice> stream)
 {
     if (m_state == State::Finished) {
-        emit transferFinished(transfer, false, tr("the connection to the peer is closed"));
+        emit transferFinished(transfer, false, tr("the connection to the peer is closed"), {});
         return;
     }
     Outgoing outgoing;
@@ -471,7 +493,7 @@ bool PeerSession::cancel(quint32 transfer)
                                      [transfer](const Outgoing& o) { return o.transfer == transfer; });
     if (queued != m_queue.end()) {
         m_queue.erase(queued);
-        emit transferFinished(transfer, false, tr("cancelled"));
+        emit transferFinished(transfer, false, tr("cancelled"), {});
         return true;
     }
     if (!m_current || m_current->transfer != transfer)
@@ -508,7 +530,7 @@ void PeerSession::pump()
                 m_current.reset();
                 writeFrame(FrameType::ResourceCancelled, writer.bytes());
                 if (!refused)
-                    emit transferFinished(transfer, false, tr("cancelled"));
+                    emit transferFinished(transfer, false, tr("cancelled"), {});
                 continue;
             }
             if (!m_current->refused)
@@ -656,6 +678,7 @@ void PeerSession::close(bool sayBye)
 void PeerSession::failTransfers(const QString& reason)
 {
     m_incoming.reset();
+    m_unsettled.clear();
     std::vector<quint32> failed(m_awaitingAck.begin(), m_awaitingAck.end());
     if (m_current && !m_current->refused)
         failed.push_back(m_current->transfer);
@@ -665,7 +688,7 @@ void PeerSession::failTransfers(const QString& reason)
     m_current.reset();
     m_queue.clear();
     for (const quint32 transfer : failed)
-        emit transferFinished(transfer, false, reason);
+        emit transferFinished(transfer, false, reason, {});
 }
 
 void PeerSession::shutDownSocket(bool sayBye)

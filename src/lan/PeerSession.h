@@ -68,6 +68,12 @@ public:
     // Takes the stream over; it is read from its start.
     void send(quint32 transfer, const QString& profileText, const QString& description,
               std::unique_ptr<QIODevice> stream);
+    // Tells the peer what became of a resource resourceArrived reported:
+    // saved (acknowledged) or not, with the reason the sender shows. The
+    // acknowledgement waits for this, so a sender never hears "done" for
+    // something the receiver threw away. False when the transfer is not
+    // waiting for its outcome (already settled, or the connection is gone).
+    bool settle(quint32 transfer, bool saved, const QString& reason);
     // Stops an outgoing transfer: a queued one is dropped, the one under way
     // ends after its current block and the peer discards what it received.
     // False when this session does not carry the transfer.
@@ -82,9 +88,12 @@ signals:
     void failed(const QString& reason);
     // After ready: the connection ended (the peer shut down or was lost).
     void closed(const QString& reason);
-    void resourceArrived(const QString& profileText, const QString& description, const QString& path,
-                         qint64 size);
-    void transferFinished(quint32 transfer, bool ok, const QString& message);
+    // The whole resource is in the temporary file at path; settle() follows.
+    void resourceArrived(quint32 transfer, const QString& profileText, const QString& description,
+                         const QString& path, qint64 size);
+    // refusal: the receiver's reason when it refused the resource (or could
+    // not save it), empty for every other failure.
+    void transferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
     // Bytes of an outgoing stream handed to the connection so far.
     void transferProgress(quint32 transfer, qint64 done, qint64 total);
     // An incoming resource this side turned down (no room, cannot store it).
@@ -166,6 +175,7 @@ private:
     std::deque<Outgoing> m_queue;
     std::optional<Outgoing> m_current;
     std::deque<quint32> m_awaitingAck;
+    std::deque<quint32> m_unsettled; // received whole, the receiver has not said what became of it
     std::optional<Incoming> m_incoming;
     qint64 m_dataLeftInFrame = 0;
     QByteArray m_piece;          // reused for every piece read or written

@@ -29,6 +29,12 @@ public:
     void setText(const QString& text);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // Off (the default): a sender hears its resource is done once this
+    // profile has it. On: the receiver of resourceReceived says when the
+    // resource is saved or why not (ReceivedResource::saved / refused), and
+    // the sender hears that instead.
+    bool confirmsReceptions() const { return m_confirms; }
+    void setConfirmsReceptions(bool confirms) { m_confirms = confirms; }
 
     // Whether the profile's manager is paired and its connection up.
     bool Connect(const RemoteProfile& profile);
@@ -46,9 +52,11 @@ public:
 
 signals:
     void resourceReceived(const lan::ReceivedResource& resource);
-    // The peer has the whole stream.
+    // The peer has the whole stream (and saved it, when it confirms).
     void streamSent(quint32 transfer);
-    void sendFailed(quint32 transfer, const QString& message);
+    // refusal: when the peer refused the stream or could not save it, its
+    // reason (text from the network); empty for every other failure.
+    void sendFailed(quint32 transfer, const QString& message, const QString& refusal);
     // How much of an outgoing stream has gone out, now and then on the way.
     void sendProgress(quint32 transfer, qint64 done, qint64 total);
     // A peer's resource this side could not take (no room in the receiving
@@ -61,6 +69,7 @@ private:
     TetheringManager* m_manager;
     QString m_text;
     bool m_enabled = false;
+    bool m_confirms = false;
     QString m_error;
 };
 

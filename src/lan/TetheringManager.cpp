@@ -308,25 +308,53 @@ void TetheringManager::onIncomingRefused(const QString& description, const QStri
     }
 }
 
-void TetheringManager::onResourceArrived(const QString& profileText, const QString& senderIdentifier,
-                                         const QString& senderText, const QString& description, const QString& path,
-                                         qint64 size)
+void TetheringManager::onResourceArrived(quint32 reception, const QString& profileText,
+                                         const QString& senderIdentifier, const QString& senderText,
+                                         const QString& description, const QString& path, qint64 size)
 {
     ReceivedResource resource{description, senderIdentifier, senderText, size,
-                              m_closing ? nullptr : ReceivedResource::openReceivedFile(path)};
+                              m_closing ? nullptr : ReceivedResource::openReceivedFile(path), nullptr};
     if (!resource.stream) {
         QFile::remove(path);
+        if (!m_closing)
+            settleReception(reception, false, tr("cannot store the resource"));
         return;
     }
     for (TetheringAppProfile* profile : std::as_const(m_profiles)) {
-        if (profile->enabled() && profile->text() == profileText) {
+        if (!profile->enabled() || profile->text() != profileText)
+            continue;
+        if (!profile->confirmsReceptions()) {
+            settleReception(reception, true, {});
             emit profile->resourceReceived(resource);
             return;
         }
+        // Settled from the manager's thread whichever thread the receiver
+        // finishes on; a manager that is gone has no connection to tell.
+        resource.outcome = std::make_shared<ReceptionOutcome>(
+            [manager = QPointer<TetheringManager>(this), reception](bool saved, const QString& reason) {
+                if (manager)
+                    QMetaObject::invokeMethod(manager, [manager, reception, saved, reason] {
+                        if (manager)
+                            manager->settleReception(reception, saved, reason);
+                    });
+            });
+        emit profile->resourceReceived(resource);
+        return;
     }
+    settleReception(reception, false, tr("no such profile"));
 }
 
-void TetheringManager::onTransferFinished(quint32 transfer, bool ok, const QString& message)
+void TetheringManager::settleReception(quint32 reception, bool saved, const QString& reason)
+{
+    if (!m_enabled || m_closing)
+        return;
+    QMetaObject::invokeMethod(m_engine, [engine = m_engine, reception, saved, reason] {
+        engine->settle(reception, saved, reason);
+    });
+}
+
+void TetheringManager::onTransferFinished(quint32 transfer, bool ok, const QString& message,
+                                          const QString& refusal)
 {
     const QPointer<TetheringAppProfile> profile = m_transfers.take(transfer);
     if (!profile)
@@ -334,7 +362,7 @@ void TetheringManager::onTransferFinished(quint32 transfer, bool ok, const QStri
     if (ok)
         emit profile->streamSent(transfer);
     else
-        emit profile->sendFailed(transfer, message);
+        emit profile->sendFailed(transfer, message, refusal);
 }
 
 } // namespace lan

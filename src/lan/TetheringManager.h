@@ -103,9 +103,10 @@ private:
     void onInboundPaired(quint32 pairing, const RemoteManager& manager, const QStringList& profileTexts);
     void onTransferProgress(quint32 transfer, qint64 done, qint64 total);
     void onIncomingRefused(const QString& description, const QString& reason);
-    void onResourceArrived(const QString& profileText, const QString& senderIdentifier, const QString& senderText,
-                           const QString& description, const QString& path, qint64 size);
-    void onTransferFinished(quint32 transfer, bool ok, const QString& message);
+    void onResourceArrived(quint32 reception, const QString& profileText, const QString& senderIdentifier,
+                           const QString& senderText, const QString& description, const QString& path, qint64 size);
+    void settleReception(quint32 reception, bool saved, const QString& reason);
+    void onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
     quint32 pairingOf(const QString& managerIdentifier) const;
     void stopEngine();
 

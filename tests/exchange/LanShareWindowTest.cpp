@@ -13,6 +13,7 @@
 #include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -161,6 +163,9 @@ private slots:
     void documentsAndBinariesArriveAsTheFilesTheyAre();
     void aDocumentReachesTheCommandLineListener();
     void aDeclinedItemLeavesNoTemporary();
+    void theSenderWaitsForTheAnswerAndTheSave();
+    void anUnansweredQuestionDeclinesInTime();
+    void aNameThatReordersItselfIsShownAndSavedPlain();
     void closingTheWindowDuringTheQuestionLeavesNoTemporary();
     void aCutOffTransferLeavesNoTemporary();
     void temporariesOfAKilledCopyAreRemovedAtStart();
@@ -189,6 +194,7 @@ void LanShareWindowTest::cleanup()
 {
     LanSharePanel::setConfirmForTesting({});
     LanSharePanel::setNoticeForTesting({});
+    LanSharePanel::setAnswerTimeoutForTesting(-1);
     MainWindow::setLanSettingsForTesting({});
 }
 
@@ -526,6 +532,100 @@ void LanShareWindowTest::aDeclinedItemLeavesNoTemporary()
     QCOMPARE(dee.w().status(), QString("Media archive.zip declined: nothing was saved."));
     QCOMPARE(temporariesIn(dee.folder()), QStringList());
     QCOMPARE(QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The sender is told what became of it, in the receiver's words.
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                              dee.profile().mid(13) + " could not save archive.zip: declined by the receiver", WaitMs);
+}
+
+// While the receiving user is asked, the sender waits and says so: it hears
+// "sent" only once the answer is given and the file is in place.
+void LanShareWindowTest::theSenderWaitsForTheAnswerAndTheSave()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    const QString path = ann.root->filePath("report.pdf");
+    const QByteArray document = binaryDocument(200 * 1024);
+    writeFile(path, document);
+    QString waiting;
+    QString statusWhileAsked;
+    LanSharePanel::setConfirmForTesting([&](const QString&) {
+        QElapsedTimer timer;
+        timer.start();
+        while (waiting.isEmpty() && timer.elapsed() < WaitMs) {
+            for (QProgressBar* bar : ann.w().findChildren<QProgressBar*>("TransferBar")) {
+                if (bar->value() == 100)
+                    waiting = bar->format();
+            }
+            QTest::qWait(20);
+        }
+        QTest::qWait(200);
+        statusWhileAsked = ann.w().status();
+        return true;
+    });
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QCOMPARE(waiting, "Waiting for " + dee.profile().mid(13) + " to save report.pdf");
+    QVERIFY2(!statusWhileAsked.contains("sent"), qPrintable(statusWhileAsked));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                              QString("report.pdf sent to %1 (%2).")
+                                  .arg(dee.profile().mid(13), QLocale().formattedDataSize(document.size())),
+                              WaitMs);
+    QCOMPARE(readAll(dee.folder() + "report.pdf"), document);
+}
+
+// Nobody answers the question on the receiving side: it closes by itself,
+// and the sender is told so instead of waiting on.
+void LanShareWindowTest::anUnansweredQuestionDeclinesInTime()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    LanSharePanel::setConfirmForTesting({}); // the real question, left unanswered
+    LanSharePanel::setAnswerTimeoutForTesting(500);
+    const QString path = ann.root->filePath("report.pdf");
+    writeFile(path, binaryDocument(64 * 1024));
+    bool asked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget())
+            asked = true;
+    });
+    watch.start(20);
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QVERIFY(asked);
+    QCOMPARE(dee.w().status(), QString("Media report.pdf declined: nothing was saved."));
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                              dee.profile().mid(13) + " could not save report.pdf: the receiver did not answer in time",
+                              WaitMs);
+    QCOMPARE(QDir(dee.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A name with a right-to-left override ("invoice<RLO>fdp.exe" reads as
+// "invoiceexe.pdf") is shown with the override as U+FFFD in the question,
+// the received field and the status line, and saved with it as "_".
+void LanShareWindowTest::aNameThatReordersItselfIsShownAndSavedPlain()
+{
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    const QString name = QString("invoice") + QChar(0x202E) + "fdp.exe";
+    const QString shown = QString("invoice") + QChar::ReplacementCharacter + "fdp.exe";
+    const QString path = ann.root->filePath(name);
+    writeFile(path, "MZ");
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().contains(shown), qPrintable(m_questions.first()));
+    QCOMPARE(child<QLineEdit>(dee.w(), "Edit5")->text(), shown);
+    const QString saved = dee.folder() + "invoice_fdp.exe";
+    QCOMPARE(dee.w().status(), QString("Media %1 Received from Device Sent. Saved as %2").arg(shown, saved));
+    QCOMPARE(readAll(saved), QByteArray("MZ"));
+    for (const QString& text : {m_questions.first(), dee.w().status()}) {
+        for (const QChar c : text)
+            QVERIFY2(c.category() != QChar::Other_Format, qPrintable(text));
+    }
 }
 
 // The question about a first file is open; a second one has arrived and
@@ -550,7 +650,16 @@ void LanShareWindowTest::closingTheWindowDuringTheQuestionLeavesNoTemporary()
         ann.sendFile(second);
         QElapsedTimer timer;
         timer.start();
-        while (!ann.w().status().startsWith("second.bin sent") && timer.elapsed() < WaitMs)
+        // The second arrives whole but is not saved while the first is
+        // asked about: the sender waits for it and is not told "sent".
+        const auto secondWaiting = [&] {
+            for (QProgressBar* bar : ann.w().findChildren<QProgressBar*>("TransferBar")) {
+                if (bar->format().startsWith("Waiting for") && bar->format().contains("second.bin"))
+                    return true;
+            }
+            return false;
+        };
+        while (!secondWaiting() && timer.elapsed() < WaitMs)
             QTest::qWait(20);
         ann.sendFile(third);
         const auto thirdUnderWay = [&] {
@@ -563,7 +672,8 @@ void LanShareWindowTest::closingTheWindowDuringTheQuestionLeavesNoTemporary()
         while (!thirdUnderWay() && timer.elapsed() < 2 * WaitMs)
             QTest::qWait(20);
         [&] { QVERIFY(thirdUnderWay()); }();
-        [&] { QVERIFY2(ann.w().status().startsWith("second.bin sent"), qPrintable(ann.w().status())); }();
+        [&] { QVERIFY(secondWaiting()); }();
+        [&] { QVERIFY2(!ann.w().status().startsWith("second.bin sent"), qPrintable(ann.w().status())); }();
         [&] { QVERIFY(!temporariesIn(folder).isEmpty()); }();
         dee.w().close();
         return false;

@@ -62,6 +62,42 @@ struct Listener {
     }
 };
 
+// A file system of 1 MiB mounted on a folder for the life of the object.
+struct SmallFileSystem {
+    QString folder;
+    bool mounted = false;
+    QString error;
+
+    explicit SmallFileSystem(const QString& path) : folder(path)
+    {
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", path});
+        mounted = mount.waitForFinished(WaitMs) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        error = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            QProcess::execute("umount", {folder});
+    }
+};
+
+QByteArray patterned(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(i * 31 + (i >> 9));
+    return bytes;
+}
+
+QString writeInput(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
 } // namespace
 
 class LanCliTest : public QObject {
@@ -72,6 +108,8 @@ private slots:
     void listenKeepsWhatTheFolderHolds();
     void discoverSaysWhatWentWrong();
     void aListenerEndedBySignalLeavesNothingBehind();
+    void theSenderLearnsWhatTheListenerCouldNotSave();
+    void aNameThatReordersItselfIsSavedPlain();
 };
 
 void LanCliTest::listenSendAndDiscover()
@@ -243,6 +281,76 @@ void LanCliTest::aListenerEndedBySignalLeavesNothingBehind()
     QCOMPARE(sender.exitCode(), 1);
     QCOMPARE(QDir(arriving).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(saveDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The save folder is on a 1 MiB file system: a file that does not fit at
+// all is refused before it travels, one that fits only once (arriving, then
+// saved) is refused when saving fails, and a name longer than the file
+// system takes is saved shortened. The sender exits 1 with the listener's
+// reason, 0 only once the file is in place, and nothing is left half-saved.
+void LanCliTest::theSenderLearnsWhatTheListenerCouldNotSave()
+{
+    QTemporaryDir folder;
+    const QString saveDir = folder.filePath("save");
+    QVERIFY(QDir().mkpath(saveDir));
+    const SmallFileSystem small(saveDir);
+    if (!small.mounted)
+        QSKIP(qPrintable("a small file system cannot be mounted here: " + small.error));
+
+    Listener listener;
+    QVERIFY(listener.start({"--save-dir", saveDir, "--count", "2"}));
+    const QString to = "127.0.0.1:" + listener.listenPort;
+    const QString longName = QString(300, u'x') + ".pdf";
+    const struct {
+        QString name;
+        qint64 size;
+        int status;
+        QByteArray says;
+    } cases[] = {
+        {"big.bin", 3 * 1024 * 1024, 1, "the listener could not save big.bin: not enough free space"},
+        {"half.bin", 700 * 1024, 1, "the listener could not save half.bin: the disk is full"},
+        {longName, 1000, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const QString input = writeInput(folder, "input", patterned(c.size));
+        QVERIFY(!input.isEmpty());
+        QByteArray err;
+        QCOMPARE(runCli({"lan", "send", "--to", to, "--description", "Media" + c.name + " - Ann", "--in", input},
+                        nullptr, &err),
+                 c.status);
+        QVERIFY2(err.contains(c.says), err.constData());
+    }
+    QVERIFY(listener.process.waitForFinished(WaitMs));
+    QCOMPARE(listener.process.exitCode(), 1); // one received file could not be saved
+    const QStringList saved = QDir(saveDir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(saved.size(), 1);
+    const QString name = saved.constFirst();
+    QVERIFY2(name.startsWith("xxxxxxxx") && name.endsWith(".pdf") && name.toUtf8().size() <= 255, qPrintable(name));
+    QCOMPARE(listener.process.readAllStandardOutput(),
+             "Media\t" + QDir(saveDir).filePath(name).toUtf8() + "\t1000\n");
+    QFile file(QDir(saveDir).filePath(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), patterned(1000));
+}
+
+// A right-to-left override would make "invoice<RLO>fdp.exe" read as
+// "invoiceexe.pdf": it is saved, and printed, as a plain character.
+void LanCliTest::aNameThatReordersItselfIsSavedPlain()
+{
+    QTemporaryDir folder;
+    const QString saveDir = folder.filePath("save");
+    QVERIFY(QDir().mkpath(saveDir));
+    Listener listener;
+    QVERIFY(listener.start({"--save-dir", saveDir, "--count", "1"}));
+    const QString input = writeInput(folder, "input", "MZ");
+    QCOMPARE(runCli({"lan", "send", "--to", "127.0.0.1:" + listener.listenPort, "--description",
+                     QString("Mediainvoice") + QChar(0x202E) + "fdp.exe - Ann", "--in", input}),
+             0);
+    QVERIFY(listener.process.waitForFinished(WaitMs));
+    QCOMPARE(listener.process.exitCode(), 0);
+    QCOMPARE(QDir(saveDir).entryList(QDir::Files | QDir::Hidden), QStringList{"invoice_fdp.exe"});
+    QCOMPARE(listener.process.readAllStandardOutput(),
+             "Media\t" + QDir(saveDir).filePath("invoice_fdp.exe").toUtf8() + "\t2\n");
 }
 
 QTEST_GUILESS_MAIN(LanCliTest)

@@ -40,6 +40,7 @@ private slots:
     void senderNames();
     void savedNames_data();
     void savedNames();
+    void aNameTheFileSystemRefusesIsSavedUnderTheFallback();
     void savingNeverReplacesOrFollowsALink();
     void savingRefusesNamesWithNothingLeft();
 };
@@ -491,6 +492,22 @@ void LanWireTest::savedNames_data()
     QTest::newRow("dots first") << "...profile.sh" << "profile.sh" << "profile (3).sh";
     QTest::newRow("hidden in a folder") << "../.ssh/.authorized_keys" << "authorized_keys" << "authorized_keys (3)";
     QTest::newRow("nothing but dots") << "...." << "" << "";
+    // Format characters would make the name read as another one.
+    QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoice_fdp.exe"
+                                            << "invoice_fdp (3).exe";
+    QTest::newRow("isolate and zero width") << QString("a") + QChar(0x2066) + "b" + QChar(0x200B) + ".txt" << "a_b_.txt"
+                                            << "a_b_ (3).txt";
+    // Longer than a file system takes: shortened before the extensions,
+    // never inside a character.
+    constexpr int Max = ReceivedFileSaver::MaxNameBytes;
+    QTest::newRow("too long") << QString(300, u'x') + ".pdf.enc" << QString(Max - 8, u'x') + ".pdf.enc"
+                              << QString(Max - 8, u'x') + " (3).pdf.enc";
+    QTest::newRow("too long in two-byte characters")
+        << QString(200, QChar(0xE4)) + ".txt" << QString((Max - 4) / 2, QChar(0xE4)) + ".txt"
+        << QString((Max - 4) / 2, QChar(0xE4)) + " (3).txt";
+    QTest::newRow("too long with a long extension")
+        << "a." + QString(300, u'y') + ".zip" << "a." + QString(Max - 6, u'y') + ".zip"
+        << "a (3)." + QString(Max - 6, u'y') + ".zip";
 }
 
 void LanWireTest::savedNames()
@@ -500,6 +517,30 @@ void LanWireTest::savedNames()
     QCOMPARE(ReceivedFileSaver::savedName(received), saved);
     if (!saved.isEmpty())
         QTEST(ReceivedFileSaver::numberedName(saved, 3), "third");
+}
+
+// The save folder lies so deep that the sender's name, short enough for a
+// file name, makes the path longer than the system takes: the file is
+// saved as "Received file" with its extension instead of being lost.
+void LanWireTest::aNameTheFileSystemRefusesIsSavedUnderTheFallback()
+{
+    QTemporaryDir root;
+    QString folder = root.path();
+    while (folder.size() < 4096 - 200)
+        folder += u'/' + QString(100, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    QBuffer stream;
+    stream.setData("kept");
+    QVERIFY(stream.open(QIODevice::ReadOnly));
+    const QString name = QString(230, u'n') + ".pdf";
+    QVERIFY(ReceivedFileSaver::savedName(name) == name);
+    const ReceivedFileSaver::Result result = ReceivedFileSaver::save(stream, folder, name);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.path, folder + "/Received file.pdf");
+    QFile saved(result.path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("kept"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Received file.pdf"});
 }
 
 void LanWireTest::savingNeverReplacesOrFollowsALink()

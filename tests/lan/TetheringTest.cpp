@@ -251,6 +251,7 @@ private slots:
     void resourcesArriveInOrderOnTheReceiversThread();
     void sendRefusesWhatItCannotDeliver();
     void aResourceThatCannotBeStoredIsReportedOnBothSides();
+    void aConfirmingReceiverDecidesWhatTheSenderHears();
     void findListsTheFamilyByTheProfilePrefix();
     void parallelGuessesGetNoMoreThanTheFreeAttempts();
     void aFakeListenerGetsOneOnlineGuess();
@@ -700,6 +701,61 @@ void TetheringTest::aResourceThatCannotBeStoredIsReportedOnBothSides()
     QCOMPARE(failed.size(), 2);
     QCOMPARE(failed.last().at(1).toString(), QString("the peer refused the resource: not enough free space"));
     QVERIFY(ann.profile->Connect(*deeProfile));
+}
+
+// With a confirming profile the sender hears the receiver's verdict, not the
+// arrival: nothing until it is given, in whatever order it is given, and a
+// resource the receiver lets go without a word is a refusal.
+void TetheringTest::aConfirmingReceiverDecidesWhatTheSenderHears()
+{
+    Peer dee("CryvaultApp1:Dee 42", loopbackSettings(m_folder->path()));
+    dee.profile->setConfirmsReceptions(true);
+    QVERIFY(dee.manager->setEnabled(true));
+    Peer ann("CryvaultApp1:Ann 17", loopbackSettings(m_folder->path()));
+    QVERIFY(ann.manager->setEnabled(true));
+    const auto deeProfile = pair(ann, dee);
+    QVERIFY(deeProfile);
+
+    QList<ReceivedResource> held;
+    connect(dee.profile, &TetheringAppProfile::resourceReceived, this,
+            [&](const ReceivedResource& resource) { held.append(resource); });
+    QSignalSpy sent(ann.profile, &TetheringAppProfile::streamSent);
+    QSignalSpy failed(ann.profile, &TetheringAppProfile::sendFailed);
+    const quint32 first = ann.profile->SendStream(*deeProfile, "FEncra.enc - Ann", QByteArray(3 * BlockBytes, 'a'));
+    const quint32 second = ann.profile->SendStream(*deeProfile, "FEncrb.enc - Ann", QByteArray("b"));
+    const quint32 third = ann.profile->SendStream(*deeProfile, "FEncrc.enc - Ann", QByteArray("c"));
+    QVERIFY(first && second && third);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 3, WaitMs);
+    for (const ReceivedResource& resource : std::as_const(held))
+        QVERIFY(resource.outcome);
+    // Everything has arrived, nothing is decided: the sender is not told done.
+    QTest::qWait(300);
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(failed.size(), 0);
+
+    held[1].refused("the disk is full");
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, WaitMs);
+    QCOMPARE(failed.first().at(0).toUInt(), second);
+    QCOMPARE(failed.first().at(2).toString(), QString("the disk is full"));
+    QCOMPARE(sent.size(), 0);
+
+    held[0].saved();
+    held[0].refused("too late"); // only the first word counts
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, WaitMs);
+    QCOMPARE(sent.first().at(0).toUInt(), first);
+
+    held.removeLast(); // the receiver lets the third go unsaid
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, WaitMs);
+    QCOMPARE(failed.last().at(0).toUInt(), third);
+    QCOMPARE(failed.last().at(2).toString(), QString("the receiver did not keep it"));
+    QCOMPARE(sent.size(), 1);
+
+    // The connection stands after all that.
+    QVERIFY(ann.profile->SendStream(*deeProfile, "FEncrd.enc - Ann", QByteArray("d")) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 3, WaitMs);
+    held.last().saved();
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 2, WaitMs);
+    QCOMPARE(failed.size(), 2);
 }
 
 void TetheringTest::findListsTheFamilyByTheProfilePrefix()
