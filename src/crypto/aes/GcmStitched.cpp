@@ -11,6 +11,8 @@
 #include <type_traits>
 
 #define CRYVAULT_STITCH __attribute__((target("avx512f,avx512bw,vaes,vpclmulqdq,aes,pclmul,sse4.1,ssse3")))
+// The batch's pieces must share registers with the loop that calls them.
+#define CRYVAULT_STITCH_INLINE CRYVAULT_STITCH __attribute__((always_inline)) inline
 
 namespace cryvault::aes::stitched {
 namespace {
@@ -31,7 +33,7 @@ struct Kernel {
     __m512i reverse; // byte order of every lane
     __m512i lo, mid, hi;
 
-    CRYVAULT_STITCH Kernel(const KeySchedule& ks, const std::uint8_t (*pw)[BlockSize])
+    CRYVAULT_STITCH_INLINE Kernel(const KeySchedule& ks, const std::uint8_t (*pw)[BlockSize])
     {
         for (int r = 0; r <= Rounds; ++r)
             keys[r] = _mm512_broadcast_i32x4(load(ks.enc[r]));
@@ -49,7 +51,7 @@ struct Kernel {
 
     // Adds register r of a batch of cipher text, unreduced; the running X
     // joins the batch's first block.
-    CRYVAULT_STITCH void absorb(std::size_t r, const std::uint8_t* data, __m128i x)
+    CRYVAULT_STITCH_INLINE void absorb(std::size_t r, const std::uint8_t* data, __m128i x)
     {
         __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(data + 64 * r), reverse);
         if (r == 0)
@@ -60,7 +62,7 @@ struct Kernel {
                                         _mm512_clmulepi64_epi128(d, h[r], 0x10), 0x96); // three-way xor
     }
 
-    CRYVAULT_STITCH __m128i reduceSum()
+    CRYVAULT_STITCH_INLINE __m128i reduceSum()
     {
         const __m128i x = clmul::reduce(clmul::fold(lo), clmul::fold(mid), clmul::fold(hi));
         lo = mid = hi = _mm512_setzero_si512();
@@ -69,7 +71,7 @@ struct Kernel {
 
     // Enciphers one batch of counters from `ctr` into out (xored with in),
     // hashing the batch at `hashed` (if any) between the rounds.
-    CRYVAULT_STITCH void batch(__m512i& ctr, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* hashed,
+    CRYVAULT_STITCH_INLINE void batch(__m512i& ctr, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* hashed,
                                __m128i& x)
     {
         const __m512i regStep = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
@@ -84,9 +86,13 @@ struct Kernel {
             _Pragma("GCC unroll 8")
             for (std::size_t i = 0; i < Regs; ++i)
                 b[i] = _mm512_aesenc_epi128(b[i], keys[r]);
-            // Rounds - 1 >= Regs: every register of the hashed batch fits in.
-            if (hashed && static_cast<std::size_t>(r) <= Regs)
-                absorb(static_cast<std::size_t>(r - 1), hashed, x);
+            // Registers 1..7 in rounds 1..7, and register 0, which takes X,
+            // in round 8 (Rounds - 1 >= 9): the reduction that gives X then has
+            // the most time to finish before its product is needed.
+            if (hashed && static_cast<std::size_t>(r) < Regs)
+                absorb(static_cast<std::size_t>(r), hashed, x);
+            if (hashed && static_cast<std::size_t>(r) == Regs)
+                absorb(0, hashed, x);
         }
         _Pragma("GCC unroll 8")
         for (std::size_t i = 0; i < Regs; ++i)

@@ -43,13 +43,21 @@ CRYVAULT_CLMUL inline __m128i power(const std::uint8_t powers[16][16], int n) //
 
 } // namespace
 
+// count >= 4.
 CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[][16], int count)
 {
-    const __m128i h1 = loadReflected(h);
-    __m128i p = h1;
+    // H^1..H^4, then each power from the one four below it times H^4: four
+    // independent chains, a quarter as long as one, for a cost paid per key.
+    __m128i p[4];
+    p[0] = loadReflected(h);
+    p[1] = multiply(p[0], p[0]);
+    p[2] = multiply(p[1], p[0]);
+    p[3] = multiply(p[1], p[1]);
+    const __m128i h4 = p[3];
     for (int n = 0; n < count; ++n) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[n]), p);
-        p = multiply(p, h1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[n]), p[n % 4]);
+        if (n >= 3 && n + 1 < count)
+            p[(n + 1) % 4] = multiply(p[(n + 1) % 4], h4);
     }
 }
 
