@@ -37,13 +37,19 @@ GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBy
     std::memcpy(m_counter, m_j0, BlockSize);
     incrementCounter(m_counter, 1, false);
     // The loop takes the hash's state and powers as the wide path keeps them.
-    m_stitched = m_ghash.isWide() && stitched::available();
+    m_stitched = m_ghash.keepsPowers() && stitched::provider();
 }
 
 GcmCore::~GcmCore()
 {
     secureWipe(m_j0, sizeof m_j0);
     secureWipe(m_counter, sizeof m_counter);
+}
+
+const char* GcmCore::provider() const
+{
+    const char* loop = m_stitched ? stitched::provider() : nullptr;
+    return loop ? loop : m_ghash.provider();
 }
 
 void GcmCore::aad(const std::uint8_t* data, std::size_t bytes)

@@ -30,7 +30,7 @@ public:
     void tag(std::uint8_t out[BlockSize]);
 
     // The GHASH path, and whether counter mode and GHASH run in one loop.
-    const char* provider() const { return m_stitched ? "vaes-vpclmulqdq-stitched" : m_ghash.provider(); }
+    const char* provider() const;
 
 private:
     void countText(std::size_t bytes);

@@ -5,20 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// GCM's counter mode and GHASH in one loop on VAES and VPCLMULQDQ with
-// 512-bit registers: while the AES rounds of one batch of 32 blocks run, the
-// carry-less products of 32 cipher blocks with H^32..H^1 are summed, and the
-// sum is reduced once per batch. The separate passes read every block twice
-// and leave one unit idle while the other works.
+// GCM's counter mode and GHASH in one loop on VAES and VPCLMULQDQ: while the
+// AES rounds of one batch run, the carry-less products of the previous (or,
+// decrypting, the same) batch of cipher blocks with the matching powers of H
+// are summed, and the sum is reduced once per batch. The separate passes read
+// every block twice and leave one unit idle while the other works. With
+// AVX-512 a batch is 32 blocks in 512-bit registers; with AVX2 alone, 16 in
+// 256-bit ones.
 namespace cryvault::aes::stitched {
 
+// The largest batch, in blocks.
 constexpr std::size_t BatchBlocks = 32;
 
-// Whether this processor, with the features left enabled, runs the loop.
-bool available();
+// The loop this processor runs with the features left enabled, or null.
+const char* provider();
 
 // Whole batches from the start of the text: returns the number of blocks
-// done, a multiple of BatchBlocks, and advances the 32-bit counter and the
+// done, a multiple of the batch, and advances the 32-bit counter and the
 // hash state x by them. powers: reflected H^1..H^32, as Ghash keeps them.
 // Input and output may be the same buffer.
 std::size_t encrypt(const KeySchedule& ks, std::uint8_t counter[BlockSize], std::uint8_t x[BlockSize],

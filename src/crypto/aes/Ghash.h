@@ -27,9 +27,10 @@ public:
     const char* provider() const;
 
     // For the GCM loop that hashes as it enciphers: whether this hash runs on
-    // the wide path, its running X and the reflected powers H^1..H^PowerCount.
+    // carry-less multiplication (and so keeps the reflected powers
+    // H^1..H^PowerCount), its running X and those powers.
     static constexpr int PowerCount = 32;
-    bool isWide() const { return m_path == Path::Wide; }
+    bool keepsPowers() const { return m_path != Path::Portable; }
     std::uint8_t* state() { return m_x; }
     const std::uint8_t (*powers() const)[16] { return m_powers; }
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
+#include <string>
 
 using namespace cryvault;
 using namespace aestest;
@@ -122,17 +122,25 @@ TEST(GcmLengths, AChangedCipherBlockChangesTheTag)
     }
 }
 
-TEST(GcmLengths, TheOneLoopRunsWhereTheProcessorHasIt)
+// The tests above prove nothing about a loop that never ran: each path must
+// run the one it is meant to where the processor has it.
+TEST(GcmLengths, EachPathRunsItsLoop)
 {
+    using namespace cpu;
+    const std::uint32_t loopFeatures = AESNI | PCLMUL | SSE41 | SSSE3 | VAES | VPCLMULQDQ;
+    const bool has512 = (detected() & (loopFeatures | AVX512F | AVX512BW)) == (loopFeatures | AVX512F | AVX512BW);
+    const bool has256 = (detected() & (loopFeatures | AVX | AVX2)) == (loopFeatures | AVX | AVX2);
     const Bytes key(16, 1), iv(12, 2);
     const aes::KeySchedule ks(key.data(), key.size());
-    aes::GcmCore fastest(ks, iv.data(), iv.size(), 0);
-    EXPECT_EQ(std::strcmp(fastest.provider(), "vaes-vpclmulqdq-stitched") == 0, aes::stitched::available());
     for (const CpuPath& path : cpuPaths()) {
-        if (path.disabled == 0)
-            continue;
-        cpu::ScopedDisable mask(path.disabled);
-        aes::GcmCore gcm(ks, iv.data(), iv.size(), 0);
-        EXPECT_STRNE(gcm.provider(), "vaes-vpclmulqdq-stitched") << path.name;
+        ScopedDisable mask(path.disabled);
+        const std::string loop = aes::GcmCore(ks, iv.data(), iv.size(), 0).provider();
+        if (path.name == "fastest" && has512) {
+            EXPECT_EQ(loop, "vaes-avx512-stitched");
+        } else if (path.name == "avx2-vaes" && has256) {
+            EXPECT_EQ(loop, "vaes-avx2-stitched");
+        } else if (path.name == "no-avx512" || path.name == "portable") {
+            EXPECT_EQ(loop.find("stitched"), std::string::npos) << path.name;
+        }
     }
 }
