@@ -21,12 +21,12 @@ struct KeySchedule {
     // Filled by ensurePlanes() on that code's first use: the paths with AES
     // instructions never read them, and building them costs more than
     // enciphering a few kilobytes there.
-    mutable std::uint64_t planes[MaxRounds + 1][8] = {};
+    mutable std::uint64_t planes[MaxRounds + 1][8];
     // Round r's planes with its rows turned back by r mod 4 columns, for
     // the encryption that leaves out ShiftRows.
-    mutable std::uint64_t skewedPlanes[MaxRounds + 1][8] = {};
+    mutable std::uint64_t skewedPlanes[MaxRounds + 1][8];
     // The skewed keys again, in the one-block layout.
-    mutable std::uint64_t packed[MaxRounds + 1][2] = {};
+    mutable std::uint64_t packed[MaxRounds + 1][2];
 
     // keyBytes is 16, 24 or 32.
     KeySchedule(const std::uint8_t* key, std::size_t keyBytes);

@@ -46,6 +46,34 @@ CRYVAULT_CLMUL inline __m128i reduce(__m128i lo, __m128i mid, __m128i hi)
     return _mm_xor_si128(hi, lo);
 }
 
+// reduce() in each of four 128-bit lanes.
+CRYVAULT_VCLMUL inline __m512i reduce4(__m512i lo, __m512i mid, __m512i hi)
+{
+    lo = _mm512_xor_si512(lo, _mm512_bslli_epi128(mid, 8));
+    hi = _mm512_xor_si512(hi, _mm512_bsrli_epi128(mid, 8));
+
+    __m512i carryLo = _mm512_srli_epi32(lo, 31);
+    __m512i carryHi = _mm512_srli_epi32(hi, 31);
+    lo = _mm512_slli_epi32(lo, 1);
+    hi = _mm512_slli_epi32(hi, 1);
+    const __m512i crossing = _mm512_bsrli_epi128(carryLo, 12);
+    carryHi = _mm512_bslli_epi128(carryHi, 4);
+    carryLo = _mm512_bslli_epi128(carryLo, 4);
+    lo = _mm512_or_si512(lo, carryLo);
+    hi = _mm512_or_si512(_mm512_or_si512(hi, carryHi), crossing);
+
+    __m512i a = _mm512_xor_si512(_mm512_xor_si512(_mm512_slli_epi32(lo, 31), _mm512_slli_epi32(lo, 30)),
+                                 _mm512_slli_epi32(lo, 25));
+    const __m512i spill = _mm512_bsrli_epi128(a, 4);
+    a = _mm512_bslli_epi128(a, 12);
+    lo = _mm512_xor_si512(lo, a);
+    __m512i b = _mm512_xor_si512(_mm512_xor_si512(_mm512_srli_epi32(lo, 1), _mm512_srli_epi32(lo, 2)),
+                                 _mm512_srli_epi32(lo, 7));
+    b = _mm512_xor_si512(b, spill);
+    lo = _mm512_xor_si512(lo, b);
+    return _mm512_xor_si512(hi, lo);
+}
+
 // The sum of the four 128-bit lanes.
 CRYVAULT_VCLMUL inline __m128i fold(__m512i v)
 {

@@ -52,6 +52,8 @@ private:
 
 namespace clmul {
 void powers(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
+// The same with VPCLMULQDQ; count a multiple of 4.
+void powersWide(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
 void update(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 void updateWide(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 } // namespace clmul

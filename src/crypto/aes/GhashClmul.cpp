@@ -61,6 +61,21 @@ CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[][16], int
     }
 }
 
+// Four powers a register: H^1..H^4 as above, then each register of four
+// from the one before times H^4 in every lane.
+CRYVAULT_VCLMUL void powersWide(const std::uint8_t h[16], std::uint8_t out[][16], int count)
+{
+    powers(h, out, 4);
+    __m512i p = _mm512_loadu_si512(out[0]);
+    const __m512i h4 = _mm512_broadcast_i32x4(power(out, 4));
+    for (int n = 4; n + 4 <= count; n += 4) {
+        p = reduce4(_mm512_clmulepi64_epi128(p, h4, 0x00),
+                    _mm512_xor_si512(_mm512_clmulepi64_epi128(p, h4, 0x01), _mm512_clmulepi64_epi128(p, h4, 0x10)),
+                    _mm512_clmulepi64_epi128(p, h4, 0x11));
+        _mm512_storeu_si512(out[n], p);
+    }
+}
+
 CRYVAULT_CLMUL void update(std::uint8_t xBytes[16], const std::uint8_t pw[16][16], const std::uint8_t* data,
                            std::size_t blocks)
 {
