@@ -54,12 +54,14 @@ void done(Bytes& out) { reveal(out.data(), out.size()); }
 void checkAes()
 {
     for (std::size_t keyBytes : {16u, 24u, 32u}) {
+        const char* gcmProvider = "";
         Bytes key = pattern(keyBytes, 1);
         secret(key);
         const aes::KeySchedule ks(key.data(), key.size());
         // Nine blocks and a tail: a full batch of the bitsliced code, a
-        // partial one, and a partial block of the stream modes.
-        for (std::size_t bytes : {16u, 9u * 16u + 5u}) {
+        // partial one, and a partial block of the stream modes. Two batches
+        // of GCM's one-loop path and one block and a tail after them.
+        for (std::size_t bytes : {16u, 9u * 16u + 5u, 2u * 512u + 16u + 5u}) {
             Bytes text = pattern(bytes, 2), out(bytes), back(bytes);
             secret(text);
             const std::size_t blocks = bytes / 16;
@@ -85,6 +87,7 @@ void checkAes()
                 gcm.aad(text.data(), 7);
                 gcm.encrypt(text.data(), out.data(), bytes);
                 gcm.tag(tag);
+                gcmProvider = gcm.provider();
             }
             {
                 aes::GcmCore gcm(ks, iv, sizeof iv, bytes);
@@ -98,7 +101,9 @@ void checkAes()
             done(out);
             done(back);
         }
-        std::printf("aes-%zu %s\n", keyBytes * 8, aes::provider());
+        // Which GCM loop ran shows whether this run covered it (valgrind runs
+        // no AVX-512, so never the one-loop path).
+        std::printf("aes-%zu %s, gcm %s\n", keyBytes * 8, aes::provider(), gcmProvider);
     }
 }
 

@@ -9,10 +9,12 @@ if ! command -v valgrind >/dev/null 2>&1 || [[ -z $program ]]; then
   exit 77
 fi
 
-# Valgrind does not run AVX-512, and its CPUID hides it, so the first two
-# paths are the same under it; the list still names every path the library has.
+# Valgrind does not run AVX-512 or VAES, and its CPUID hides them, so the
+# first three paths are the same under it; the list still names every path
+# the library has.
 paths=(
   ""
+  "avx512f,avx512bw,avx512vl,avx512ifma"
   "avx512f,avx512bw,avx512vl,vaes,vpclmulqdq,avx512ifma"
   "avx2,avx512f,avx512bw,avx512vl,vaes,vpclmulqdq,avx512ifma"
   "all"

@@ -47,8 +47,12 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
     // The expansion runs on big-endian 32-bit words held in registers;
     // working on the bytes in memory stalls on every word read back. The
     // S-box is the bitsliced circuit: a table indexed by key bytes would
-    // leak the key through the cache.
+    // leak the key through the cache. With AES-NI the instruction does it.
+#if defined(__x86_64__)
+    const auto subWord = cpu::has(cpu::AESNI) ? aesni::subWord : portable::subWord;
+#else
     using portable::subWord;
+#endif
     std::uint32_t w[4 * (MaxRounds + 1)];
     for (int i = 0; i < nk; ++i)
         w[i] = (std::uint32_t(key[4 * i]) << 24) | (std::uint32_t(key[4 * i + 1]) << 16)
@@ -86,7 +90,11 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
         }
     }
     secureWipe(w, sizeof w);
-    portable::keyPlanes(*this);
+}
+
+void KeySchedule::ensurePlanes() const
+{
+    std::call_once(m_planesOnce, [this] { portable::keyPlanes(*this); });
 }
 
 KeySchedule::~KeySchedule()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace cryvault::aes {
 
@@ -17,18 +18,27 @@ struct KeySchedule {
     alignas(64) std::uint8_t enc[MaxRounds + 1][BlockSize];
     alignas(64) std::uint8_t dec[MaxRounds + 1][BlockSize];
     // The encryption keys bitsliced for four blocks, for the portable code.
-    std::uint64_t planes[MaxRounds + 1][8];
+    // Filled by ensurePlanes() on that code's first use: the paths with AES
+    // instructions never read them, and building them costs more than
+    // enciphering a few kilobytes there.
+    mutable std::uint64_t planes[MaxRounds + 1][8];
     // Round r's planes with its rows turned back by r mod 4 columns, for
     // the encryption that leaves out ShiftRows.
-    std::uint64_t skewedPlanes[MaxRounds + 1][8];
+    mutable std::uint64_t skewedPlanes[MaxRounds + 1][8];
     // The skewed keys again, in the one-block layout.
-    std::uint64_t packed[MaxRounds + 1][2];
+    mutable std::uint64_t packed[MaxRounds + 1][2];
 
     // keyBytes is 16, 24 or 32.
     KeySchedule(const std::uint8_t* key, std::size_t keyBytes);
     ~KeySchedule();
     KeySchedule(const KeySchedule&) = delete;
     KeySchedule& operator=(const KeySchedule&) = delete;
+
+    // Safe to call from several threads at once.
+    void ensurePlanes() const;
+
+private:
+    mutable std::once_flag m_planesOnce;
 };
 
 } // namespace cryvault::aes

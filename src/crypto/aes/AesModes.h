@@ -56,13 +56,15 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
                 std::size_t blocks);
 // SubWord of the key expansion (the S-box on each byte), in constant time.
 std::uint32_t subWord(std::uint32_t word);
-// Fills ks.planes from ks.enc.
-void keyPlanes(KeySchedule& ks);
+// Fills ks.planes, ks.skewedPlanes and ks.packed from ks.enc.
+void keyPlanes(const KeySchedule& ks);
 } // namespace portable
 
 namespace aesni {
 // The decryption keys from the encryption keys, with AESIMC.
 void inverseKeys(KeySchedule& ks);
+// SubWord of the key expansion, as portable::subWord.
+std::uint32_t subWord(std::uint32_t word);
 void ecbEncrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
 void ecbDecrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
 void cbcEncrypt(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);

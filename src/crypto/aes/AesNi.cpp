@@ -74,6 +74,14 @@ CRYVAULT_AESNI inline void storeBlock(std::uint8_t* p, __m128i v)
 
 } // namespace
 
+// AESENCLAST with a zero key is SubBytes after ShiftRows; with the word in
+// every column ShiftRows moves nothing. Constant time, like the instruction.
+CRYVAULT_AESNI std::uint32_t subWord(std::uint32_t word)
+{
+    const __m128i state = _mm_set1_epi32(static_cast<int>(word));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(state, _mm_setzero_si128())));
+}
+
 CRYVAULT_AESNI void inverseKeys(KeySchedule& ks)
 {
     storeBlock(ks.dec[0], loadBlock(ks.enc[ks.rounds]));

@@ -763,6 +763,7 @@ CRYVAULT_ALWAYS_INLINE void xorBlocks(std::uint8_t* out, const std::uint8_t* in,
 void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std::uint8_t* in, std::uint8_t* out,
                std::size_t blocks, bool wide)
 {
+    ks.ensurePlanes();
     if (blocks == 0)
         return;
     RoundKeys<Word> rk;
@@ -814,6 +815,7 @@ void ctrBlocks(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std
 void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_t* in, std::uint8_t* out,
                 std::size_t blocks)
 {
+    ks.ensurePlanes();
     if (blocks == 0)
         return;
     RoundKeys<Word> rk;
@@ -840,7 +842,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
     secureWipe(q, sizeof q);
 }
 
-void keyPlanes(KeySchedule& ks)
+void keyPlanes(const KeySchedule& ks)
 {
     for (int r = 0; r <= ks.rounds; ++r) {
         std::uint8_t copies[64];
@@ -881,21 +883,25 @@ std::uint32_t subWord(std::uint32_t word)
 
 void encryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
+    ks.ensurePlanes();
     runBlocks<false>(ks, in, out, blocks);
 }
 
 void decryptBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
+    ks.ensurePlanes();
     runBlocks<true>(ks, in, out, blocks);
 }
 
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
+    ks.ensurePlanes();
     encryptOne(ks, in, out);
 }
 
 void decryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize])
 {
+    ks.ensurePlanes();
     runBlocks<true>(ks, in, out, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "GcmCore.h"
 
 #include "AesModes.h"
+#include "GcmStitched.h"
 #include "crypto/CryptoError.h"
 #include "crypto/SecureWipe.h"
 
@@ -35,12 +36,20 @@ GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBy
     }
     std::memcpy(m_counter, m_j0, BlockSize);
     incrementCounter(m_counter, 1, false);
+    // The loop takes the hash's state and powers as the wide path keeps them.
+    m_stitched = m_ghash.keepsPowers() && stitched::provider();
 }
 
 GcmCore::~GcmCore()
 {
     secureWipe(m_j0, sizeof m_j0);
     secureWipe(m_counter, sizeof m_counter);
+}
+
+const char* GcmCore::provider() const
+{
+    const char* loop = m_stitched ? stitched::provider() : nullptr;
+    return loop ? loop : m_ghash.provider();
 }
 
 void GcmCore::aad(const std::uint8_t* data, std::size_t bytes)
@@ -59,6 +68,11 @@ void GcmCore::countText(std::size_t bytes)
 void GcmCore::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
 {
     countText(bytes);
+    if (m_stitched) {
+        const std::size_t done =
+            BlockSize * stitched::encrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
+        in += done, out += done, bytes -= done;
+    }
     for (std::size_t done = 0; done < bytes;) {
         const std::size_t n = std::min(PieceBytes, bytes - done);
         ctr32(m_ks, m_counter, in + done, out + done, n);
@@ -70,6 +84,11 @@ void GcmCore::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t byt
 void GcmCore::decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes)
 {
     countText(bytes);
+    if (m_stitched) {
+        const std::size_t done =
+            BlockSize * stitched::decrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
+        in += done, out += done, bytes -= done;
+    }
     for (std::size_t done = 0; done < bytes;) {
         const std::size_t n = std::min(PieceBytes, bytes - done);
         m_ghash.update(in + done, n);

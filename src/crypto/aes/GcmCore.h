@@ -29,7 +29,8 @@ public:
     // The full 16-byte tag; callers keep as many leading bytes as they use.
     void tag(std::uint8_t out[BlockSize]);
 
-    const char* provider() const { return m_ghash.provider(); }
+    // The GHASH path, and whether counter mode and GHASH run in one loop.
+    const char* provider() const;
 
 private:
     void countText(std::size_t bytes);
@@ -40,6 +41,7 @@ private:
     Ghash m_ghash;
     std::uint64_t m_aadBytes = 0;
     std::uint64_t m_textBytes = 0;
+    bool m_stitched = false;
 };
 
 } // namespace cryvault::aes

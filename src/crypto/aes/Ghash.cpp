@@ -61,7 +61,7 @@ Ghash::Ghash(const std::uint8_t h[16], std::uint64_t /*expectedBytes*/)
 #if defined(__x86_64__)
     if (cpu::has(cpu::PCLMUL | cpu::SSSE3 | cpu::SSE41)) {
         m_path = cpu::has(cpu::VPCLMULQDQ | cpu::AVX512F | cpu::AVX512BW) ? Path::Wide : Path::Clmul;
-        clmul::powers(h, m_powers);
+        (m_path == Path::Wide ? clmul::powersWide : clmul::powers)(h, m_powers, PowerCount);
         return;
     }
 #endif

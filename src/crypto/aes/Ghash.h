@@ -26,6 +26,14 @@ public:
 
     const char* provider() const;
 
+    // For the GCM loop that hashes as it enciphers: whether this hash runs on
+    // carry-less multiplication (and so keeps the reflected powers
+    // H^1..H^PowerCount), its running X and those powers.
+    static constexpr int PowerCount = 32;
+    bool keepsPowers() const { return m_path != Path::Portable; }
+    std::uint8_t* state() { return m_x; }
+    const std::uint8_t (*powers() const)[16] { return m_powers; }
+
 private:
     enum class Path { Wide, Clmul, Portable };
     struct U128 {
@@ -38,12 +46,14 @@ private:
     Path m_path;
     alignas(16) std::uint8_t m_x[16] = {};
     U128 m_h{};
-    // Reflected H^1..H^16 for the carry-less paths.
-    alignas(64) std::uint8_t m_powers[16][16] = {};
+    // Reflected H^1..H^PowerCount for the carry-less paths.
+    alignas(64) std::uint8_t m_powers[PowerCount][16] = {};
 };
 
 namespace clmul {
-void powers(const std::uint8_t h[16], std::uint8_t powers[16][16]);
+void powers(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
+// The same with VPCLMULQDQ; count a multiple of 4.
+void powersWide(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
 void update(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 void updateWide(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 } // namespace clmul

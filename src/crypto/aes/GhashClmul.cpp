@@ -6,16 +6,7 @@
 
 #include "Ghash.h"
 
-// GCC 12's AVX-512 headers start some intrinsics from an "undefined"
-// register, which its own uninitialised-use analysis then reports.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__) // a GCC-only warning
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
-#define CRYVAULT_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
-#define CRYVAULT_VCLMUL __attribute__((target("vpclmulqdq,avx512f,avx512bw,pclmul,sse4.1,ssse3")))
+#include "ClmulReduce.h"
 
 namespace cryvault::aes::clmul {
 namespace {
@@ -38,33 +29,6 @@ CRYVAULT_CLMUL inline void multiplyAdd(__m128i a, __m128i b, __m128i& lo, __m128
     mid = _mm_xor_si128(mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x01), _mm_clmulepi64_si128(a, b, 0x10)));
 }
 
-CRYVAULT_CLMUL inline __m128i reduce(__m128i lo, __m128i mid, __m128i hi)
-{
-    lo = _mm_xor_si128(lo, _mm_slli_si128(mid, 8));
-    hi = _mm_xor_si128(hi, _mm_srli_si128(mid, 8));
-
-    // Shift the 256-bit product left by one bit (the reflection).
-    __m128i carryLo = _mm_srli_epi32(lo, 31);
-    __m128i carryHi = _mm_srli_epi32(hi, 31);
-    lo = _mm_slli_epi32(lo, 1);
-    hi = _mm_slli_epi32(hi, 1);
-    const __m128i crossing = _mm_srli_si128(carryLo, 12);
-    carryHi = _mm_slli_si128(carryHi, 4);
-    carryLo = _mm_slli_si128(carryLo, 4);
-    lo = _mm_or_si128(lo, carryLo);
-    hi = _mm_or_si128(_mm_or_si128(hi, carryHi), crossing);
-
-    // Reduce modulo x^128 + x^7 + x^2 + x + 1.
-    __m128i a = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi32(lo, 31), _mm_slli_epi32(lo, 30)), _mm_slli_epi32(lo, 25));
-    const __m128i spill = _mm_srli_si128(a, 4);
-    a = _mm_slli_si128(a, 12);
-    lo = _mm_xor_si128(lo, a);
-    __m128i b = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi32(lo, 1), _mm_srli_epi32(lo, 2)), _mm_srli_epi32(lo, 7));
-    b = _mm_xor_si128(b, spill);
-    lo = _mm_xor_si128(lo, b);
-    return _mm_xor_si128(hi, lo);
-}
-
 CRYVAULT_CLMUL inline __m128i multiply(__m128i a, __m128i b)
 {
     __m128i lo = _mm_setzero_si128(), mid = _mm_setzero_si128(), hi = _mm_setzero_si128();
@@ -77,22 +41,38 @@ CRYVAULT_CLMUL inline __m128i power(const std::uint8_t powers[16][16], int n) //
     return _mm_load_si128(reinterpret_cast<const __m128i*>(powers[n - 1]));
 }
 
-// The sum of the four 128-bit lanes.
-CRYVAULT_VCLMUL inline __m128i fold(__m512i v)
-{
-    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
-    return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-}
-
 } // namespace
 
-CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[16][16])
+// count >= 4.
+CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[][16], int count)
 {
-    const __m128i h1 = loadReflected(h);
-    __m128i p = h1;
-    for (int n = 0; n < 16; ++n) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[n]), p);
-        p = multiply(p, h1);
+    // H^1..H^4, then each power from the one four below it times H^4: four
+    // independent chains, a quarter as long as one, for a cost paid per key.
+    __m128i p[4];
+    p[0] = loadReflected(h);
+    p[1] = multiply(p[0], p[0]);
+    p[2] = multiply(p[1], p[0]);
+    p[3] = multiply(p[1], p[1]);
+    const __m128i h4 = p[3];
+    for (int n = 0; n < count; ++n) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[n]), p[n % 4]);
+        if (n >= 3 && n + 1 < count)
+            p[(n + 1) % 4] = multiply(p[(n + 1) % 4], h4);
+    }
+}
+
+// Four powers a register: H^1..H^4 as above, then each register of four
+// from the one before times H^4 in every lane.
+CRYVAULT_VCLMUL void powersWide(const std::uint8_t h[16], std::uint8_t out[][16], int count)
+{
+    powers(h, out, 4);
+    __m512i p = _mm512_loadu_si512(out[0]);
+    const __m512i h4 = _mm512_broadcast_i32x4(power(out, 4));
+    for (int n = 4; n + 4 <= count; n += 4) {
+        p = reduce4(_mm512_clmulepi64_epi128(p, h4, 0x00),
+                    _mm512_xor_si512(_mm512_clmulepi64_epi128(p, h4, 0x01), _mm512_clmulepi64_epi128(p, h4, 0x10)),
+                    _mm512_clmulepi64_epi128(p, h4, 0x11));
+        _mm512_storeu_si512(out[n], p);
     }
 }
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The processor feature sets that select each implementation path: as
-// detected, without the 512-bit units, and with nothing but portable code.
+// detected, without AVX-512 (VAES and VPCLMULQDQ on 256 bits), without the
+// vector AES and carry-less units, and with nothing but portable code.
 struct CpuPath {
     std::string name;
     std::uint32_t disabled;
@@ -17,6 +18,7 @@ inline std::vector<CpuPath> cpuPaths()
     using namespace cryvault::cpu;
     return {
         {"fastest", 0},
+        {"avx2-vaes", AVX512F | AVX512BW | AVX512VL | AVX512IFMA},
         {"no-avx512", AVX512F | AVX512BW | AVX512VL | VAES | VPCLMULQDQ},
         {"portable", parseFeatureNames("all")},
     };
