@@ -25,6 +25,19 @@ QString heading(const QTextBrowser* text)
 {
     return text->toPlainText().section('\n', 0, 0).trimmed();
 }
+
+// The windows of a fresh start folder, the main window shown without the
+// start-up tips in front of it.
+struct ShownWithoutTips {
+    QTemporaryDir root;
+    ApplicationWindows windows{root.path()};
+    ShownWithoutTips()
+    {
+        windows.mainWindow().state().STRTTIPS_FLG = false;
+        windows.mainWindow().show();
+    }
+};
+
 } // namespace
 
 class HelpTest : public QObject {
@@ -95,11 +108,9 @@ void HelpTest::everyTopicAndPageIsInstalled()
 
 void HelpTest::helpOpensAtTheActiveTabsTopic()
 {
-    QTemporaryDir root;
-    ApplicationWindows windows(root.path());
+    ShownWithoutTips fixture;
+    ApplicationWindows& windows = fixture.windows;
     MainWindow& main = windows.mainWindow();
-    main.state().STRTTIPS_FLG = false;
-    main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     HelpWindow* help = windows.help();
     QCOMPARE(help->windowTitle(), QString("Cryvault Help"));
@@ -148,11 +159,9 @@ void HelpTest::helpOpensAtTheActiveTabsTopic()
 
 void HelpTest::viewerHelpThenTabHelp()
 {
-    QTemporaryDir root;
-    ApplicationWindows windows(root.path());
+    ShownWithoutTips fixture;
+    ApplicationWindows& windows = fixture.windows;
     MainWindow& main = windows.mainWindow();
-    main.state().STRTTIPS_FLG = false;
-    main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     child<QTabWidget>(main, "TabControl1")->setCurrentIndex(2);
 
@@ -168,11 +177,9 @@ void HelpTest::viewerHelpThenTabHelp()
 // The first tip promises a Help button on every tab; each opens its tab's topic.
 void HelpTest::everyTabHasAWorkingHelpButton()
 {
-    QTemporaryDir root;
-    ApplicationWindows windows(root.path());
+    ShownWithoutTips fixture;
+    ApplicationWindows& windows = fixture.windows;
     MainWindow& main = windows.mainWindow();
-    main.state().STRTTIPS_FLG = false;
-    main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     auto* tabs = child<QTabWidget>(main, "TabControl1");
     const char* buttons[] = {"TSHelpBtn", "TEHelpBtn", "THelpBtn", "TShareHelpBtn", "TOpnHelpBtn"};
@@ -208,11 +215,9 @@ void HelpTest::besideWindow()
 
 void HelpTest::helpOpensBesideTheMainWindow()
 {
-    QTemporaryDir root;
-    ApplicationWindows windows(root.path());
+    ShownWithoutTips fixture;
+    ApplicationWindows& windows = fixture.windows;
     MainWindow& main = windows.mainWindow();
-    main.state().STRTTIPS_FLG = false;
-    main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     const QRect screen = main.screen()->availableGeometry();
     main.resize(427, 524);
