@@ -110,30 +110,41 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
         _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512i laneSteps = _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0);
     const __m512i regStep = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
+    const __m512i batchStep = _mm512_set_epi64(0, Batch, 0, Batch, 0, Batch, 0, Batch);
+    // The counter stays in a register (byte-reversed, a little-endian
+    // number) from batch to batch and goes back to memory once at the end:
+    // stepping it in memory byte by byte and loading it again would stall
+    // every batch on a store that cannot be forwarded to the load.
+    const __m128i base = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)),
+                                          _mm512_castsi512_si128(reverse));
+    auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
+    __m512i next = _mm512_broadcast_i32x4(base);
+    next = wide ? _mm512_add_epi64(next, laneSteps) : _mm512_add_epi32(next, laneSteps);
     std::size_t done = 0;
     while (blocks - done >= Batch) {
-        const __m128i base = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)),
-                                              _mm512_castsi512_si128(reverse));
-        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
+        // A carry out of the low half within this batch, or at its end, is
+        // left to the narrow path, which steps the counter in memory.
         if (wide && low > ~std::uint64_t(0) - Batch)
-            break; // the carry leaves the low half within this batch: the narrow path handles it
-        __m512i ctr = _mm512_broadcast_i32x4(base);
-        ctr = wide ? _mm512_add_epi64(ctr, laneSteps) : _mm512_add_epi32(ctr, laneSteps);
+            break;
         __m512i b[Regs];
+        __m512i ctr = next;
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i) {
             b[i] = _mm512_shuffle_epi8(ctr, reverse);
             ctr = wide ? _mm512_add_epi64(ctr, regStep) : _mm512_add_epi32(ctr, regStep);
         }
+        next = wide ? _mm512_add_epi64(next, batchStep) : _mm512_add_epi32(next, batchStep);
+        low += Batch;
         crypt<Rounds, true>(rk, b);
         const std::uint8_t* src = in + done * BlockSize;
         std::uint8_t* dst = out + done * BlockSize;
         _Pragma("GCC unroll 16")
         for (std::size_t i = 0; i < Regs; ++i)
             store4(dst + i * 64, _mm512_xor_si512(b[i], load4(src + i * 64)));
-        incrementCounter(counter, Batch, wide);
         done += Batch;
     }
+    if (done > 0)
+        incrementCounter(counter, done, wide);
     return done;
 }
 

@@ -201,3 +201,69 @@ TEST(AesModes, CountersStartingAtEveryLastByte)
         }
     }
 }
+
+namespace {
+
+// The counter block after `blocks` more blocks: a 128-bit big-endian
+// number, or (narrow) one whose last four bytes wrap on their own.
+Bytes advanced(Bytes counter, std::uint64_t blocks, bool narrow)
+{
+    const std::size_t first = narrow ? 12 : 0;
+    for (std::size_t i = 16; blocks && i-- > first; blocks >>= 8) {
+        blocks += counter[i];
+        counter[i] = static_cast<std::uint8_t>(blocks);
+    }
+    return counter;
+}
+
+// What the 32-bit counter mode of GCM gives: the text xored with the ECB
+// encryption of the counter blocks, written out one by one.
+Bytes narrowCounterMode(const Bytes& key, const Bytes& iv, const Bytes& plain)
+{
+    Bytes blocks;
+    for (std::size_t b = 0; b < (plain.size() + 15) / 16; ++b) {
+        const Bytes block = advanced(iv, b, true);
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    const Bytes keystream = openSsl("ecb", true, key, iv, blocks);
+    Bytes out(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        out[i] = plain[i] ^ keystream[i];
+    return out;
+}
+
+} // namespace
+
+// The wide paths carry the counter in registers from batch to batch within
+// a call: a carry out of its low 64 bits, or the wrap of the 32-bit
+// counter, several batches into one call, on a batch's edge or inside one,
+// and the counter the call leaves.
+TEST(AesModes, CounterWrapsSeveralBatchesIntoACall)
+{
+    std::mt19937 rng(10);
+    const Bytes key = random(rng, 32);
+    const aes::KeySchedule ks(key.data(), key.size());
+    // Eight batches of the widest path (32 blocks), three blocks and a part.
+    const Bytes plain = random(rng, (8 * 32 + 3) * 16 + 7);
+    const std::uint64_t blocksUsed = (plain.size() + 15) / 16;
+    for (const CpuPath& path : cpuPaths()) {
+        cpu::ScopedDisable mask(path.disabled);
+        // How many blocks before the wrap the call starts.
+        for (const std::uint64_t below : {1u, 31u, 32u, 33u, 64u, 95u, 96u, 97u, 128u, 200u, 256u}) {
+            SCOPED_TRACE(path.name + ", " + std::to_string(below) + " blocks below the wrap");
+            Bytes iv = random(rng, 16);
+            const std::uint64_t low = ~std::uint64_t(0) - below + 1;
+            for (int i = 0; i < 8; ++i)
+                iv[15 - i] = static_cast<std::uint8_t>(low >> (8 * i));
+            Bytes counter = iv, out(plain.size());
+            aes::ctr(ks, counter.data(), plain.data(), out.data(), plain.size());
+            EXPECT_EQ(out, openSsl("ctr", true, key, iv, plain));
+            EXPECT_EQ(counter, advanced(iv, blocksUsed, false));
+
+            counter = iv;
+            aes::ctr32(ks, counter.data(), plain.data(), out.data(), plain.size());
+            EXPECT_EQ(out, narrowCounterMode(key, iv, plain));
+            EXPECT_EQ(counter, advanced(iv, blocksUsed, true));
+        }
+    }
+}
