@@ -95,6 +95,11 @@ std::unique_ptr<ByteStream> openInputFile(const std::filesystem::path& path)
         const FilePipeline pipeline = filePipeline();
         if (size >= pipeline.readAheadFrom)
             return std::make_unique<ReadAheadStream>(std::move(file), pipeline);
+        // The engines read in chunks of many KiB: a file larger than the C
+        // library's buffer is read straight into them, without a copy
+        // through that buffer.
+        if (size >= FileStream::BufferSize)
+            file->setUnbuffered();
 #if defined(POSIX_FADV_SEQUENTIAL)
         // The kernel reads further ahead from the disk while the engine works.
         (void)::posix_fadvise(::fileno(file->file()), 0, 0, POSIX_FADV_SEQUENTIAL);

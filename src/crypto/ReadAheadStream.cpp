@@ -13,6 +13,7 @@ ReadAheadStream::ReadAheadStream(std::unique_ptr<FileStream> file, const FilePip
     : m_file(std::move(file)),
       m_blockBytes(std::max<std::size_t>(settings.blockBytes, 1)),
       m_blocks(std::max<std::size_t>(settings.blocks, 2)),
+      m_cores(settings.cores),
       m_fileAt(m_file->position()),
       m_position(m_fileAt)
 {
@@ -109,6 +110,15 @@ bool ReadAheadStream::nextBlock()
 
 std::size_t ReadAheadStream::read(std::uint8_t* buffer, std::size_t count)
 {
+    // Decided at the first read: by then the operation's outputs exist.
+    if (m_way == Way::Undecided)
+        m_way = coreFreeForReader(m_cores) ? Way::Ahead : Way::Straight;
+    if (m_way == Way::Straight) {
+        const std::size_t got = m_file->read(buffer, count);
+        m_position += got;
+        m_fileAt = m_position;
+        return got;
+    }
     std::size_t done = 0;
     while (done < count) {
         if ((!m_current || m_offset == m_current->length) && !nextBlock())

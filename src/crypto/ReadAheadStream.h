@@ -16,7 +16,9 @@ namespace cryvault {
 // A file read ahead on a thread of its own while the engine works on what
 // came before. The thread fills a ring of blocks from the stream's position
 // onwards; a seek stops it, and the next read starts it again at the new
-// position. A read error reaches the reader at the place in the stream where
+// position. Where the cores leave none for the thread at the first read
+// (see FilePipeline), the stream reads straight into the reader's buffer
+// instead, without a thread, for the rest of its life. A read error reaches the reader at the place in the stream where
 // it happened, with the file's own message (a file cut short while it is
 // read is one, see FileStream).
 // The file stream is made unbuffered: hand it over before reading from it.
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<FileStream> m_file;
     const std::size_t m_blockBytes;
     std::vector<Block> m_blocks;
+    const unsigned m_cores;
+    enum class Way { Undecided, Ahead, Straight } m_way = Way::Undecided;
 
     std::mutex m_mutex;
     std::condition_variable m_filled, m_freed;

@@ -162,6 +162,7 @@ private:
     std::exception_ptr m_error;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;
+    WriterOnCore m_onCore;
 };
 
 WriteBehindStream::WriteBehindStream(FileStream& file, const FilePipeline& settings)

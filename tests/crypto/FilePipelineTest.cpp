@@ -48,6 +48,13 @@ std::string randomBytes(std::mt19937& rng, std::size_t n)
     return bytes;
 }
 
+// The threads of this process.
+std::size_t threadCount()
+{
+    const fs::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
 MemoryStream memoryOf(const std::string& bytes)
 {
     return MemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -60,8 +67,11 @@ std::string stringOf(const MemoryStream& stream)
 }
 
 // Small blocks cross many block edges with small files, and every input is
-// read ahead however small.
-constexpr FilePipeline SmallBlocks{4096, 3, 0};
+// read ahead however small, with cores to spare for the reader.
+constexpr FilePipeline SmallBlocks{4096, 3, 0, 64};
+// The same where no core is left for a reader: every input is read
+// straight into the engine's chunk.
+constexpr FilePipeline StraightReads{4096, 3, 0, 1};
 
 class FilePipelineTest : public ::testing::Test {
 protected:
@@ -74,6 +84,7 @@ protected:
 
     fs::path path(const std::string& name) const { return m_folder.path(name); }
     std::vector<std::string> names() const { return m_folder.names(); }
+    void readAfterSeeks(const FilePipeline& settings);
 
     ScratchFolder m_folder{"cryvault-pipeline-"};
 };
@@ -243,6 +254,7 @@ TEST_F(FilePipelineTest, FileFormGivesTheBytesOfTheStreamForm)
         std::vector<std::size_t> sizes;
     } runs[] = {
         {SmallBlocks, smallRun},
+        {StraightReads, smallRun},
         {FilePipeline{}, {(std::size_t{3} << 20) + 7}},
     };
     for (const auto& run : runs) {
@@ -252,7 +264,8 @@ TEST_F(FilePipelineTest, FileFormGivesTheBytesOfTheStreamForm)
             writeAll(path("plain"), plain);
             for (const EngineForms& engine : engineForms()) {
                 SCOPED_TRACE(std::string(engine.name) + ", " + std::to_string(size) + " bytes, blocks of " +
-                             std::to_string(run.settings.blockBytes));
+                             std::to_string(run.settings.blockBytes) + ", " + std::to_string(run.settings.cores) +
+                             " cores");
                 const std::string fromFile = engine.encryptFile(path("plain"), path("enc"));
                 const std::string fromStream = engine.encryptStream(plain);
                 if (engine.deterministic)
@@ -294,13 +307,15 @@ TEST_F(FilePipelineTest, InputCutShortWhileReadFailsAndLeavesNoOutput)
     } setups[] = {
         {SmallBlocks, AtomicOutputFile::Temporary::Unnamed},
         {SmallBlocks, AtomicOutputFile::Temporary::Named},
+        {StraightReads, AtomicOutputFile::Temporary::Unnamed},
         {FilePipeline{}, AtomicOutputFile::Temporary::Unnamed},
     };
     for (const auto& setup : setups) {
         setFilePipeline(setup.settings);
         AtomicOutputFile::setDefaultTemporary(setup.temporary);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", read ahead from " + std::to_string(setup.settings.readAheadFrom));
+            SCOPED_TRACE(std::string(c.name) + ", read ahead from " + std::to_string(setup.settings.readAheadFrom) +
+                         ", " + std::to_string(setup.settings.cores) + " cores");
             writeAll(path("plain"), plain);
             writeAll(path("target"), "older");
             writeAll(path("target.tag"), "older tag");
@@ -409,13 +424,49 @@ TEST_F(FilePipelineTest, WriteFailureFailsTheOperationAndLeavesNoOutput)
 }
 
 // Reads that follow seeks get the bytes at the new position, wherever the
-// thread had got to; a read beyond the end gets nothing.
+// thread had got to (or straight from the file, without one); a read beyond
+// the end gets nothing.
 TEST_F(FilePipelineTest, ReadAheadFollowsSeeks)
 {
+    for (const FilePipeline& settings : {SmallBlocks, StraightReads})
+        readAfterSeeks(settings);
+}
+
+// A reader thread starts only where the cores leave one for it beside the
+// engine and the outputs written behind at the first read.
+TEST_F(FilePipelineTest, ReadsAheadOnlyWithACoreOfItsOwn)
+{
+    writeAll(path("in"), std::string(20000, 'x'));
+    const struct {
+        unsigned cores;
+        int writers;
+        bool thread;
+    } cases[] = {{2, 0, true}, {2, 1, false}, {3, 1, true}, {3, 2, false}, {1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cores) + " cores, " + std::to_string(c.writers) + " outputs");
+        std::vector<std::unique_ptr<FileStream>> files;
+        std::vector<std::unique_ptr<WriteBehindStream>> outputs;
+        for (int i = 0; i < c.writers; ++i) {
+            files.push_back(std::make_unique<FileStream>(path("out" + std::to_string(i)), FileStream::Mode::Create));
+            outputs.push_back(std::make_unique<WriteBehindStream>(*files.back(), SmallBlocks));
+        }
+        ReadAheadStream stream(std::make_unique<FileStream>(path("in"), FileStream::Mode::Read),
+                               FilePipeline{4096, 3, 0, c.cores});
+        const std::size_t before = threadCount();
+        std::uint8_t bytes[10];
+        ASSERT_EQ(stream.read(bytes, sizeof bytes), sizeof bytes);
+        EXPECT_EQ(bytes[9], 'x');
+        EXPECT_EQ(threadCount(), before + (c.thread ? 1 : 0));
+    }
+}
+
+void FilePipelineTest::readAfterSeeks(const FilePipeline& settings)
+{
+    SCOPED_TRACE(std::to_string(settings.cores) + " cores");
     std::mt19937 rng(3);
     const std::string bytes = randomBytes(rng, 50000);
     writeAll(path("in"), bytes);
-    ReadAheadStream stream(std::make_unique<FileStream>(path("in"), FileStream::Mode::Read), SmallBlocks);
+    ReadAheadStream stream(std::make_unique<FileStream>(path("in"), FileStream::Mode::Read), settings);
     EXPECT_EQ(stream.size(), bytes.size());
     const struct {
         std::uint64_t seekTo;
