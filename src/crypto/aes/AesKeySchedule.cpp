@@ -94,16 +94,21 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
 
 void KeySchedule::ensurePlanes() const
 {
-    std::call_once(m_planesOnce, [this] { portable::keyPlanes(*this); });
+    std::call_once(m_planesOnce, [this] {
+        portable::keyPlanes(*this);
+        m_planesBuilt = true;
+    });
 }
 
 KeySchedule::~KeySchedule()
 {
     secureWipe(enc, sizeof enc);
     secureWipe(dec, sizeof dec);
-    secureWipe(planes, sizeof planes);
-    secureWipe(skewedPlanes, sizeof skewedPlanes);
-    secureWipe(packed, sizeof packed);
+    if (m_planesBuilt) {
+        secureWipe(planes, sizeof planes);
+        secureWipe(skewedPlanes, sizeof skewedPlanes);
+        secureWipe(packed, sizeof packed);
+    }
 }
 
 } // namespace cryvault::aes

@@ -39,6 +39,10 @@ struct KeySchedule {
 
 private:
     mutable std::once_flag m_planesOnce;
+    // Only planes that were built hold key material to wipe: the paths with
+    // AES instructions never build them, and wiping their 2 KiB cost those
+    // paths a tenth of a 16 KiB GCM call.
+    mutable bool m_planesBuilt = false;
 };
 
 } // namespace cryvault::aes

@@ -61,18 +61,29 @@ CRYVAULT_CLMUL void powers(const std::uint8_t h[16], std::uint8_t out[][16], int
     }
 }
 
-// Four powers a register: H^1..H^4 as above, then each register of four
-// from the one before times H^4 in every lane.
+// Each lane of p times the one power in every lane of h.
+CRYVAULT_VCLMUL inline __m512i multiply4(__m512i p, __m512i h)
+{
+    return reduce4(_mm512_clmulepi64_epi128(p, h, 0x00),
+                   _mm512_xor_si512(_mm512_clmulepi64_epi128(p, h, 0x01), _mm512_clmulepi64_epi128(p, h, 0x10)),
+                   _mm512_clmulepi64_epi128(p, h, 0x11));
+}
+
+// Four powers a register: H^1..H^4 as above, H^5..H^8 from them times H^4,
+// then each register from the one two before times H^8: two independent
+// chains, half as long as one, for a cost paid per key and IV.
 CRYVAULT_VCLMUL void powersWide(const std::uint8_t h[16], std::uint8_t out[][16], int count)
 {
     powers(h, out, 4);
-    __m512i p = _mm512_loadu_si512(out[0]);
-    const __m512i h4 = _mm512_broadcast_i32x4(power(out, 4));
-    for (int n = 4; n + 4 <= count; n += 4) {
-        p = reduce4(_mm512_clmulepi64_epi128(p, h4, 0x00),
-                    _mm512_xor_si512(_mm512_clmulepi64_epi128(p, h4, 0x01), _mm512_clmulepi64_epi128(p, h4, 0x10)),
-                    _mm512_clmulepi64_epi128(p, h4, 0x11));
-        _mm512_storeu_si512(out[n], p);
+    if (count < 8)
+        return;
+    __m512i chain[2] = {_mm512_loadu_si512(out[0]), {}};
+    chain[1] = multiply4(chain[0], _mm512_broadcast_i32x4(power(out, 4)));
+    _mm512_storeu_si512(out[4], chain[1]);
+    const __m512i h8 = _mm512_broadcast_i32x4(_mm512_extracti32x4_epi32(chain[1], 3)); // H^8
+    for (int n = 8, i = 0; n + 4 <= count; n += 4, i ^= 1) {
+        chain[i] = multiply4(chain[i], h8);
+        _mm512_storeu_si512(out[n], chain[i]);
     }
 }
 
