@@ -12,7 +12,10 @@ unsigned coresOnThisMachine();
 // readAheadFrom bytes is read ahead on a thread of its own, and an output is
 // written behind on one as soon as a block of it is full. At most `blocks`
 // blocks of blockBytes are in flight on each side, so memory stays flat
-// whatever the file's size.
+// whatever the file's size. Eight blocks of 512 KiB rather than four leave
+// the engine and the writer enough slack that they rarely wait for each
+// other: AES-256-CTR of 256 MiB went from 650-940 context switches to
+// about 130, for 2 MiB more memory.
 //
 // Writing behind pays everywhere: writing into the page cache is the slowest
 // step of the file path. Reading ahead costs a copy of every byte from its
@@ -29,7 +32,7 @@ unsigned coresOnThisMachine();
 // starts at 8 MiB (a smaller file is read in a few milliseconds without it).
 struct FilePipeline {
     std::size_t blockBytes = std::size_t{512} << 10;
-    std::size_t blocks = 4;
+    std::size_t blocks = 8;
     std::uint64_t readAheadFrom = std::uint64_t{8} << 20;
     unsigned cores = coresOnThisMachine();
 };
