@@ -215,6 +215,36 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
 {
     const RoundKeys rk = load(ks.enc, ks.rounds);
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Whole batches first, the counter kept in a register and written back
+    // once: stepping it in memory byte by byte and loading it again stalls
+    // every batch on a store the load cannot take. They stop before a carry
+    // would leave the low 64 bits; the loop below takes it.
+    {
+        __m128i base = _mm_shuffle_epi8(loadBlock(counter), reverse);
+        auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
+        const __m128i batchStep = _mm_set_epi64x(0, static_cast<long long>(Lanes));
+        std::size_t done = 0;
+        while (blocks - done >= Lanes && (!wide || low <= ~std::uint64_t(0) - Lanes)) {
+            __m128i b[Lanes];
+            _Pragma("GCC unroll 16")
+            for (std::size_t i = 0; i < Lanes; ++i) {
+                const __m128i step = _mm_set_epi64x(0, static_cast<long long>(i));
+                b[i] = _mm_shuffle_epi8(wide ? _mm_add_epi64(base, step) : _mm_add_epi32(base, step), reverse);
+            }
+            base = wide ? _mm_add_epi64(base, batchStep) : _mm_add_epi32(base, batchStep);
+            low += Lanes;
+            crypt8<true>(rk, b);
+            _Pragma("GCC unroll 16")
+            for (std::size_t i = 0; i < Lanes; ++i)
+                storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], loadBlock(in + i * BlockSize)));
+            in += Lanes * BlockSize;
+            out += Lanes * BlockSize;
+            done += Lanes;
+        }
+        if (done > 0)
+            incrementCounter(counter, done, wide);
+        blocks -= done;
+    }
     while (blocks > 0) {
         // The counter, byte-reversed, is a little-endian number whose low
         // 64 bits can be stepped with one addition while no carry leaves them
