@@ -20,7 +20,10 @@ ctest --output-on-failure --timeout 600 -j"$(nproc)"
 # threads of their own; any data race fails the run.
 clang_dir=${CRYVAULT_CLANG_BUILD_DIR:-$repo/build-clang}
 if [[ ! -f $clang_dir/build.ninja ]]; then
+  # Line tables are all a race report needs, and quicker to build than full
+  # debug information.
   cmake -S "$repo" -B "$clang_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
     -DCRYVAULT_BUILD_GUI=OFF -DCRYVAULT_BUILD_BENCH=OFF -DCRYVAULT_SANITIZED_CRYPTO_TESTS=OFF
 fi

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "lan/TerminationSignals.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,5 @@
 #include "core/ResourcePaths.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QFile>

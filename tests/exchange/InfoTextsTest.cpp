@@ -1,6 +1,7 @@
 #include "exchange/InfoTextForm.h"
 #include "exchange/InfoTexts.h"
 #include "exchange/Scrambler.h"
+#include "TestPaths.h"
 
 #include <QtTest>
 

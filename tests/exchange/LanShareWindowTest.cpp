@@ -12,6 +12,7 @@
 #include "workbench/AesPanel.h"
 #include "support/TestPictures.h"
 #include "support/WidgetLookup.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -488,7 +489,7 @@ void LanShareWindowTest::documentsAndBinariesArriveAsTheFilesTheyAre()
 
 void LanShareWindowTest::aDocumentReachesTheCommandLineListener()
 {
-#ifndef CRYVAULT_CLI_PATH
+#ifndef Q_OS_UNIX
     QSKIP("the command line is run on Unix only");
 #else
     QTemporaryDir saveDir;

@@ -5,6 +5,7 @@
 #include "exchange/ProtectionDialog.h"
 #include "workbench/SpeckPanel.h"
 #include "support/WidgetLookup.h"
+#include "TestPaths.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,6 +5,7 @@
 
 #include "crypto/Convert.h"
 #include "crypto/rsa/RSAEncSign.h"
+#include "TestPaths.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -9,6 +9,7 @@
 #include "workbench/SymmetricPanel.h"
 #include "workbench/TaskStrip.h"
 #include "support/WidgetLookup.h"
+#include "TestPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
