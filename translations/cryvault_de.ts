@@ -848,6 +848,13 @@
     </message>
 </context>
 <context>
+    <name>LanSharing</name>
+    <message>
+        <source>Sharing on the local network is off: %1</source>
+        <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Date and time</source>
@@ -876,10 +883,6 @@
     <message>
         <source>Options</source>
         <translation>Optionen</translation>
-    </message>
-    <message>
-        <source>Sharing on the local network is off: %1</source>
-        <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
     </message>
 </context>
 <context>
