@@ -857,10 +857,6 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Date and time</source>
-        <translation>Datum und Uhrzeit</translation>
-    </message>
-    <message>
         <source>Help for this tab</source>
         <translation>Hilfe zu dieser Registerkarte</translation>
     </message>
@@ -2041,6 +2037,13 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>StatusClock</name>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "ClockText.h"
 #include "CloudSetup.h"
 #include "GettingStartedWindow.h"
 #include "HelpWindow.h"
@@ -9,6 +8,7 @@
 #include "ScramblerSetup.h"
 #include "SelectStyleWindow.h"
 #include "ShareTab.h"
+#include "StatusClock.h"
 #include "StatusLine.h"
 #include "StyleApplier.h"
 #include "WindowCaption.h"
@@ -32,18 +32,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
-constexpr int ClockIntervalMs = 1000;
-constexpr int ClockFontPointSize = 14;
 constexpr int HistoryListMargin = 200;
 
 struct MainTabPage {
@@ -227,26 +220,13 @@ void MainWindow::buildStatusBar()
     bar->setObjectName(QStringLiteral("StatusPanel"));
     m_statusLine = new StatusLine(bar);
 
-    m_clock = new QLabel(QStringLiteral("."), bar);
-    m_clock->setObjectName(QStringLiteral("Label2"));
-    m_clock->setAccessibleName(tr("Date and time"));
-    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_clock->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont clockFont = m_clock->font();
-    clockFont.setPointSize(ClockFontPointSize);
-    m_clock->setFont(clockFont);
+    m_clock = new StatusClock(bar);
 
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_statusLine, 0);
     row->addWidget(m_clock, 1);
     statusBar()->addWidget(bar, 1);
-
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
-    m_clockTimer->setInterval(ClockIntervalMs);
-    connect(m_clockTimer, &QTimer::timeout, this, [this] { ErrorReport::run([&] { Timer1Timer(); }); });
-    m_clockTimer->start();
 }
 
 void MainWindow::FormCreate()
@@ -535,22 +515,7 @@ void MainWindow::storeWindowGeometry()
 
 void MainWindow::Timer1Timer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    // Date and time where they fit, else the time alone: the clock keeps
-    // room for the time (the message line wraps instead), and a cut clock
-    // reads wrong.
-    const QString full = clockText(now);
-    const QString time = clockTimeText(now);
-    // Measured on a fixed time, so the room does not change with every tick;
-    // a look with another font asks again.
-    const QString widest = clockTimeText(QDateTime(now.date(), QTime(23, 59, 59)));
-    const int timeWidth = m_clock->fontMetrics().horizontalAdvance(widest) + m_clock->contentsMargins().left() +
-                          m_clock->contentsMargins().right() + 2;
-    if (m_clock->minimumWidth() != timeWidth)
-        m_clock->setMinimumWidth(timeWidth);
-    const bool fullFits = !m_clock->isVisible() ||
-                          m_clock->fontMetrics().horizontalAdvance(full) <= m_clock->contentsRect().width();
-    m_clock->setText(fullFits ? full : time);
+    m_clock->Timer1Timer();
 }
 
 void MainWindow::TabControl1Change(int index)
