@@ -10,6 +10,7 @@
 #include "lan/LanSettings.h"
 #include "lan/LanShare.h"
 #include "workbench/EncryptTab.h"
+#include "workbench/EngineSet.h"
 #include "workbench/PanelControls.h"
 
 #include <QDir>
@@ -88,7 +89,7 @@ void LanSharing::enable(const QString& profileText)
 
 void LanSharing::sendActivePanel()
 {
-    m_window.state.FRZIPBTN_FLG = false;
+    m_window.engines.packageKeyHeld = false;
     EncryptTab& tab = m_window.encryptTab;
     const Algorithm algorithm = tab.currentAlgorithm();
     QWidget* page = tab.page(algorithm);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class EncryptTab;
+struct EngineSet;
 class FileTypeCatalogue;
 class LanSharePanel;
 class PackageToolbar;
@@ -26,6 +27,7 @@ public:
     // What the sharing reaches of the window around it.
     struct Window {
         WorkingState& state;
+        EngineSet& engines;
         const FileTypeCatalogue& fileTypes;
         EncryptTab& encryptTab;
         ShareTab& shareTab;

@@ -23,6 +23,8 @@
 #include "history/HistoryTab.h"
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
 #include "workbench/EncryptTab.h"
 #include "workbench/SelectedFilesList.h"
 #include "workbench/Sha3Panel.h"
@@ -115,6 +117,7 @@ void MainWindow::buildLanSharing()
     m_lan = new LanSharing(
         {
             m_state,
+            m_engines,
             m_fileTypes,
             *m_encryptTab,
             *m_shareTab,
@@ -309,10 +312,9 @@ void MainWindow::FormShow()
     fillColourList();
     m_state.PICKCOLOR = 0xFF000000;
 
-    m_state.AEEDIT1_FLG = true;
-    m_state.AEGEDIT1_FLG = true;
-    m_state.AEEDIT2_FLG = false;
-    m_state.AEGEDIT2_FLG = false;
+    // A file clicked in the list goes to the AES and AES GCM panels' plain file fields at first.
+    m_encryptTab->aesPanel()->fileFieldFlags() = {true, false};
+    m_encryptTab->aesGcmPanel()->fileFieldFlags() = {true, false};
 
     showOptions();
     showTab(MainTab::Select);
