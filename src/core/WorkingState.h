@@ -55,7 +55,6 @@ struct WorkingState {
     // text each; empty means the built-in pair.
     QString SCRAMBLER_PLAIN, SCRAMBLER_SUBSTITUTE;
 
-
     // The paths and names that follow from a start folder; everything else
     // keeps its creation value.
     static WorkingState forStartFolder(const QString& startFolder);
