@@ -59,6 +59,8 @@ public:
     // Sources still being read for their records.
     int sourcesBeingKept() const { return m_sourcesBeingKept; }
     HistoryListModel* model() const { return m_model; }
+    // Which order "Sort" applies next; a deletion leaves it as it is.
+    int sortStep() const { return m_sortStep; }
 
     // Replaces the delete question's dialog (tests answer it without a screen).
     void setQuestionForTesting(Question question) { m_question = std::move(question); }
@@ -88,6 +90,7 @@ private:
     QCheckBox* m_showKeys;
     Question m_question;
     int m_sourcesBeingKept = 0;
+    int m_sortStep = 0;
     // The newest read asked for each record: a record written again while an
     // older read is still running keeps the newer content, whichever ends last.
     QHash<qint64, quint64> m_newestSourceRead;

@@ -6,7 +6,7 @@
 
 #include "core/ErrorReport.h"
 #include "crypto/AtomicOutputFile.h"
-#include "exchange/InfoTextForm.h"
+#include "zip/InfoTextForm.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -227,9 +227,9 @@ void RsaPanel::RSASavFleBtnClick()
     const QString path = m_saveFile->text();
     if (path.isEmpty())
         return;
-    QPlainTextEdit* source = m_context.state.RSAMEMO2_FLG   ? m_encrypted
-                             : m_context.state.RSAMEMO4_FLG ? m_signature
-                                                            : nullptr;
+    QPlainTextEdit* source = m_memoFlags.encrypted   ? m_encrypted
+                             : m_memoFlags.signature ? m_signature
+                                                     : nullptr;
     if (source) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             m_context.setStatus(alreadyExists(path));
@@ -282,7 +282,7 @@ void RsaPanel::RSACMBFormtChange(int position)
 {
     if (position < 0)
         return;
-    const int old = m_context.state.RSACMBFormt_HLDIDX;
+    const int old = m_heldFormat;
     cryvault::TConvert& convert = m_context.engines.Convert1;
     for (QLineEdit* key : {m_modulus, m_publicExponent, m_privateExponent}) {
         std::u16string text = key->text().toStdU16String();
@@ -291,7 +291,7 @@ void RsaPanel::RSACMBFormtChange(int position)
         RsaKeyWork::wipe(text);
         RsaKeyWork::wipe(rewritten);
     }
-    m_context.state.RSACMBFormt_HLDIDX = position;
+    m_heldFormat = position;
     SetRSAEngine();
 }
 
@@ -310,6 +310,5 @@ void RsaPanel::RSAEditKey1Change()
 
 void RsaPanel::setMemoFlags(bool encryptedMemo, bool signatureMemo)
 {
-    m_context.state.RSAMEMO2_FLG = encryptedMemo;
-    m_context.state.RSAMEMO4_FLG = signatureMemo;
+    m_memoFlags = {encryptedMemo, signatureMemo};
 }

@@ -34,6 +34,18 @@ public:
     // Key generation or key file work is running.
     bool keyTaskRunning() const { return m_keyTask != nullptr; }
 
+    // Which memo "Save" writes: the one of the encrypted text or of the
+    // signature the user entered last; entering a key field clears both.
+    struct MemoFlags {
+        bool encrypted = false;
+        bool signature = false;
+    };
+    MemoFlags& memoFlags() { return m_memoFlags; }
+    const MemoFlags& memoFlags() const { return m_memoFlags; }
+    // The format position the key fields are written in (RSACMBFormt's
+    // position before its latest change).
+    int heldFormat() const { return m_heldFormat; }
+
 private:
     void RSAGenKeyBtnClick();
     void RSAEncBtnClick();
@@ -86,6 +98,8 @@ private:
     QPushButton* m_verify;
     QLineEdit* m_saveFile;
     QPushButton* m_save;
+    MemoFlags m_memoFlags;
+    int m_heldFormat = 0;
 
     Task* m_keyTask = nullptr;
     QPointer<TaskStrip> m_strip;

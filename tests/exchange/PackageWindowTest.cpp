@@ -1,4 +1,4 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "exchange/PackageActions.h"
 #include "exchange/PackageToolbar.h"
@@ -40,7 +40,7 @@ bool press(MainWindow& w, const char* button)
     auto* b = child<QPushButton>(w, button);
     if (!b)
         return false;
-    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QSignalSpy done(&w.packageToolbar()->actions(), &PackageActions::finished);
     QTest::mouseClick(b, Qt::LeftButton);
     return done.count() > 0 || done.wait(120000);
 }
@@ -49,7 +49,7 @@ bool press(MainWindow& w, const char* button)
 // second one follows when the user chooses to open an unprotected package).
 bool unzip(MainWindow& w, int runs)
 {
-    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QSignalSpy done(&w.packageToolbar()->actions(), &PackageActions::finished);
     QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
     while (done.count() < runs)
         if (!done.wait(120000))
@@ -161,7 +161,7 @@ void PackageWindowTest::speckFileTravelsInAPackage()
     QVERIFY(statusOf(a).contains("readable by anyone"));
     QCOMPARE(child<QComboBox>(*aes, "AECMBMode")->currentIndex(), 1);
     QCOMPARE(child<QLineEdit>(*aes, "AEEdtKey")->text(), QString("my own aes key!!"));
-    QVERIFY(!a.state().FRZIPBTN_FLG);
+    QVERIFY(!a.engines().packageKeyHeld);
 
     // The package goes to another start folder and is opened there.
     const QString copied = receiver.filePath("report.pdf.enc.zip");

@@ -1,10 +1,11 @@
-#include "app/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
+#include "exchange/PackageToolbar.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
+#include "workbench/EncryptTab.h"
 #include "workbench/EngineSet.h"
 #include "workbench/WorkbenchContext.h"
 
@@ -48,7 +49,8 @@ struct Fixture {
                             },
                             [this] { return statusShown; }};
     WorkbenchContext workbench{engines, state, panelStatus};
-    EncryptTab encryptTab{workbench};
+    EncryptTab encryptTab{workbench,
+                          [this](EncryptTab& encrypt) { return new PackageToolbar(workbench, encrypt, &encrypt); }};
     HistoryStore store{root.path(), HistoryStore::fileKeySources(root.path())};
     QStringList selectedFiles;
     int encryptTabShown = 0;
@@ -602,7 +604,7 @@ void HistoryTabTest::deleteAsksFirst()
     QCOMPARE(f.store.order(), QString("OrgFilePath;DstFilePath"));
     QCOMPARE(f.model()->idAt(0), b);
     QCOMPARE(f.model()->idAt(1), c);
-    QCOMPARE(f.state.SORT_COUNT, 1);
+    QCOMPARE(f.tab->sortStep(), 1);
 }
 
 void HistoryTabTest::sortCycle()
@@ -616,7 +618,7 @@ void HistoryTabTest::sortCycle()
     for (int click = 0; click < expected.size(); ++click) {
         f.click("TSortBtn");
         QCOMPARE(f.store.order(), expected[click]);
-        QCOMPARE(f.state.SORT_COUNT, steps[click]);
+        QCOMPARE(f.tab->sortStep(), steps[click]);
     }
     QCOMPARE(f.model()->rowCount(), 1);
 }

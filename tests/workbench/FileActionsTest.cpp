@@ -1,12 +1,13 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
-#include "browser/SelectedFilesList.h"
+#include "workbench/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "exchange/PanelInfo.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
 #include "workbench/ExistingFileQuestion.h"
 #include "workbench/SymmetricPanel.h"
+#include "workbench/SpeckPanel.h"
 #include "workbench/TaskStrip.h"
 #include "support/WidgetLookup.h"
 #include "TestPaths.h"
@@ -532,11 +533,12 @@ void FileActionsTest::fileFieldsTakeTheirFiles()
     w.show(Algorithm::SPECK);
     QLineEdit* encrypted = w.field("SPKEdit2");
     encrypted->clear();
-    w.window.state().SPKEDIT1_FLG = true;
+    SymmetricPanel::FileFieldFlags& speck = w.window.encryptTab()->speckPanel()->fileFieldFlags();
+    speck.plain = true;
     encrypted->setFocus();
     QTRY_VERIFY(encrypted->hasFocus());
     QCOMPARE(w.status(), QString("Double Click to Locate File."));
-    QVERIFY(w.window.state().SPKEDIT2_FLG && !w.window.state().SPKEDIT1_FLG);
+    QVERIFY(speck.encrypted && !speck.plain);
 
     QStringList answer{w.path("chosen.txt"), w.path("other.txt")};
     SelectedFilesList::setFileChooser([&answer](QWidget*) { return answer; });

@@ -1,6 +1,6 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
-#include "browser/SelectedFilesList.h"
+#include "workbench/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "crypto/TextForm.h"
 #include "history/HistoryStore.h"
@@ -325,7 +325,7 @@ void RsaPanelTest::formatChangeRewritesTheKeyFields()
     // Every change between two of the four encodings once, then back to hexa.
     for (int position : {1, 2, 3, 0, 2, 0, 3, 1, 3, 2, 1, 0}) {
         w.selector("RSACMBFormt")->setCurrentIndex(position);
-        QCOMPARE(w.window.state().RSACMBFormt_HLDIDX, position);
+        QCOMPARE(w.window.encryptTab()->rsaPanel()->heldFormat(), position);
         QStringList expected;
         for (const QString& text : hexa)
             expected << encodedAs(text, FormAt[position]);
@@ -348,7 +348,7 @@ void RsaPanelTest::formatChangeStopsAtAnInvalidField()
     QCOMPARE(w.field("RSAEditKey1")->text(), hexa.at(0));
     QCOMPARE(w.field("RSAEditKey3")->text(), QStringLiteral("AQ~B"));
     QCOMPARE(w.field("RSAEditKey2")->text(), privateBase64);
-    QCOMPARE(w.window.state().RSACMBFormt_HLDIDX, 1);
+    QCOMPARE(w.window.encryptTab()->rsaPanel()->heldFormat(), 1);
 }
 
 void RsaPanelTest::textOperationsInEachFormat_data()
@@ -427,8 +427,8 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     w.setText("RSAMemo3", "signed words");
     w.click("RSASgnBtn");
     w.memo("RSAMemo4")->setFocus(Qt::TabFocusReason);
-    QVERIFY(w.window.state().RSAMEMO4_FLG);
-    QVERIFY(!w.window.state().RSAMEMO2_FLG);
+    QVERIFY(w.window.encryptTab()->rsaPanel()->memoFlags().signature);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().encrypted);
 
     const QString target = w.path("signature.txt");
     // The save field takes its name from the file selection on a double click.
@@ -463,8 +463,8 @@ void RsaPanelTest::savesTheSignatureWithARecord()
 
     // Entering a key field clears both flags.
     w.field("RSAEditKey1")->setFocus(Qt::TabFocusReason);
-    QVERIFY(!w.window.state().RSAMEMO4_FLG);
-    QVERIFY(!w.window.state().RSAMEMO2_FLG);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().signature);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().encrypted);
 }
 
 void RsaPanelTest::importAndExportWithOpenssl_data()

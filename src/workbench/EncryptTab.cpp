@@ -1,18 +1,16 @@
 #include "EncryptTab.h"
 
-#include "browser/SelectedFilesList.h"
+#include "AesGcmPanel.h"
+#include "AesPanel.h"
+#include "PanelLookups.h"
+#include "RsaPanel.h"
+#include "SalsaPanel.h"
+#include "SelectedFilesList.h"
+#include "Sha3Panel.h"
+#include "SpeckPanel.h"
+#include "TaskStrip.h"
+
 #include "core/ErrorReport.h"
-
-#include "exchange/PackageToolbar.h"
-
-#include "workbench/AesGcmPanel.h"
-#include "workbench/AesPanel.h"
-#include "workbench/PanelLookups.h"
-#include "workbench/RsaPanel.h"
-#include "workbench/SalsaPanel.h"
-#include "workbench/Sha3Panel.h"
-#include "workbench/SpeckPanel.h"
-#include "workbench/TaskStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,9 +29,9 @@ QString pageObjectName(Algorithm algorithm)
 }
 } // namespace
 
-EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
+EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeToolbar, QWidget* parent)
     : QWidget(parent)
-    , m_packages(new PackageToolbar(context, *this, this))
+    , m_toolbar(makeToolbar ? makeToolbar(*this) : nullptr)
     , m_selectedFiles(new SelectedFilesList(
           context, [this] { return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())}; },
           this))
@@ -55,6 +53,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     // As wide as its caption; the room beside it is the progress strip's.
     m_help->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
+    m_speck->shareMemoEnterWith(*m_aes);
+    m_salsa->shareMemoEnterWith(*m_aes);
     addPanel(Algorithm::AES, m_aes);
     addPanel(Algorithm::AESGCM, m_aesGcm);
     addPanel(Algorithm::SPECK, m_speck);
@@ -69,7 +69,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     // The toolbar shares the list's caption row, so the memos keep their room.
-    m_selectedFiles->setLeadingToolbar(m_packages);
+    if (m_toolbar)
+        m_selectedFiles->setLeadingToolbar(m_toolbar);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     // The progress strip takes the batch box's row while it runs (the box
