@@ -8,7 +8,9 @@
 #include "support/VectorFile.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,7 @@ Bytes hexBytes(const std::u16string& hex)
     return out;
 }
 
+#if CRYVAULT_TEST_ORACLES
 Bytes pseudoRandom(std::size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -42,7 +45,9 @@ Bytes pseudoRandom(std::size_t n, unsigned seed)
         b = static_cast<std::uint8_t>(rng());
     return out;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // OpenSSL's digest of the bytes, as the independent oracle.
 Bytes openssl(const EVP_MD* md, const Bytes& data, std::size_t outputBytes)
 {
@@ -57,7 +62,9 @@ Bytes openssl(const EVP_MD* md, const Bytes& data, std::size_t outputBytes)
     EVP_MD_CTX_free(ctx);
     return out;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 struct Setting {
     const char* name;
     TSHA3Type type;
@@ -85,6 +92,7 @@ TSHA3Hash engineFor(const Setting& s)
     hash.setUnicode(TUnicode::noUni);
     return hash;
 }
+#endif
 
 // Every test body runs once as the processor allows and once on the portable path.
 template <typename Body>
@@ -178,6 +186,7 @@ TEST(SHA3Hash, WycheproofKmac)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Lengths around the rates (SHA3-256 and SHAKE256: 136, SHAKE128: 168) and
 // around the stream chunk of 31824 bytes, through Hash and HashStream alike.
 TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
@@ -200,6 +209,7 @@ TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
         }
     });
 }
+#endif
 
 // Each build the dispatcher can pick (AVX-512, BMI, portable) against the portable one.
 TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
@@ -218,6 +228,7 @@ TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 TEST(SHA3Hash, HashFileEqualsOneShotAndReportsProgressPerChunk)
 {
     const auto path = std::filesystem::temp_directory_path() / ("sha3_hashfile_" + std::to_string(::getpid()));
@@ -234,7 +245,9 @@ TEST(SHA3Hash, HashFileEqualsOneShotAndReportsProgressPerChunk)
     EXPECT_EQ(b64.FormatToChar(fromFile).toVector(), openssl(EVP_shake128(), data, 100));
     EXPECT_THROW(hash.HashFile(path), EFileError);
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 TEST(SHA3Hash, DefaultsAndTextConversion)
 {
     TSHA3Hash hash;
@@ -253,6 +266,7 @@ TEST(SHA3Hash, DefaultsAndTextConversion)
     xof.setVersion(512);
     EXPECT_EQ(hexBytes(xof.Hash(u"abc")), openssl(EVP_shake256(), {'a', 'b', 'c'}, 32));
 }
+#endif
 
 TEST(SHA3Hash, SettersRefuseWithTheirMessagesAndKeepTheOldValue)
 {
