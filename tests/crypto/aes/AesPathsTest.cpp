@@ -123,3 +123,30 @@ TEST(AesPaths, SingleBlocksAndInverseKeysAgree)
         }
     }
 }
+
+// The agreement above proves nothing about a kernel that never ran: where the
+// processor has AES instructions, the fastest path uses them and the
+// portable one does not.
+TEST(AesPaths, EachPathRunsItsKernel)
+{
+    using namespace cpu;
+#if defined(__aarch64__)
+    const bool hasInstructions = (detected() & (AES | NEON)) == (AES | NEON);
+    const char* fastest = "armv8-aes";
+#elif defined(__x86_64__)
+    const bool hasInstructions = (detected() & (AESNI | SSE41 | SSSE3)) == (AESNI | SSE41 | SSSE3);
+    const bool wide = (detected() & (VAES | AVX512F | AVX512BW)) == (VAES | AVX512F | AVX512BW);
+    const char* fastest = wide ? "vaes-avx512" : "aesni";
+#else
+    const bool hasInstructions = false;
+    const char* fastest = "portable";
+#endif
+    for (const CpuPath& path : cpuPaths()) {
+        ScopedDisable mask(path.disabled);
+        if (path.name == "portable" || !hasInstructions) {
+            EXPECT_STREQ(aes::provider(), "portable") << path.name;
+        } else if (path.name == "fastest") {
+            EXPECT_STREQ(aes::provider(), fastest);
+        }
+    }
+}
