@@ -308,5 +308,6 @@ TEST(SalsaEncryption, FilesRoundTripAndEqualTheTextForm)
     EXPECT_EQ(messageOf([&] { e.DecryptStream(tooShort, out); }),
               "error : in Salsa, the input of the function has a bad length!|-500");
     EXPECT_THROW(e.EncryptFile(dir / "missing", dir / "x"), EFileError);
+    dec.close(), enc.close(); // Windows removes no file that is open
     std::filesystem::remove_all(dir);
 }
