@@ -70,3 +70,31 @@ TEST(Ghash, KnownAnswerOnThePortablePath)
     std::string name;
     EXPECT_EQ(hashOnPath(cpu::parseFeatureNames("all"), h, {}, text, name), expected);
 }
+
+// Where the processor multiplies carry-less, the fastest path does so and the
+// portable one does not; otherwise the agreement above proves nothing.
+TEST(Ghash, EachPathRunsItsMultiply)
+{
+    using namespace cpu;
+#if defined(__aarch64__)
+    const bool hasMultiply = (detected() & (PMULL | NEON)) == (PMULL | NEON);
+    const std::string fastest = "pmull";
+#elif defined(__x86_64__)
+    const bool hasMultiply = (detected() & (PCLMUL | SSE41 | SSSE3)) == (PCLMUL | SSE41 | SSSE3);
+    const bool wide = (detected() & (VPCLMULQDQ | AVX512F | AVX512BW)) == (VPCLMULQDQ | AVX512F | AVX512BW);
+    const std::string fastest = wide ? "vpclmulqdq" : "pclmulqdq";
+#else
+    const bool hasMultiply = false;
+    const std::string fastest = "ctmul";
+#endif
+    const std::uint8_t h[16] = {1, 2, 3};
+    for (const CpuPath& path : cpuPaths()) {
+        std::string name;
+        hashOnPath(path.disabled, h, {}, {}, name);
+        if (path.name == "portable" || !hasMultiply) {
+            EXPECT_EQ(name, "ctmul") << path.name;
+        } else if (path.name == "fastest") {
+            EXPECT_EQ(name, fastest);
+        }
+    }
+}
