@@ -130,12 +130,14 @@ TEST(AesPaths, SingleBlocksAndInverseKeysAgree)
 TEST(AesPaths, EachPathRunsItsKernel)
 {
     using namespace cpu;
+    // What CRYVAULT_CPU_DISABLE leaves, as each path starts from it.
+    const std::uint32_t usable = detected() & ~disabled();
 #if defined(__aarch64__)
-    const bool hasInstructions = (detected() & (AES | NEON)) == (AES | NEON);
+    const bool hasInstructions = (usable & (AES | NEON)) == (AES | NEON);
     const char* fastest = "armv8-aes";
 #elif defined(__x86_64__)
-    const bool hasInstructions = (detected() & (AESNI | SSE41 | SSSE3)) == (AESNI | SSE41 | SSSE3);
-    const bool wide = (detected() & (VAES | AVX512F | AVX512BW)) == (VAES | AVX512F | AVX512BW);
+    const bool hasInstructions = (usable & (AESNI | SSE41 | SSSE3)) == (AESNI | SSE41 | SSSE3);
+    const bool wide = (usable & (VAES | AVX512F | AVX512BW)) == (VAES | AVX512F | AVX512BW);
     const char* fastest = wide ? "vaes-avx512" : "aesni";
 #else
     const bool hasInstructions = false;

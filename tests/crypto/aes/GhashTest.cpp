@@ -76,12 +76,14 @@ TEST(Ghash, KnownAnswerOnThePortablePath)
 TEST(Ghash, EachPathRunsItsMultiply)
 {
     using namespace cpu;
+    // What CRYVAULT_CPU_DISABLE leaves, as each path starts from it.
+    const std::uint32_t usable = detected() & ~disabled();
 #if defined(__aarch64__)
-    const bool hasMultiply = (detected() & (PMULL | NEON)) == (PMULL | NEON);
+    const bool hasMultiply = (usable & (PMULL | NEON)) == (PMULL | NEON);
     const std::string fastest = "pmull";
 #elif defined(__x86_64__)
-    const bool hasMultiply = (detected() & (PCLMUL | SSE41 | SSSE3)) == (PCLMUL | SSE41 | SSSE3);
-    const bool wide = (detected() & (VPCLMULQDQ | AVX512F | AVX512BW)) == (VPCLMULQDQ | AVX512F | AVX512BW);
+    const bool hasMultiply = (usable & (PCLMUL | SSE41 | SSSE3)) == (PCLMUL | SSE41 | SSSE3);
+    const bool wide = (usable & (VPCLMULQDQ | AVX512F | AVX512BW)) == (VPCLMULQDQ | AVX512F | AVX512BW);
     const std::string fastest = wide ? "vpclmulqdq" : "pclmulqdq";
 #else
     const bool hasMultiply = false;

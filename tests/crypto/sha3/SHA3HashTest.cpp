@@ -211,10 +211,11 @@ TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
 }
 #endif
 
-// Each build the dispatcher can pick (AVX-512, BMI, portable) against the portable one.
+// Each build the dispatcher can pick (AVX-512, BMI, the ARM SHA-3
+// instructions, portable) against the portable one.
 TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
 {
-    for (const char* masked : {"", "avx512f", "all"}) {
+    for (const char* masked : {"", "avx512f", "sha3", "all"}) {
         cpu::ScopedDisable disable(cpu::parseFeatureNames(masked));
         std::uint64_t a[25], b[25];
         std::mt19937_64 rng(11);
@@ -223,9 +224,27 @@ TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
                 a[i] = b[i] = rng();
             keccak::permute(a);
             keccak::permutePortable(b);
-            ASSERT_TRUE(std::equal(a, a + 25, b)) << "masked: " << masked;
+            ASSERT_TRUE(std::equal(a, a + 25, b)) << "masked: " << masked << " " << keccak::provider();
         }
     }
+}
+
+// The agreement above proves nothing about a build that never ran.
+TEST(SHA3Hash, KeccakRunsTheProcessorsBuild)
+{
+    using namespace cpu;
+    // What CRYVAULT_CPU_DISABLE leaves, as each path starts from it.
+    const std::uint32_t usable = detected() & ~disabled();
+    const std::string fastest = keccak::provider();
+#if defined(__aarch64__)
+    EXPECT_EQ(fastest, (usable & SHA3) ? "armv8-sha3" : "portable");
+#elif defined(__x86_64__)
+    EXPECT_EQ(fastest, (usable & AVX512F) && (usable & AVX512VL) ? "avx512"
+                       : (usable & BMI2)                             ? "bmi2"
+                                                                         : "portable");
+#endif
+    ScopedDisable none(parseFeatureNames("all"));
+    EXPECT_STREQ(keccak::provider(), "portable");
 }
 
 #if CRYVAULT_TEST_ORACLES
