@@ -28,15 +28,13 @@ if ((${#missing[@]} > 0)); then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# configure DIR TOOLCHAIN: the cipher library, its tests and benchmarks only.
+# configure DIR TOOLCHAIN: the cipher library and its tests only (through
+# ccache where it is installed, as every build of the project).
 configure() {
-  local dir=$1 toolchain=$2 launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  fi
+  local dir=$1 toolchain=$2
   if [[ ! -f $dir/build.ninja ]]; then
     cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/$toolchain.cmake" "${launcher[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/$toolchain.cmake" \
       -DCRYVAULT_CIPHER_ONLY=ON -DCRYVAULT_BUILD_BENCH=OFF \
       -DCRYVAULT_GTEST_SOURCE_DIR=/usr/src/googletest
   fi
