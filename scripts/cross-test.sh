@@ -48,7 +48,11 @@ for target in $targets; do
     aarch64)
       dir=$root/build-aarch64
       configure "$dir" aarch64-linux-gnu
-      run=(qemu-aarch64 -cpu max -L /usr/aarch64-linux-gnu "$dir/tests/crypto/crypto_tests" --gtest_brief=1)
+      # The cross sysroot's libraries first: a machine with Debian's arm64
+      # multiarch libraries installed would otherwise mix the two C++ and C
+      # libraries (seen to hang the first thread a test starts).
+      run=(qemu-aarch64 -cpu max -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
+           "$dir/tests/crypto/crypto_tests" --gtest_brief=1)
       echo "== ARM64 (qemu -cpu max), every extension"
       "${run[@]}"
       echo "== ARM64 (qemu -cpu max), CRYVAULT_CPU_DISABLE=all"

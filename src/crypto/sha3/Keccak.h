@@ -13,6 +13,11 @@ constexpr std::size_t StateBytes = 200;
 // ARM, else the portable build; all give the same state.
 void permute(std::uint64_t state[25]);
 void permutePortable(std::uint64_t state[25]);
+namespace armv8 {
+// On ARMv8.2's SHA-3 instructions; only where the processor has them.
+void permuteSha3(std::uint64_t state[25]);
+} // namespace armv8
+
 // Which build permute() runs now: "avx512", "bmi2", "armv8-sha3" or "portable".
 const char* provider();
 
