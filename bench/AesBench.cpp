@@ -5,7 +5,9 @@
 #include "crypto/aes/GcmCore.h"
 
 #include <benchmark/benchmark.h>
+#if CRYVAULT_BENCH_OPENSSL
 #include <openssl/evp.h>
+#endif
 
 #include <vector>
 
@@ -51,6 +53,7 @@ void ours(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key =
     state.SetLabel(aes::provider());
 }
 
+#if CRYVAULT_BENCH_OPENSSL
 void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
@@ -82,6 +85,7 @@ void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& ke
     EVP_CIPHER_CTX_free(ctx);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
+#endif
 
 // The portable (bitsliced, constant-time) code on this machine. For a
 // portable reference in the same run, start the program with
@@ -137,9 +141,13 @@ constexpr std::int64_t Large = 16 << 20;
 
 } // namespace
 
+#if CRYVAULT_BENCH_OPENSSL
 #define CRYVAULT_PAIR(name, op)                                                                 \
     BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3);                    \
     BENCHMARK_CAPTURE(openssl, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3)
+#else
+#define CRYVAULT_PAIR(name, op) BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3)
+#endif
 
 CRYVAULT_PAIR(ctr_encrypt, Op::CtrEnc);
 CRYVAULT_PAIR(ecb_encrypt, Op::EcbEnc);
@@ -155,8 +163,10 @@ BENCHMARK(portableEcbEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableCbcDecrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableCtr256)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableCbcEncrypt256)->Arg(Small)->Arg(Large)->MinTime(0.3);
+#if CRYVAULT_BENCH_OPENSSL
 // OpenSSL with 256-bit keys, the reference for the two above.
 BENCHMARK_CAPTURE(openssl, ctr256_encrypt, Op::CtrEnc, Key256)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK_CAPTURE(openssl, cbc256_encrypt, Op::CbcEnc, Key256)->Arg(Small)->Arg(Large)->MinTime(0.3);
+#endif
 
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 #include "crypto/sha3/Sha3Function.h"
 
 #include <benchmark/benchmark.h>
+#if CRYVAULT_BENCH_OPENSSL
 #include <openssl/evp.h>
+#endif
 
 #include <vector>
 
@@ -41,6 +43,7 @@ void cryvaultShake128(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+#if CRYVAULT_BENCH_OPENSSL
 void openssl(benchmark::State& state, const EVP_MD* md)
 {
     const auto data = input(state);
@@ -59,12 +62,17 @@ void openssl(benchmark::State& state, const EVP_MD* md)
     EVP_MD_CTX_free(ctx);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
+#endif
 
 } // namespace
 
 BENCHMARK(cryvaultSha3_256)->Arg(64)->Arg(16 << 10)->Arg(1 << 20);
+#if CRYVAULT_BENCH_OPENSSL
 BENCHMARK_CAPTURE(openssl, sha3_256, EVP_sha3_256())->Arg(64)->Arg(16 << 10)->Arg(1 << 20);
+#endif
 BENCHMARK(cryvaultShake128)->Arg(64)->Arg(16 << 10)->Arg(1 << 20);
+#if CRYVAULT_BENCH_OPENSSL
 BENCHMARK_CAPTURE(openssl, shake128, EVP_shake128())->Arg(64)->Arg(16 << 10)->Arg(1 << 20);
+#endif
 
 BENCHMARK_MAIN();

@@ -8,6 +8,12 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #define CRYVAULT_X86 1
+#elif defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#define CRYVAULT_ARM_LINUX 1
+#elif defined(__aarch64__) && defined(__APPLE__)
+#include <sys/sysctl.h>
+#define CRYVAULT_ARM_APPLE 1
 #endif
 
 namespace cryvault::cpu {
@@ -18,14 +24,14 @@ struct Named {
     const char* name;
 };
 
-constexpr std::array<Named, 13> Names{{
+constexpr std::array<Named, 17> Names{{
     {SSSE3, "ssse3"}, {SSE41, "sse41"}, {AESNI, "aesni"}, {PCLMUL, "pclmul"},
     {AVX, "avx"}, {AVX2, "avx2"}, {BMI2, "bmi2"}, {AVX512F, "avx512f"},
     {AVX512BW, "avx512bw"}, {AVX512VL, "avx512vl"}, {VAES, "vaes"}, {VPCLMULQDQ, "vpclmulqdq"},
-    {AVX512IFMA, "avx512ifma"},
+    {AVX512IFMA, "avx512ifma"}, {NEON, "neon"}, {AES, "aes"}, {PMULL, "pmull"}, {SHA3, "sha3"},
 }};
 
-constexpr std::uint32_t All = (1u << 13) - 1;
+constexpr std::uint32_t All = (1u << 17) - 1;
 
 #if CRYVAULT_X86
 std::uint64_t readXcr0()
@@ -60,6 +66,37 @@ std::uint32_t probe()
         if (osSavesYmm && (c & bit_VAES)) found |= VAES;
         if (osSavesYmm && (c & bit_VPCLMULQDQ)) found |= VPCLMULQDQ;
     }
+    return found;
+}
+#elif CRYVAULT_ARM_LINUX
+// The kernel reports what user code may run in the auxiliary vector.
+std::uint32_t probe()
+{
+    // The bits of <asm/hwcap.h>, spelt out for older C libraries.
+    constexpr unsigned long Asimd = 1ul << 1, Aes = 1ul << 3, Pmull = 1ul << 4, Sha3 = 1ul << 17;
+    const unsigned long hwcap = ::getauxval(AT_HWCAP);
+    std::uint32_t found = 0;
+    if (hwcap & Asimd) found |= NEON;
+    if ((hwcap & Asimd) && (hwcap & Aes)) found |= AES;
+    if ((hwcap & Asimd) && (hwcap & Pmull)) found |= PMULL;
+    if ((hwcap & Asimd) && (hwcap & Sha3)) found |= SHA3;
+    return found;
+}
+#elif CRYVAULT_ARM_APPLE
+bool sysctlFlag(const char* name)
+{
+    int value = 0;
+    std::size_t size = sizeof value;
+    return ::sysctlbyname(name, &value, &size, nullptr, 0) == 0 && value != 0;
+}
+
+// Every Apple processor has Advanced SIMD; the rest the system reports.
+std::uint32_t probe()
+{
+    std::uint32_t found = NEON;
+    if (sysctlFlag("hw.optional.arm.FEAT_AES")) found |= AES;
+    if (sysctlFlag("hw.optional.arm.FEAT_PMULL")) found |= PMULL;
+    if (sysctlFlag("hw.optional.arm.FEAT_SHA3")) found |= SHA3;
     return found;
 }
 #else

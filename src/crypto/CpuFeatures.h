@@ -22,6 +22,12 @@ enum Feature : std::uint32_t {
     VAES = 1u << 10,
     VPCLMULQDQ = 1u << 11,
     AVX512IFMA = 1u << 12,
+    // ARMv8: Advanced SIMD, the Cryptography Extension's AES and 64-bit
+    // polynomial multiply (PMULL/PMULL2), and ARMv8.2's SHA-3 instructions.
+    NEON = 1u << 13,
+    AES = 1u << 14,
+    PMULL = 1u << 15,
+    SHA3 = 1u << 16,
 };
 
 // Whether every feature in `features` is usable now.
@@ -37,7 +43,7 @@ std::uint32_t detected();
 std::uint32_t disabled();
 void setDisabled(std::uint32_t features);
 
-// "aesni,pclmul,avx2,..." for the given set.
+// "aesni,pclmul,avx2,..." (or "neon,aes,pmull,sha3") for the given set.
 std::string featureNames(std::uint32_t features);
 std::uint32_t parseFeatureNames(const std::string& names);
 

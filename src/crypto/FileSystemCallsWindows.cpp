@@ -30,6 +30,34 @@ std::set<std::filesystem::path>& temporaries()
     return paths;
 }
 
+// Creates path only where nothing has that name, in one step. CreateFileW
+// rather than _wfopen's "x" mode, which the older C runtime (msvcrt.dll,
+// MinGW's default) does not know. Others may read the file meanwhile, as
+// they may on POSIX systems through the folder's rights.
+std::FILE* createNew(const std::filesystem::path& path, DWORD& error)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        ::DeleteFileW(path.c_str());
+        error = ERROR_TOO_MANY_OPEN_FILES;
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, "w+b");
+    if (!file) {
+        ::_close(fd);
+        ::DeleteFileW(path.c_str());
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return file;
+}
+
 extern "C" void removeTemporariesAndDie(int signal)
 {
     for (const auto& path : temporaries())
@@ -60,14 +88,15 @@ OpenedOutput openOutput(const std::filesystem::path& target, bool, const std::fi
         fail("Cannot create file", target, std::make_error_code(std::errc::permission_denied));
     OpenedOutput output;
     output.kind = OpenedOutput::Kind::Named;
+    DWORD created = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 16 && !output.file; ++attempt) {
         output.temporary = temporaryNameBeside(target);
-        output.file = ::_wfopen(output.temporary.c_str(), L"w+bx");
-        if (!output.file && errno != EEXIST)
+        output.file = createNew(output.temporary, created);
+        if (!output.file && created != ERROR_FILE_EXISTS && created != ERROR_ALREADY_EXISTS)
             break;
     }
     if (!output.file)
-        fail("Cannot create file", target, std::error_code(errno, std::generic_category()));
+        fail("Cannot create file", target, std::error_code(static_cast<int>(created), std::system_category()));
     trackTemporary(output.temporary);
     if (exists)
         output.permissions = status.permissions();

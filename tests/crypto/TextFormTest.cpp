@@ -4,7 +4,9 @@
 #include "crypto/CryptoError.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <random>
 
@@ -30,7 +32,9 @@ std::vector<std::uint8_t> randomBytes(std::mt19937& rng, std::size_t n)
     return bytes;
 }
 
+#if CRYVAULT_TEST_ORACLES
 std::u16string ascii(const std::string& s) { return {s.begin(), s.end()}; }
+#endif
 
 } // namespace
 
@@ -89,6 +93,7 @@ TEST(TextForms, OutputFormatLengthIsEncodedLengthPlusOne)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 // OpenSSL's base64 is an independent implementation of the same RFC.
 TEST(TextForms, Base64AgreesWithOpenSsl)
 {
@@ -104,6 +109,7 @@ TEST(TextForms, Base64AgreesWithOpenSsl)
         ASSERT_EQ(convert.FormatToChar(ascii(expected)).toVector(), bytes) << "n=" << n;
     }
 }
+#endif
 
 TEST(TextForms, EveryFormRoundTripsEveryLength)
 {

@@ -47,9 +47,11 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
     // The expansion runs on big-endian 32-bit words held in registers;
     // working on the bytes in memory stalls on every word read back. The
     // S-box is the bitsliced circuit: a table indexed by key bytes would
-    // leak the key through the cache. With AES-NI the instruction does it.
+    // leak the key through the cache. With AES instructions they do it.
 #if defined(__x86_64__)
     const auto subWord = cpu::has(cpu::AESNI) ? aesni::subWord : portable::subWord;
+#elif defined(__aarch64__)
+    const auto subWord = cpu::has(cpu::AES | cpu::NEON) ? armv8::subWord : portable::subWord;
 #else
     using portable::subWord;
 #endif
@@ -79,6 +81,10 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
 #if defined(__x86_64__)
     if (cpu::has(cpu::AESNI)) {
         aesni::inverseKeys(*this);
+    } else
+#elif defined(__aarch64__)
+    if (cpu::has(cpu::AES | cpu::NEON)) {
+        armv8::inverseKeys(*this);
     } else
 #endif
     {

@@ -8,7 +8,7 @@
 namespace cryvault::aes {
 namespace {
 
-enum class Path { Vaes, AesNi, Portable };
+enum class Path { Vaes, AesNi, Armv8, Portable };
 
 Path path()
 {
@@ -18,6 +18,9 @@ Path path()
             return Path::Vaes;
         return Path::AesNi;
     }
+#elif defined(__aarch64__)
+    if (cpu::has(cpu::AES | cpu::NEON))
+        return Path::Armv8;
 #endif
     return Path::Portable;
 }
@@ -48,6 +51,8 @@ void ctrWithTail(const KeySchedule& ks, std::uint8_t counter[BlockSize], const s
 #if defined(__x86_64__)
     case Path::Vaes: vaes::ctrBlocks(ks, counter, in, out, blocks, wide); break;
     case Path::AesNi: aesni::ctrBlocks(ks, counter, in, out, blocks, wide); break;
+#elif defined(__aarch64__)
+    case Path::Armv8: armv8::ctrBlocks(ks, counter, in, out, blocks, wide); break;
 #endif
     default: portable::ctrBlocks(ks, counter, in, out, blocks, wide);
     }
@@ -77,6 +82,11 @@ void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::
         aesni::ecbEncrypt(ks, in, out, 1);
         return;
     }
+#elif defined(__aarch64__)
+    if (path() == Path::Armv8) {
+        armv8::ecbEncrypt(ks, in, out, 1);
+        return;
+    }
 #endif
     portable::encryptBlock(ks, in, out);
 }
@@ -87,6 +97,8 @@ void ecbEncrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
 #if defined(__x86_64__)
     case Path::Vaes: return vaes::ecbEncrypt(ks, in, out, blocks);
     case Path::AesNi: return aesni::ecbEncrypt(ks, in, out, blocks);
+#elif defined(__aarch64__)
+    case Path::Armv8: return armv8::ecbEncrypt(ks, in, out, blocks);
 #endif
     default: portable::encryptBlocks(ks, in, out, blocks);
     }
@@ -98,6 +110,8 @@ void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
 #if defined(__x86_64__)
     case Path::Vaes: return vaes::ecbDecrypt(ks, in, out, blocks);
     case Path::AesNi: return aesni::ecbDecrypt(ks, in, out, blocks);
+#elif defined(__aarch64__)
+    case Path::Armv8: return armv8::ecbDecrypt(ks, in, out, blocks);
 #endif
     default: portable::decryptBlocks(ks, in, out, blocks);
     }
@@ -109,6 +123,9 @@ void cbcEncrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
 #if defined(__x86_64__)
     if (path() != Path::Portable)
         return aesni::cbcEncrypt(ks, chain, in, out, blocks);
+#elif defined(__aarch64__)
+    if (path() == Path::Armv8)
+        return armv8::cbcEncrypt(ks, chain, in, out, blocks);
 #endif
     for (std::size_t i = 0; i < blocks; ++i) {
         std::uint8_t x[BlockSize];
@@ -125,6 +142,8 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std:
 #if defined(__x86_64__)
     case Path::Vaes: return vaes::cbcDecrypt(ks, chain, in, out, blocks);
     case Path::AesNi: return aesni::cbcDecrypt(ks, chain, in, out, blocks);
+#elif defined(__aarch64__)
+    case Path::Armv8: return armv8::cbcDecrypt(ks, chain, in, out, blocks);
 #endif
     default: portable::cbcDecrypt(ks, chain, in, out, blocks);
     }
@@ -138,6 +157,10 @@ void ofb(const KeySchedule& ks, std::uint8_t chain[BlockSize], const std::uint8_
 #if defined(__x86_64__)
     if (path() != Path::Portable) {
         aesni::ofbBlocks(ks, chain, in, out, blocks);
+    } else
+#elif defined(__aarch64__)
+    if (path() == Path::Armv8) {
+        armv8::ofbBlocks(ks, chain, in, out, blocks);
     } else
 #endif
     {
@@ -169,6 +192,7 @@ const char* provider()
     switch (path()) {
     case Path::Vaes: return "vaes-avx512";
     case Path::AesNi: return "aesni";
+    case Path::Armv8: return "armv8-aes";
     default: return "portable";
     }
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The block modes over whole buffers, on the fastest path this processor
-// offers: VAES with AVX-512 (16 blocks in flight), AES-NI (8 blocks in
-// flight), or the portable bitsliced implementation. Every path gives the same
+// offers: VAES with AVX-512 (16 blocks in flight), AES-NI or the ARMv8
+// Cryptography Extension (8 blocks in flight), or the portable bitsliced
+// implementation. Every path gives the same
 // bytes. Input and output may be the same buffer.
 namespace cryvault::aes {
 
@@ -38,7 +39,7 @@ void ctr32(const KeySchedule& ks, std::uint8_t counter[BlockSize], const std::ui
 // One block, as GCM needs for H and the tag mask.
 void encryptBlock(const KeySchedule& ks, const std::uint8_t in[BlockSize], std::uint8_t out[BlockSize]);
 
-// Which path runs now: "vaes-avx512", "aesni" or "portable".
+// Which path runs now: "vaes-avx512", "aesni", "armv8-aes" or "portable".
 const char* provider();
 
 // The paths themselves, for the dispatcher.
@@ -80,6 +81,18 @@ void ecbDecrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::siz
 void cbcDecrypt(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
 void ctrBlocks(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, bool wide);
 } // namespace vaes
+
+namespace armv8 {
+// As aesni, with the ARMv8 Cryptography Extension.
+void inverseKeys(KeySchedule& ks);
+std::uint32_t subWord(std::uint32_t word);
+void ecbEncrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
+void ecbDecrypt(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t);
+void cbcEncrypt(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+void cbcDecrypt(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+void ofbBlocks(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t);
+void ctrBlocks(const KeySchedule&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t, bool wide);
+} // namespace armv8
 
 // Counter arithmetic shared by the paths.
 void incrementCounter(std::uint8_t counter[BlockSize], std::uint64_t by, bool wide);

@@ -64,6 +64,12 @@ Ghash::Ghash(const std::uint8_t h[16], std::uint64_t /*expectedBytes*/)
         (m_path == Path::Wide ? clmul::powersWide : clmul::powers)(h, m_powers, PowerCount);
         return;
     }
+#elif defined(__aarch64__)
+    if (cpu::has(cpu::PMULL | cpu::NEON)) {
+        m_path = Path::Pmull;
+        pmull::powers(h, m_powers, pmull::PowerCount);
+        return;
+    }
 #endif
     m_path = Path::Portable;
 }
@@ -80,6 +86,7 @@ const char* Ghash::provider() const
     switch (m_path) {
     case Path::Wide: return "vpclmulqdq";
     case Path::Clmul: return "pclmulqdq";
+    case Path::Pmull: return "pmull";
     default: return "ctmul";
     }
 }
@@ -119,6 +126,8 @@ void Ghash::updateBlocks(const std::uint8_t* data, std::size_t blocks)
 #if defined(__x86_64__)
     case Path::Wide: return clmul::updateWide(m_x, m_powers, data, blocks);
     case Path::Clmul: return clmul::update(m_x, m_powers, data, blocks);
+#elif defined(__aarch64__)
+    case Path::Pmull: return pmull::update(m_x, m_powers, data, blocks);
 #endif
     default:
         for (std::size_t b = 0; b < blocks; ++b) {

@@ -7,7 +7,8 @@ namespace cryvault::aes {
 
 // GHASH of SP 800-38D: X := (X xor block) * H in GF(2^128), block by block.
 // Runs on carry-less multiplication where the processor has it (sixteen
-// blocks per reduction with VPCLMULQDQ, four with PCLMULQDQ); otherwise
+// blocks per reduction with VPCLMULQDQ, four with PCLMULQDQ, eight with
+// ARMv8's PMULL); otherwise
 // portably, with carry-less products built from integer multiplications, in
 // time that does not depend on H or the data. All give the same result.
 class Ghash {
@@ -30,12 +31,12 @@ public:
     // carry-less multiplication (and so keeps the reflected powers
     // H^1..H^PowerCount), its running X and those powers.
     static constexpr int PowerCount = 32;
-    bool keepsPowers() const { return m_path != Path::Portable; }
+    bool keepsPowers() const { return m_path == Path::Wide || m_path == Path::Clmul; }
     std::uint8_t* state() { return m_x; }
     const std::uint8_t (*powers() const)[16] { return m_powers; }
 
 private:
-    enum class Path { Wide, Clmul, Portable };
+    enum class Path { Wide, Clmul, Pmull, Portable };
     struct U128 {
         std::uint64_t hi, lo;
     };
@@ -46,7 +47,8 @@ private:
     Path m_path;
     alignas(16) std::uint8_t m_x[16] = {};
     U128 m_h{};
-    // Reflected H^1..H^PowerCount for the carry-less paths.
+    // Reflected H^1..H^PowerCount for the carry-less paths (PMULL uses the
+    // first pmull::PowerCount).
     alignas(64) std::uint8_t m_powers[PowerCount][16] = {};
 };
 
@@ -57,5 +59,12 @@ void powersWide(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
 void update(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 void updateWide(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 } // namespace clmul
+
+namespace pmull {
+constexpr int PowerCount = 8;
+void powers(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
+// powers: H^1..H^PowerCount, as powers() leaves them.
+void update(std::uint8_t x[16], const std::uint8_t (*powers)[16], const std::uint8_t* data, std::size_t blocks);
+} // namespace pmull
 
 } // namespace cryvault::aes

@@ -1,5 +1,7 @@
 #include "Keccak.h"
 
+#include "KeccakRoundConstants.h"
+
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
@@ -19,14 +21,6 @@
 namespace cryvault::keccak {
 namespace {
 
-constexpr std::uint64_t RoundConstants[24] = {
-    0x0000000000000001, 0x0000000000008082, 0x800000000000808A, 0x8000000080008000,
-    0x000000000000808B, 0x0000000080000001, 0x8000000080008081, 0x8000000000008009,
-    0x000000000000008A, 0x0000000000000088, 0x0000000080008009, 0x000000008000000A,
-    0x000000008000808B, 0x800000000000008B, 0x8000000000008089, 0x8000000000008003,
-    0x8000000000008002, 0x8000000000000080, 0x000000000000800A, 0x800000008000000A,
-    0x8000000080008081, 0x8000000000008080, 0x0000000080000001, 0x8000000080008008,
-};
 
 inline std::uint64_t rotl(std::uint64_t v, int n) { return std::rotl(v, n); }
 
@@ -280,6 +274,8 @@ __attribute__((target("avx512f,avx512vl") CRYVAULT_KECCAK_NO_SLP)) void permuteA
     s[23] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a23));
     s[24] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(a24));
 }
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define CRYVAULT_KECCAK_ARM 1
 #endif
 
 } // namespace
@@ -296,8 +292,25 @@ void permute(std::uint64_t state[25])
         return permuteAvx512(state);
     if (cpu::has(cpu::BMI2))
         return permuteBmi(state);
+#elif CRYVAULT_KECCAK_ARM
+    if (cpu::has(cpu::SHA3 | cpu::NEON))
+        return armv8::permuteSha3(state);
 #endif
     permutePortable(state);
+}
+
+const char* provider()
+{
+#if CRYVAULT_KECCAK_X86
+    if (cpu::has(cpu::AVX512F | cpu::AVX512VL))
+        return "avx512";
+    if (cpu::has(cpu::BMI2))
+        return "bmi2";
+#elif CRYVAULT_KECCAK_ARM
+    if (cpu::has(cpu::SHA3 | cpu::NEON))
+        return "armv8-sha3";
+#endif
+    return "portable";
 }
 
 Sponge::~Sponge()

@@ -8,11 +8,18 @@ namespace cryvault::keccak {
 
 constexpr std::size_t StateBytes = 200;
 
-// Keccak-f[1600] on 25 lanes (lane x + 5y). Runs the BMI build when the
-// processor has it (andn and rorx shorten every round), else the portable one;
-// both give the same state.
+// Keccak-f[1600] on 25 lanes (lane x + 5y). Runs on AVX-512 or the BMI build
+// (andn and rorx shorten every round) on x86, on the SHA-3 instructions on
+// ARM, else the portable build; all give the same state.
 void permute(std::uint64_t state[25]);
 void permutePortable(std::uint64_t state[25]);
+namespace armv8 {
+// On ARMv8.2's SHA-3 instructions; only where the processor has them.
+void permuteSha3(std::uint64_t state[25]);
+} // namespace armv8
+
+// Which build permute() runs now: "avx512", "bmi2", "armv8-sha3" or "portable".
+const char* provider();
 
 // A Keccak[c] sponge with a rate of whole bytes: absorb any pieces, finish with
 // the domain suffix, then squeeze any number of bytes in any pieces.

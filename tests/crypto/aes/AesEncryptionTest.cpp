@@ -131,6 +131,7 @@ TEST(AesEncryption, WycheproofCbcPkcs5Cases)
     EXPECT_EQ(invalid, 144);
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Every mode, key size and padding against OpenSSL for lengths 0 to 100, on
 // every processor path; the text and the stream form give the same bytes.
 TEST(AesEncryption, AgreesWithOpenSslForShortTexts)
@@ -158,7 +159,9 @@ TEST(AesEncryption, AgreesWithOpenSslForShortTexts)
         }
     }
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // Around the 160000-byte chunks of the stream form, with a random IV carried
 // in front: both forms agree with OpenSSL and with each other.
 TEST(AesEncryption, ChunkBoundariesWithCarriedIV)
@@ -183,6 +186,7 @@ TEST(AesEncryption, ChunkBoundariesWithCarriedIV)
         }
     }
 }
+#endif
 
 TEST(AesEncryption, LayoutOfTextResults)
 {
@@ -272,6 +276,7 @@ TEST(AesEncryption, FailureCodes)
     EXPECT_EQ(ctr.Decrypt(std::u16string(2 * 40, u'A'), o), -207);
 }
 
+#if CRYVAULT_TEST_ORACLES
 TEST(AesEncryption, PaddingChecksEveryPadByte)
 {
     const Bytes key(16, 7), iv(16, 9);
@@ -312,6 +317,7 @@ TEST(AesEncryption, PaddingChecksEveryPadByte)
         }
     }
 }
+#endif
 
 // A wrong key passes the padding check only when the final block happens to
 // end in a correct padding: about 1 in 256 (mostly "01"), where a check of the

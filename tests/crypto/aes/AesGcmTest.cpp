@@ -130,6 +130,7 @@ TEST(AesGcm, Wycheproof)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Random texts, AAD, IV lengths and tag sizes against OpenSSL, including the
 // lengths where the portable path switches to its GHASH table.
 TEST(AesGcm, AgreesWithOpenSsl)
@@ -167,7 +168,9 @@ TEST(AesGcm, AgreesWithOpenSsl)
         }
     }
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 TEST(AesGcm, TextLayouts)
 {
     TAESGCM engine(TAESKeyLength::kl128, u"0123456789abcdef", 128, TConvertType::hexa, TUnicode::yesUni);
@@ -213,6 +216,7 @@ TEST(AesGcm, TextLayouts)
     EXPECT_EQ(engine.DecryptAndVerify(engine.EncryptAndGenerate(std::u16string(u"ab\0\0", 4), u""), u"", o), 0);
     EXPECT_EQ(o, u"ab");
 }
+#endif
 
 TEST(AesGcm, TamperingIsReportedButTheTextDelivered)
 {

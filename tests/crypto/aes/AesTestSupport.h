@@ -1,12 +1,15 @@
 #pragma once
 
 // Helpers of the AES tests: byte/text conversions as the engines take them,
-// and OpenSSL's EVP as the independent reference.
+// and OpenSSL's EVP as the independent reference where the build has it
+// (CRYVAULT_TEST_ORACLES).
 #include "crypto/aes/AesEncryption.h"
 #include "crypto/aes/AesGcm.h"
 #include "crypto/Convert.h"
 
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <random>
 #include <stdexcept>
@@ -51,6 +54,7 @@ inline Bytes pkcs7(Bytes b)
     return b;
 }
 
+#if CRYVAULT_TEST_ORACLES
 inline const EVP_CIPHER* evpCipher(cryvault::TAESType mode, std::size_t keyBytes)
 {
     using cryvault::TAESType;
@@ -101,5 +105,6 @@ inline Bytes evpGcmEncrypt(const Bytes& key, const Bytes& iv, const Bytes& aad, 
     EVP_CIPHER_CTX_free(ctx);
     return out;
 }
+#endif
 
 } // namespace aestest

@@ -79,6 +79,7 @@ Bytes run(bool encrypt, Layout layout, const Bytes& key, const Bytes& iv, const 
 
 } // namespace
 
+#if CRYVAULT_TEST_ORACLES
 TEST(GcmLengths, EveryPathAgreesWithOpenSslAroundTheBatches)
 {
     std::mt19937 rng(30);
@@ -102,7 +103,9 @@ TEST(GcmLengths, EveryPathAgreesWithOpenSslAroundTheBatches)
         }
     }
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // A changed bit anywhere in a batch, or in the hash of the batch before the
 // last, changes the tag on decryption.
 TEST(GcmLengths, AChangedCipherBlockChangesTheTag)
@@ -118,6 +121,39 @@ TEST(GcmLengths, AChangedCipherBlockChangesTheTag)
             changed[at] ^= 0x01;
             const Bytes opened = run(false, Layout::Whole, key, iv, {}, changed);
             EXPECT_FALSE(std::equal(tag.begin(), tag.end(), opened.end() - 16)) << path.name << " at " << at;
+        }
+    }
+}
+#endif
+
+// Without an outside oracle (the cross builds) the portable path is the
+// reference: every other path gives its bytes and tags at every length, in
+// place, out of place and in pieces; the portable path itself is held to the
+// known answers.
+TEST(GcmLengths, EveryPathAgreesWithThePortableOneAroundTheBatches)
+{
+    std::mt19937 rng(32);
+    const std::vector<CpuPath> paths = cpuPaths();
+    for (std::size_t n : lengths()) {
+        const std::size_t keyBytes = 16 + 8 * (n % 3);
+        const Bytes key = random(rng, keyBytes), iv = random(rng, n % 5 == 0 ? 60 : 12), aad = random(rng, n % 37),
+                    plain = random(rng, n);
+        Bytes sealed, opened;
+        {
+            cpu::ScopedDisable portable(cpu::parseFeatureNames("all"));
+            sealed = run(true, Layout::Whole, key, iv, aad, plain);
+            opened = run(false, Layout::Whole, key, iv, aad, Bytes(sealed.begin(), sealed.end() - 16));
+        }
+        ASSERT_TRUE(std::equal(plain.begin(), plain.end(), opened.begin())) << "n " << n;
+        const Bytes cipher(sealed.begin(), sealed.end() - 16);
+        for (const CpuPath& path : paths) {
+            cpu::ScopedDisable mask(path.disabled);
+            for (Layout layout : {Layout::Whole, Layout::InPlace, Layout::Pieces}) {
+                const int l = static_cast<int>(layout);
+                ASSERT_EQ(run(true, layout, key, iv, aad, plain), sealed) << path.name << " n " << n << " layout " << l;
+                ASSERT_EQ(run(false, layout, key, iv, aad, cipher), opened)
+                    << path.name << " n " << n << " layout " << l;
+            }
         }
     }
 }

@@ -70,3 +70,33 @@ TEST(Ghash, KnownAnswerOnThePortablePath)
     std::string name;
     EXPECT_EQ(hashOnPath(cpu::parseFeatureNames("all"), h, {}, text, name), expected);
 }
+
+// Where the processor multiplies carry-less, the fastest path does so and the
+// portable one does not; otherwise the agreement above proves nothing.
+TEST(Ghash, EachPathRunsItsMultiply)
+{
+    using namespace cpu;
+    // What CRYVAULT_CPU_DISABLE leaves, as each path starts from it.
+    const std::uint32_t usable = detected() & ~disabled();
+#if defined(__aarch64__)
+    const bool hasMultiply = (usable & (PMULL | NEON)) == (PMULL | NEON);
+    const std::string fastest = "pmull";
+#elif defined(__x86_64__)
+    const bool hasMultiply = (usable & (PCLMUL | SSE41 | SSSE3)) == (PCLMUL | SSE41 | SSSE3);
+    const bool wide = (usable & (VPCLMULQDQ | AVX512F | AVX512BW)) == (VPCLMULQDQ | AVX512F | AVX512BW);
+    const std::string fastest = wide ? "vpclmulqdq" : "pclmulqdq";
+#else
+    const bool hasMultiply = false;
+    const std::string fastest = "ctmul";
+#endif
+    const std::uint8_t h[16] = {1, 2, 3};
+    for (const CpuPath& path : cpuPaths()) {
+        std::string name;
+        hashOnPath(path.disabled, h, {}, {}, name);
+        if (path.name == "portable" || !hasMultiply) {
+            EXPECT_EQ(name, "ctmul") << path.name;
+        } else if (path.name == "fastest") {
+            EXPECT_EQ(name, fastest);
+        }
+    }
+}

@@ -3,7 +3,9 @@
 #include "crypto/bignum/Prime.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/bn.h>
+#endif
 
 #include <memory>
 #include <random>
@@ -12,21 +14,27 @@ using namespace cryvault::bignum;
 
 namespace {
 
+#if CRYVAULT_TEST_ORACLES
 using Bn = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+#endif
 using Bytes = std::vector<std::uint8_t>;
 
+#if CRYVAULT_TEST_ORACLES
 Bn toOpenSSL(const BigNum& x)
 {
     const Bytes bytes = x.toBytesBigEndian((x.bitLength() + 7) / 8);
     return Bn(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr), BN_free);
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 BigNum fromOpenSSL(const BIGNUM* x)
 {
     Bytes bytes(static_cast<std::size_t>(BN_num_bytes(x)));
     BN_bn2bin(x, bytes.data());
     return BigNum::fromBytesBigEndian(bytes);
 }
+#endif
 
 class Numbers {
 public:
@@ -50,9 +58,11 @@ private:
     std::mt19937_64 m_random;
 };
 
+#if CRYVAULT_TEST_ORACLES
 struct CtxDeleter {
     void operator()(BN_CTX* c) const { BN_CTX_free(c); }
 };
+#endif
 
 } // namespace
 
@@ -70,6 +80,7 @@ TEST(BigNum, BytesRoundTripAndBitQueries)
     EXPECT_TRUE(BigNum::fromBytesBigEndian(Bytes{0, 0, 0}).isZero());
 }
 
+#if CRYVAULT_TEST_ORACLES
 // The arithmetic agrees with OpenSSL's on random operands of many sizes.
 TEST(BigNum, ArithmeticMatchesOpenSSL)
 {
@@ -97,7 +108,9 @@ TEST(BigNum, ArithmeticMatchesOpenSSL)
         }
     }
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 TEST(BigNum, InverseAndGcd)
 {
     Numbers numbers(2);
@@ -115,7 +128,9 @@ TEST(BigNum, InverseAndGcd)
     EXPECT_TRUE(BigNum::inverseMod(BigNum(6), BigNum(9)).isZero());
     EXPECT_EQ(BigNum::gcd(BigNum(84), BigNum(36)), BigNum(12));
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // Both exponentiations give OpenSSL's result, at RSA sizes and at odd sizes,
 // for every multiplication routine this processor can run.
 TEST(Montgomery, ExponentiationMatchesOpenSSL)
@@ -142,6 +157,7 @@ TEST(Montgomery, ExponentiationMatchesOpenSSL)
         }
     }
 }
+#endif
 
 TEST(Montgomery, EdgeValues)
 {
@@ -184,6 +200,7 @@ TEST(Prime, SmallPrimesAndKnownNumbers)
     EXPECT_FALSE(isProbablePrime(f7, 5));
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Agreement with OpenSSL's own test on its primes and on products of primes.
 TEST(Prime, AgreesWithOpenSSL)
 {
@@ -199,3 +216,4 @@ TEST(Prime, AgreesWithOpenSSL)
         EXPECT_EQ(isProbablePrime(fromOpenSSL(p.get()), 5), BN_check_prime(p.get(), ctx.get(), nullptr) == 1);
     }
 }
+#endif

@@ -5,8 +5,12 @@
 #include "crypto/hash/Sha512.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/hmac.h>
+#endif
 
 #include <random>
 
@@ -16,6 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+#if CRYVAULT_TEST_ORACLES
 struct HashCase {
     const char* name;
     std::unique_ptr<HashFunction> (*make)();
@@ -36,7 +41,9 @@ Bytes randomBytes(std::mt19937& rng, std::size_t n)
         b = static_cast<std::uint8_t>(rng());
     return out;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // HMAC against OpenSSL for keys shorter than, equal to and longer than the
 // block (the last are hashed first), and messages across block boundaries;
 // one key serves several messages in a row.
@@ -66,6 +73,7 @@ TEST(Hmac, MatchesOpenSSLForKeysAroundTheBlockSize)
         }
     }
 }
+#endif
 
 // RFC 4231, test case 2 (key "Jefe"), as a fixed point beside the oracle.
 TEST(Hmac, Rfc4231KeyJefe)
@@ -80,6 +88,7 @@ TEST(Hmac, Rfc4231KeyJefe)
     EXPECT_EQ(mac.final(), expected);
 }
 
+#if CRYVAULT_TEST_ORACLES
 // PBKDF2 against OpenSSL: outputs shorter and longer than one hash block
 // (several blocks, the last one cut), one and many iterations.
 TEST(Pbkdf2, MatchesOpenSSL)
@@ -106,6 +115,7 @@ TEST(Pbkdf2, MatchesOpenSSL)
         }
     }
 }
+#endif
 
 // RFC 6070, case 2: "password", "salt", 2 iterations of HMAC-SHA-1.
 TEST(Pbkdf2, Rfc6070TwoIterations)

@@ -3,8 +3,12 @@
 #include "crypto/hash/Sha256.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/hmac.h>
+#endif
 
 #include <random>
 #include <string>
@@ -35,12 +39,14 @@ Bytes pbkdf2HmacSha256(const Bytes& password, const Bytes& salt, std::uint32_t i
     return out;
 }
 
+#if CRYVAULT_TEST_ORACLES
 Bytes hmacSha256(const Bytes& key, const Bytes& message)
 {
     Hmac mac(Sha256(256), key);
     mac.update(message);
     return mac.final();
 }
+#endif
 
 } // namespace
 
@@ -55,6 +61,7 @@ TEST(Pbkdf2, PublishedVectors)
                       "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"));
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Lengths around the block size and keys longer than HMAC's block, against
 // OpenSSL.
 TEST(Pbkdf2, AgreesWithOpenSsl)
@@ -84,6 +91,7 @@ TEST(Pbkdf2, AgreesWithOpenSsl)
          &length);
     EXPECT_EQ(hmacSha256(key, message), expected);
 }
+#endif
 
 // The stoppable form gives the same key when nobody stops it, and when told
 // to stop it does so within one interval, leaving no partial key behind.

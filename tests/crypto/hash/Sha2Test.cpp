@@ -6,7 +6,9 @@
 #include "support/VectorFile.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <random>
 
@@ -25,6 +27,7 @@ std::unique_ptr<HashFunction> hashNamed(const std::string& name)
     return std::make_unique<Sha512>(512);
 }
 
+#if CRYVAULT_TEST_ORACLES
 const EVP_MD* opensslHash(const std::string& name)
 {
     if (name == "SHA-1") return EVP_sha1();
@@ -33,7 +36,9 @@ const EVP_MD* opensslHash(const std::string& name)
     if (name == "SHA-384") return EVP_sha384();
     return EVP_sha512();
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 Bytes opensslDigest(const std::string& name, const Bytes& data)
 {
     Bytes out(EVP_MAX_MD_SIZE);
@@ -42,6 +47,7 @@ Bytes opensslDigest(const std::string& name, const Bytes& data)
     out.resize(length);
     return out;
 }
+#endif
 
 const char* const Names[] = {"SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512"};
 
@@ -63,6 +69,7 @@ TEST(Sha2, KnownAnswers)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Every split of the input into two updates, around the block boundaries,
 // gives OpenSSL's digest; so does reuse after final().
 TEST(Sha2, SplitUpdatesMatchOpenSSL)
@@ -88,7 +95,9 @@ TEST(Sha2, SplitUpdatesMatchOpenSSL)
         }
     }
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // MGF1 equals the RFC 8017 definition: T = Hash(seed || C) for C = 0, 1, ...
 TEST(Mgf1, MatchesDefinitionWithOpenSSLHash)
 {
@@ -108,3 +117,4 @@ TEST(Mgf1, MatchesDefinitionWithOpenSSLHash)
         EXPECT_EQ(mask, expected) << name;
     }
 }
+#endif

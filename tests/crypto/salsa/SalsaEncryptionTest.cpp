@@ -5,7 +5,9 @@
 #include "crypto/salsa/SalsaEncryption.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <sodium.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@ Bytes random(std::mt19937& rng, std::size_t n)
     return out;
 }
 
+#if CRYVAULT_TEST_ORACLES
 // libsodium's Salsa20 core, fed the input block as the table of the old
 // versions lays it out: tau constants for both key lengths, the key (twice
 // for 16 bytes), the nonce and 8 counter bytes.
@@ -43,7 +46,9 @@ Bytes sodiumBlock(const Bytes& key, const Bytes& nonce, const std::array<std::ui
     crypto_core_salsa20(out, in, k, reinterpret_cast<const unsigned char*>("expand 16-byte k"));
     return Bytes(out, out + 64);
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 std::array<std::uint8_t, 8> littleEndian(std::uint64_t block)
 {
     std::array<std::uint8_t, 8> bytes{};
@@ -51,7 +56,9 @@ std::array<std::uint8_t, 8> littleEndian(std::uint64_t block)
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(block >> (8 * i));
     return bytes;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // The counter bytes of the old versions' tables, written out as they list them.
 std::array<std::uint8_t, 8> legacyTextCounter(std::uint64_t j)
 {
@@ -61,14 +68,18 @@ std::array<std::uint8_t, 8> legacyTextCounter(std::uint64_t j)
     const std::uint8_t m0 = m & 0xFF, m1 = (m >> 8) & 0xFF, m2 = (m >> 16) & 0xFF, m3 = m >> 24;
     return {0, std::uint8_t(m0 >= 128), std::uint8_t(m1 >= 128), std::uint8_t(m2 >= 128), m0, m1, m2, m3};
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 std::array<std::uint8_t, 8> legacyStreamCounter(std::uint64_t j)
 {
     if (j < 2)
         return {};
     return {0, 0, 0, 0, 1, 0, 0, 0};
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 Bytes sodiumKeystream(const Bytes& key, const Bytes& nonce, std::size_t n,
                       std::array<std::uint8_t, 8> (*counter)(std::uint64_t))
 {
@@ -80,6 +91,7 @@ Bytes sodiumKeystream(const Bytes& key, const Bytes& nonce, std::size_t n,
     out.resize(n);
     return out;
 }
+#endif
 
 TSalsaEncryption engine(const Bytes& key)
 {
@@ -143,6 +155,7 @@ TEST(SalsaEncryption, DesignersKeystreamForA16ByteKey)
     });
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Standard counters (block j uses j) for both key lengths against libsodium,
 // at lengths around the 8- and 16-block widths of the fast paths.
 TEST(SalsaEncryption, KeystreamMatchesLibsodium)
@@ -163,7 +176,9 @@ TEST(SalsaEncryption, KeystreamMatchesLibsodium)
         }
     });
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // A stream longer than one 64 KiB chunk keeps counting blocks across chunks.
 TEST(SalsaEncryption, StreamCountsBlocksAcrossChunks)
 {
@@ -173,7 +188,9 @@ TEST(SalsaEncryption, StreamCountsBlocksAcrossChunks)
     const std::size_t n = TSalsaEncryption::ChunkSize + 100;
     EXPECT_EQ(streamKeystream(e, nonce, n), sodiumKeystream(key, nonce, n, [](std::uint64_t j) { return littleEndian(j); }));
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 TEST(SalsaEncryption, LegacyCountersFollowTheOldTables)
 {
     std::mt19937 rng(8);
@@ -209,6 +226,7 @@ TEST(SalsaEncryption, LegacyCountersFollowTheOldTables)
     e.setLegacyCounters(false);
     EXPECT_NE(e.Decrypt(legacy), plain);
 }
+#endif
 
 // The old counters repeat keystream blocks: nothing new is encrypted with
 // them, in any form, and no output is left.
@@ -290,5 +308,6 @@ TEST(SalsaEncryption, FilesRoundTripAndEqualTheTextForm)
     EXPECT_EQ(messageOf([&] { e.DecryptStream(tooShort, out); }),
               "error : in Salsa, the input of the function has a bad length!|-500");
     EXPECT_THROW(e.EncryptFile(dir / "missing", dir / "x"), EFileError);
+    dec.close(), enc.close(); // Windows removes no file that is open
     std::filesystem::remove_all(dir);
 }

@@ -8,7 +8,9 @@
 #include "support/VectorFile.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,7 @@ Bytes hexBytes(const std::u16string& hex)
     return out;
 }
 
+#if CRYVAULT_TEST_ORACLES
 Bytes pseudoRandom(std::size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -42,7 +45,9 @@ Bytes pseudoRandom(std::size_t n, unsigned seed)
         b = static_cast<std::uint8_t>(rng());
     return out;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 // OpenSSL's digest of the bytes, as the independent oracle.
 Bytes openssl(const EVP_MD* md, const Bytes& data, std::size_t outputBytes)
 {
@@ -57,7 +62,9 @@ Bytes openssl(const EVP_MD* md, const Bytes& data, std::size_t outputBytes)
     EVP_MD_CTX_free(ctx);
     return out;
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 struct Setting {
     const char* name;
     TSHA3Type type;
@@ -85,6 +92,7 @@ TSHA3Hash engineFor(const Setting& s)
     hash.setUnicode(TUnicode::noUni);
     return hash;
 }
+#endif
 
 // Every test body runs once as the processor allows and once on the portable path.
 template <typename Body>
@@ -178,6 +186,7 @@ TEST(SHA3Hash, WycheproofKmac)
     }
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Lengths around the rates (SHA3-256 and SHAKE256: 136, SHAKE128: 168) and
 // around the stream chunk of 31824 bytes, through Hash and HashStream alike.
 TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
@@ -200,11 +209,13 @@ TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
         }
     });
 }
+#endif
 
-// Each build the dispatcher can pick (AVX-512, BMI, portable) against the portable one.
+// Each build the dispatcher can pick (AVX-512, BMI, the ARM SHA-3
+// instructions, portable) against the portable one.
 TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
 {
-    for (const char* masked : {"", "avx512f", "all"}) {
+    for (const char* masked : {"", "avx512f", "sha3", "all"}) {
         cpu::ScopedDisable disable(cpu::parseFeatureNames(masked));
         std::uint64_t a[25], b[25];
         std::mt19937_64 rng(11);
@@ -213,11 +224,30 @@ TEST(SHA3Hash, KeccakFastAndPortablePermutationsAgree)
                 a[i] = b[i] = rng();
             keccak::permute(a);
             keccak::permutePortable(b);
-            ASSERT_TRUE(std::equal(a, a + 25, b)) << "masked: " << masked;
+            ASSERT_TRUE(std::equal(a, a + 25, b)) << "masked: " << masked << " " << keccak::provider();
         }
     }
 }
 
+// The agreement above proves nothing about a build that never ran.
+TEST(SHA3Hash, KeccakRunsTheProcessorsBuild)
+{
+    using namespace cpu;
+    // What CRYVAULT_CPU_DISABLE leaves, as each path starts from it.
+    const std::uint32_t usable = detected() & ~disabled();
+    const std::string fastest = keccak::provider();
+#if defined(__aarch64__)
+    EXPECT_EQ(fastest, (usable & SHA3) ? "armv8-sha3" : "portable");
+#elif defined(__x86_64__)
+    EXPECT_EQ(fastest, (usable & AVX512F) && (usable & AVX512VL) ? "avx512"
+                       : (usable & BMI2)                             ? "bmi2"
+                                                                         : "portable");
+#endif
+    ScopedDisable none(parseFeatureNames("all"));
+    EXPECT_STREQ(keccak::provider(), "portable");
+}
+
+#if CRYVAULT_TEST_ORACLES
 TEST(SHA3Hash, HashFileEqualsOneShotAndReportsProgressPerChunk)
 {
     const auto path = std::filesystem::temp_directory_path() / ("sha3_hashfile_" + std::to_string(::getpid()));
@@ -234,7 +264,9 @@ TEST(SHA3Hash, HashFileEqualsOneShotAndReportsProgressPerChunk)
     EXPECT_EQ(b64.FormatToChar(fromFile).toVector(), openssl(EVP_shake128(), data, 100));
     EXPECT_THROW(hash.HashFile(path), EFileError);
 }
+#endif
 
+#if CRYVAULT_TEST_ORACLES
 TEST(SHA3Hash, DefaultsAndTextConversion)
 {
     TSHA3Hash hash;
@@ -253,6 +285,7 @@ TEST(SHA3Hash, DefaultsAndTextConversion)
     xof.setVersion(512);
     EXPECT_EQ(hexBytes(xof.Hash(u"abc")), openssl(EVP_shake256(), {'a', 'b', 'c'}, 32));
 }
+#endif
 
 TEST(SHA3Hash, SettersRefuseWithTheirMessagesAndKeepTheOldValue)
 {

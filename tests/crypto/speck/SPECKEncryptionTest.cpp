@@ -396,5 +396,6 @@ TEST(SPECKEncryption, FilesHoldBackTheLastChunkAndKeepWhatWasWritten)
     EXPECT_EQ(messageOf([&] { nopad.EncryptStream(odd, none); }).substr(0, 28), "error : in SPECK with no pad");
     EXPECT_EQ(none.size(), 0u);
     EXPECT_THROW(e.EncryptFileW(dir / "missing", dir / "x"), EFileError);
+    dec.close(), enc2.close(); // Windows removes no file that is open
     std::filesystem::remove_all(dir);
 }

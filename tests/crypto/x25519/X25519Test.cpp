@@ -3,7 +3,9 @@
 #include "support/VectorFile.h"
 
 #include <gtest/gtest.h>
+#if CRYVAULT_TEST_ORACLES
 #include <openssl/evp.h>
+#endif
 
 #include <array>
 #include <optional>
@@ -30,6 +32,7 @@ Key multiply(const Key& scalar, const Key& point)
     return out;
 }
 
+#if CRYVAULT_TEST_ORACLES
 // OpenSSL's X25519 as the independent implementation; nullopt where it
 // refuses the all-zero result.
 std::optional<Key> opensslMultiply(const Key& scalar, const Key& point)
@@ -46,6 +49,7 @@ std::optional<Key> opensslMultiply(const Key& scalar, const Key& point)
     EVP_PKEY_free(own);
     return ok ? std::optional<Key>(out) : std::nullopt;
 }
+#endif
 
 } // namespace
 
@@ -97,6 +101,7 @@ TEST(X25519, Rfc7748DiffieHellman)
     EXPECT_EQ(multiply(bob, alicePublic), keyOf(it->hex("Shared")));
 }
 
+#if CRYVAULT_TEST_ORACLES
 // Random scalars against random points (including u-coordinates with bit
 // 255 set and values above p): both implementations agree.
 TEST(X25519, AgreesWithOpenSsl)
@@ -126,6 +131,7 @@ TEST(X25519, AgreesWithOpenSsl)
     // u = p is u = 0: both refuse it (rounds 18, 54, ...).
     EXPECT_GT(refused, 0);
 }
+#endif
 
 TEST(X25519, SmallOrderPointGivesNoSecret)
 {
