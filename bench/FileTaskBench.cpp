@@ -8,7 +8,7 @@
 //
 //   file_task_bench [MiB] [mode] [keylen] [runs] [folder] [cryvault-cli]
 //   defaults:        1024  cbc    256      3     a temporary folder, the built tool
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "core/WorkingState.h"
 #include "workbench/AesPanel.h"

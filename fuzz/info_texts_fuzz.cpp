@@ -6,7 +6,7 @@
 // folder, the rest is the text in its stored form.
 #include "FuzzSupport.h"
 
-#include "exchange/InfoTextForm.h"
+#include "zip/InfoTextForm.h"
 #include "exchange/InfoTexts.h"
 #include "workbench/Algorithm.h"
 #include "workbench/SelectorEntries.h"

@@ -16,10 +16,10 @@
 
 #include "crypto/ByteStream.h"
 #include "crypto/aes/AesEncryption.h"
-#include "exchange/InfoTextForm.h"
-#include "exchange/PackageKey.h"
-#include "exchange/Scrambler.h"
-#include "exchange/ZipPackage.h"
+#include "zip/InfoTextForm.h"
+#include "zip/PackageKey.h"
+#include "zip/Scrambler.h"
+#include "zip/ZipPackage.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,12 +1,10 @@
 #include "MainWindow.h"
 
 #include "ClockText.h"
-#include "EncryptTab.h"
 #include "OptionsTab.h"
 #include "ShareTab.h"
 #include "StatusLine.h"
 #include "browser/SelectTab.h"
-#include "browser/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "WindowCaption.h"
@@ -28,7 +26,9 @@
 #include "lan/LanSettings.h"
 #include "lan/LanShare.h"
 
+#include "workbench/EncryptTab.h"
 #include "workbench/PanelControls.h"
+#include "workbench/SelectedFilesList.h"
 #include "workbench/Sha3Panel.h"
 
 #include "cloud/CloudApplicationKeys.h"

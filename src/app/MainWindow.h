@@ -5,11 +5,10 @@
 #include "browser/FileTypeCatalogue.h"
 #include "core/WorkingState.h"
 
-#include "exchange/Scrambler.h"
-
 #include "workbench/EngineSet.h"
 #include "workbench/PanelStatus.h"
 #include "workbench/WorkbenchContext.h"
+#include "zip/Scrambler.h"
 
 #include <QDir>
 #include <QMainWindow>

@@ -5,8 +5,8 @@
 
 #include "crypto/Convert.h"
 #include "crypto/SecureWipe.h"
-#include "exchange/Scrambler.h"
-#include "exchange/ZipPackage.h"
+#include "zip/Scrambler.h"
+#include "zip/ZipPackage.h"
 
 #include <QFile>
 #include <QString>

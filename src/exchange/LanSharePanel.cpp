@@ -1,6 +1,5 @@
 #include "LanSharePanel.h"
 
-#include "InfoTextForm.h"
 #include "ShareSendRules.h"
 
 #include "browser/FileTypeCatalogue.h"
@@ -12,6 +11,7 @@
 #include "lan/ReceivedFileSaver.h"
 #include "lan/ResourceDescription.h"
 #include "workbench/PanelControls.h"
+#include "zip/InfoTextForm.h"
 
 #include <QBuffer>
 #include <QComboBox>

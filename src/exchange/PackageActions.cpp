@@ -1,18 +1,18 @@
 #include "PackageActions.h"
 
-#include "InfoTextForm.h"
 #include "PanelInfo.h"
 #include "ProtectionDialog.h"
-#include "Scrambler.h"
 
-#include "app/EncryptTab.h"
 #include "core/ErrorReport.h"
 #include "workbench/AesGcmPanel.h"
 #include "workbench/AesPanel.h"
+#include "workbench/EncryptTab.h"
 #include "workbench/RsaPanel.h"
 #include "workbench/SalsaPanel.h"
 #include "workbench/Sha3Panel.h"
 #include "workbench/SpeckPanel.h"
+#include "zip/InfoTextForm.h"
+#include "zip/Scrambler.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

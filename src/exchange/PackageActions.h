@@ -1,10 +1,10 @@
 #pragma once
 
 #include "InfoTexts.h"
-#include "ZipPackage.h"
 
 #include "workbench/Algorithm.h"
 #include "workbench/WorkbenchContext.h"
+#include "zip/ZipPackage.h"
 
 #include <QObject>
 #include <QPointer>

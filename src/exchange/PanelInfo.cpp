@@ -1,8 +1,7 @@
 #include "PanelInfo.h"
 
-#include "InfoTextForm.h"
-
 #include "workbench/PanelControls.h"
+#include "zip/InfoTextForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

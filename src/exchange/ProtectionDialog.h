@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PackageKey.h"
+#include "zip/PackageKey.h"
 
 #include <QDialog>
 

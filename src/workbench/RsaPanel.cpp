@@ -6,7 +6,7 @@
 
 #include "core/ErrorReport.h"
 #include "crypto/AtomicOutputFile.h"
-#include "exchange/InfoTextForm.h"
+#include "zip/InfoTextForm.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,5 +1,5 @@
 #include "app/ApplicationWindows.h"
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"

@@ -1,4 +1,4 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/ClockText.h"
 #include "app/MainWindow.h"
 #include "core/ErrorReport.h"

@@ -1,6 +1,6 @@
-#include "exchange/InfoTextForm.h"
+#include "zip/InfoTextForm.h"
 #include "exchange/InfoTexts.h"
-#include "exchange/Scrambler.h"
+#include "zip/Scrambler.h"
 
 #include <QtTest>
 

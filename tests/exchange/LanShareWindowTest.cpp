@@ -1,7 +1,7 @@
 // Two windows in one process sharing over loopback: Find, pairing, the five
 // kinds of resource with their descriptions, the receiving side's answers,
 // saving, and the way back without a second Find.
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "exchange/LanSharePanel.h"
 #include "exchange/PackageToolbar.h"

@@ -1,4 +1,4 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "exchange/PackageActions.h"
 #include "exchange/PackageToolbar.h"

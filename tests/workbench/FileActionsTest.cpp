@@ -1,6 +1,6 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
-#include "browser/SelectedFilesList.h"
+#include "workbench/SelectedFilesList.h"
 #include "core/ErrorReport.h"
 #include "exchange/PanelInfo.h"
 #include "history/HistoryStore.h"

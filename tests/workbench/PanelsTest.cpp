@@ -1,4 +1,4 @@
-#include "app/EncryptTab.h"
+#include "workbench/EncryptTab.h"
 #include "core/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "workbench/AesPanel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/Algorithm.h"
+#include "Algorithm.h"
 
 #include <QChar>
 #include <QString>

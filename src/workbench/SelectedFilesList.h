@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workbench/Algorithm.h"
-#include "workbench/WorkbenchContext.h"
+#include "Algorithm.h"
+#include "WorkbenchContext.h"
 
 #include <QLineEdit>
 #include <QListWidget>

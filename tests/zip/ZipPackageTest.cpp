@@ -1,7 +1,7 @@
-#include "exchange/InfoTextForm.h"
-#include "exchange/PackageManifest.h"
-#include "exchange/Scrambler.h"
-#include "exchange/ZipPackage.h"
+#include "zip/InfoTextForm.h"
+#include "zip/PackageManifest.h"
+#include "zip/Scrambler.h"
+#include "zip/ZipPackage.h"
 
 #include "crypto/Convert.h"
 #include "crypto/rsa/RSAEncSign.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "workbench/Algorithm.h"
-#include "workbench/FileActionHost.h"
-#include "workbench/WorkbenchContext.h"
+#include "Algorithm.h"
+#include "FileActionHost.h"
+#include "WorkbenchContext.h"
 
 #include <QWidget>
 

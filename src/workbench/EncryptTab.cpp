@@ -1,18 +1,17 @@
 #include "EncryptTab.h"
 
-#include "browser/SelectedFilesList.h"
+#include "AesGcmPanel.h"
+#include "AesPanel.h"
+#include "PanelLookups.h"
+#include "RsaPanel.h"
+#include "SalsaPanel.h"
+#include "SelectedFilesList.h"
+#include "Sha3Panel.h"
+#include "SpeckPanel.h"
+#include "TaskStrip.h"
+
 #include "core/ErrorReport.h"
-
 #include "exchange/PackageToolbar.h"
-
-#include "workbench/AesGcmPanel.h"
-#include "workbench/AesPanel.h"
-#include "workbench/PanelLookups.h"
-#include "workbench/RsaPanel.h"
-#include "workbench/SalsaPanel.h"
-#include "workbench/Sha3Panel.h"
-#include "workbench/SpeckPanel.h"
-#include "workbench/TaskStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
