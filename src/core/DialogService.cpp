@@ -101,11 +101,16 @@ int DialogService::choose(QWidget* parent, const ChoiceRequest& request)
     QMessageBox box(icon, request.title, request.text, QMessageBox::NoButton, parent);
     if (!request.objectName.isEmpty())
         box.setObjectName(request.objectName);
+    if (!request.accessibleName.isEmpty())
+        box.setAccessibleName(request.accessibleName);
+    if (!request.details.isEmpty())
+        box.setInformativeText(request.details);
     QList<QPushButton*> buttons;
     for (const ChoiceRequest::Button& button : request.buttons) {
-        QPushButton* added = box.addButton(button.caption, roleOf(button.role));
+        QPushButton* added = button.platformCancel ? box.addButton(QMessageBox::Cancel)
+                                                   : box.addButton(button.caption, roleOf(button.role));
         added->setObjectName(button.objectName);
-        added->setAccessibleName(button.caption);
+        added->setAccessibleName(added->text());
         buttons << added;
     }
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())

@@ -33,11 +33,16 @@ struct ChoiceRequest {
         QString objectName;
         QString caption;
         Role role = Role::Accept;
+        // The platform's own Cancel button (caption in the user's language).
+        bool platformCancel = false;
     };
     Kind kind = Kind::Question;
     QString objectName;
+    QString accessibleName;
     QString title;
     QString text;
+    // A second paragraph beneath the text.
+    QString details;
     QList<Button> buttons;
     // The button Enter gives (-1: the platform's choice) and the one Escape
     // (or closing the box) gives.
