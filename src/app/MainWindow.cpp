@@ -97,7 +97,10 @@ void MainWindow::buildTabs()
     for (const MainTabPage& page : MainTabPages) {
         QWidget* widget = nullptr;
         if (page.tab == MainTab::Encrypt)
-            widget = m_encryptTab = new EncryptTab(m_workbench, m_mainTabs);
+            widget = m_encryptTab = new EncryptTab(
+                m_workbench,
+                [this](EncryptTab& tab) { return m_packageToolbar = new PackageToolbar(m_workbench, tab, &tab); },
+                m_mainTabs);
         else if (page.tab == MainTab::Options)
             widget = m_optionsTab = new OptionsTab(m_state, m_options, m_mainTabs);
         else if (page.tab == MainTab::History)
@@ -157,7 +160,7 @@ void MainWindow::buildLanSharing()
     m_lanPanel = new LanSharePanel(*m_lanShare, m_fileTypes, std::move(host), m_shareTab->lanArea());
     m_shareTab->lanArea()->layout()->addWidget(m_lanPanel);
     m_lanPanel->setHelpButton(m_shareTab->helpButton());
-    PackageToolbar* toolbar = m_encryptTab->packageToolbar();
+    PackageToolbar* toolbar = m_packageToolbar;
     connect(m_lanPanel, &LanSharePanel::sendEnabledChanged, toolbar, &PackageToolbar::setSendEnabled);
     connect(toolbar, &PackageToolbar::sendClicked, this, [this] { ErrorReport::run([this] { TESendBtnClick(); }); });
 }
@@ -318,7 +321,7 @@ void MainWindow::setUpScrambler()
         m_scrambler.SetupScrambler();
         setStatus(problem);
     }
-    m_encryptTab->packageToolbar()->setScrambler(&m_scrambler);
+    m_packageToolbar->setScrambler(&m_scrambler);
 }
 
 void MainWindow::setUpCloudClients()

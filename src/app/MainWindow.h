@@ -20,6 +20,7 @@ class CloudBrowserPanel;
 class EncryptTab;
 class LanSharePanel;
 class OptionsTab;
+class PackageToolbar;
 class SelectTab;
 class ShareTab;
 class HistoryStore;
@@ -62,6 +63,8 @@ public:
     void showTab(MainTab tab);
     SelectTab* selectTab() const { return m_selectTab; }
     EncryptTab* encryptTab() const { return m_encryptTab; }
+    // The Encrypt tab's Zip, UnZip and Send buttons.
+    PackageToolbar* packageToolbar() const { return m_packageToolbar; }
     OptionsTab* optionsTab() const { return m_optionsTab; }
     ShareTab* shareTab() const { return m_shareTab; }
     OptionsStore& optionsStore() { return m_options; }
@@ -159,6 +162,7 @@ private:
     QTabWidget* m_mainTabs = nullptr;
     SelectTab* m_selectTab = nullptr;
     EncryptTab* m_encryptTab = nullptr;
+    PackageToolbar* m_packageToolbar = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     ShareTab* m_shareTab = nullptr;
     lan::LanShare* m_lanShare = nullptr;

@@ -488,7 +488,7 @@ void LanSharePanel::SendBtnClick()
     const quint32 transfer =
         sendStream(lan::ResourceDescription::media(path, m_share.senderName()), std::move(file), fileName, QString());
     if (transfer != 0)
-        m_running[transfer].sentSize = size;
+        m_sends.setSentSize(transfer, size);
 }
 
 void LanSharePanel::sendInformation(const QStringList& info, const QStringList& files, bool gcm)
@@ -512,10 +512,9 @@ void LanSharePanel::sendInformation(const QStringList& info, const QStringList& 
     }
     const int selected = std::max(0, m_share.selectedPeer());
     const QString peerEntry = m_share.peers().value(selected);
-    const int group = m_nextGroup++;
-    m_groups.insert(group, {int(opened.size()) + 1, false,
-                            gcm ? tr("Encryption Information Successfully Sent.")
-                                : tr("Encryption Information and Files Successfully Sent.")});
+    const int group = m_sends.openGroup(int(opened.size()) + 1,
+                                        gcm ? tr("Encryption Information Successfully Sent.")
+                                            : tr("Encryption Information and Files Successfully Sent."));
     QString joined;
     for (const QString& line : info)
         joined += line + QStringLiteral("\r\n");
@@ -525,17 +524,15 @@ void LanSharePanel::sendInformation(const QStringList& info, const QStringList& 
     if (sendStream(lan::ResourceDescription::information(peerEntry, joined), std::move(buffer),
                    tr("the encryption information"), QString(), group)
         == 0) {
-        m_groups.remove(group);
+        m_sends.dropGroup(group);
         return;
     }
     for (std::unique_ptr<QFile>& file : opened) {
         const QString path = file->fileName();
         if (sendStream(lan::ResourceDescription::encryptedFile(path, m_share.senderName()), std::move(file),
                        lan::ResourceDescription::fileNamePart(path), QString(), group)
-            == 0) {
-            m_groups[group].left -= 1;
-            m_groups[group].failed = true;
-        }
+            == 0)
+            m_sends.memberNotStarted(group);
     }
 }
 
@@ -547,21 +544,16 @@ quint32 LanSharePanel::sendStream(const QString& description, std::unique_ptr<QI
         status(tr("%1 was not sent: %2").arg(label, m_share.errorString()));
         return 0;
     }
-    Transfer& running = m_running[transfer];
-    running.group = group;
-    running.success = success;
+    m_sends.record(transfer, group, success);
     return transfer;
 }
 
 void LanSharePanel::onTransferStarted(quint32 transfer, const QString& label, const QString& peer)
 {
-    Transfer& running = m_running[transfer];
-    running.label = label;
-    running.peer = shownPlain(peer);
-    running.bar = addTransferRow(tr("Sending %1 to %2").arg(label, running.peer), [this, transfer] {
-        const auto it = m_running.find(transfer);
-        if (it != m_running.end())
-            it->cancelled = true;
+    const QString shownPeer = shownPlain(peer);
+    m_sends.setShownAs(transfer, label, shownPeer);
+    m_transferBars[transfer] = addTransferRow(tr("Sending %1 to %2").arg(label, shownPeer), [this, transfer] {
+        m_sends.markCancelled(transfer);
         m_share.cancel(transfer);
     });
 }
@@ -604,79 +596,72 @@ void LanSharePanel::removeTransferRow(QProgressBar* bar)
 
 void LanSharePanel::onTransferProgress(quint32 transfer, int percent)
 {
-    const auto it = m_running.find(transfer);
-    if (it == m_running.end() || !it->bar)
+    QProgressBar* bar = m_transferBars.value(transfer);
+    if (!bar || !m_sends.contains(transfer))
         return;
-    it->bar->setValue(percent);
+    bar->setValue(percent);
     if (percent >= 100) {
         // Sent is not yet saved: the peer may still be asking its user.
-        QString format = tr("Waiting for %1 to save %2").arg(it->peer, it->label);
-        it->bar->setFormat(format.replace(u'%', QStringLiteral("%%")));
+        QString format = tr("Waiting for %1 to save %2").arg(m_sends.peer(transfer), m_sends.label(transfer));
+        bar->setFormat(format.replace(u'%', QStringLiteral("%%")));
     }
 }
 
 void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal)
 {
-    const Transfer running = m_running.take(transfer);
-    removeTransferRow(running.bar);
-    if (!ok && running.cancelled)
-        status(tr("Sending %1 to %2 cancelled: %3 keeps nothing of it.").arg(running.label, running.peer, running.peer));
+    removeTransferRow(m_transferBars.take(transfer));
+    const lan::SendLedger::Ended ended = m_sends.finish(transfer, ok);
+    if (!ok && ended.cancelled)
+        status(tr("Sending %1 to %2 cancelled: %3 keeps nothing of it.").arg(ended.label, ended.peer, ended.peer));
     else if (!ok && !refusal.isEmpty())
-        status(tr("%1 could not save %2: %3").arg(running.peer, running.label, shownPlain(refusal)));
+        status(tr("%1 could not save %2: %3").arg(ended.peer, ended.label, shownPlain(refusal)));
     else if (!ok)
-        status(tr("Sending %1 to %2 failed: %3").arg(running.label, running.peer, shownPlain(message)));
-    if (running.group != 0) {
-        const auto group = m_groups.find(running.group);
-        if (group == m_groups.end())
-            return;
-        group->failed = group->failed || !ok;
-        if (--group->left <= 0) {
-            if (!group->failed)
-                status(group->success);
-            m_groups.erase(group);
-        }
-        return;
+        status(tr("Sending %1 to %2 failed: %3").arg(ended.label, ended.peer, shownPlain(message)));
+    switch (ended.report) {
+    case lan::SendLedger::Ended::Report::GroupSucceeded:
+    case lan::SendLedger::Ended::Report::Success:
+        status(ended.success);
+        break;
+    case lan::SendLedger::Ended::Report::SentSize:
+        status(tr("%1 sent to %2 (%3).").arg(ended.label, ended.peer, QLocale().formattedDataSize(ended.sentSize)));
+        break;
+    case lan::SendLedger::Ended::Report::Nothing:
+        break;
     }
-    if (ok && running.sentSize >= 0)
-        status(tr("%1 sent to %2 (%3).")
-                   .arg(running.label, running.peer, QLocale().formattedDataSize(running.sentSize)));
-    else if (ok && !running.success.isEmpty())
-        status(running.success);
 }
 
 // ---- receiving --------------------------------------------------------------
 
 int LanSharePanel::pendingReceptions() const
 {
-    return int(m_queue.size()) + (m_handling ? 1 : 0);
+    return m_receptions.pending();
 }
 
 void LanSharePanel::enqueue(const lan::ReceivedResource& resource)
 {
-    m_queue.append(resource);
-    if (!m_handling)
-        handleNext();
+    m_receptions.add(resource);
+    handleNext();
 }
 
 void LanSharePanel::handleNext()
 {
-    if (m_handling || m_queue.isEmpty())
+    const std::optional<lan::ReceivedResource> next = m_receptions.takeNext();
+    if (!next)
         return;
-    m_handling = true;
-    const lan::ReceivedResource resource = m_queue.takeFirst();
+    const lan::ReceivedResource& resource = *next;
     bool completed = false;
     ErrorReport::run([&] {
         handle(resource);
         completed = true;
     });
     // A failure the report has shown must not stop the receptions behind it.
-    if (!completed && m_handling)
+    if (!completed && m_receptions.handling())
         finishReception(resource.description);
 }
 
 void LanSharePanel::finishReception(const QString& description)
 {
-    m_handling = false;
+    m_receptions.finish();
     emit receptionHandled(description);
     // Queued, so a long row of receptions does not nest.
     QMetaObject::invokeMethod(this, &LanSharePanel::handleNext, Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "lan/ReceivedResource.h"
+#include "lan/ReceptionQueue.h"
+#include "lan/SendLedger.h"
 
 #include <QHash>
 #include <QImage>
@@ -93,21 +95,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Group {
-        int left = 0;
-        bool failed = false;
-        QString success;
-    };
-    struct Transfer {
-        QProgressBar* bar = nullptr;
-        QString label;
-        QString peer;
-        int group = 0;
-        QString success; // status text for a lone transfer
-        qint64 sentSize = -1; // a file sent as it is: its size, for the report
-        bool cancelled = false;
-    };
-
     void buildControls();
     void buildLayout();
     void showPeers();
@@ -163,11 +150,9 @@ private:
     QImage m_picture;
     QString m_pictureError; // why the chosen picture cannot be sent, when it cannot
     QImage m_receivedPicture;
-    QHash<quint32, Transfer> m_running;
-    QHash<int, Group> m_groups;
-    int m_nextGroup = 1;
-    QList<lan::ReceivedResource> m_queue;
-    bool m_handling = false;
+    lan::SendLedger m_sends;
+    QHash<quint32, QProgressBar*> m_transferBars;
+    lan::ReceptionQueue m_receptions;
     bool m_searching = false; // a Find is under way
     QStringList m_searchProblems;
 };

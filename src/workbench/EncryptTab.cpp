@@ -11,7 +11,6 @@
 #include "TaskStrip.h"
 
 #include "core/ErrorReport.h"
-#include "exchange/PackageToolbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,9 +29,9 @@ QString pageObjectName(Algorithm algorithm)
 }
 } // namespace
 
-EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
+EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeToolbar, QWidget* parent)
     : QWidget(parent)
-    , m_packages(new PackageToolbar(context, *this, this))
+    , m_toolbar(makeToolbar ? makeToolbar(*this) : nullptr)
     , m_selectedFiles(new SelectedFilesList(
           context, [this] { return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())}; },
           this))
@@ -68,7 +67,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     // The toolbar shares the list's caption row, so the memos keep their room.
-    m_selectedFiles->setLeadingToolbar(m_packages);
+    if (m_toolbar)
+        m_selectedFiles->setLeadingToolbar(m_toolbar);
     layout->addWidget(m_selectedFiles);
     layout->addWidget(m_tabs, 1);
     // The progress strip takes the batch box's row while it runs (the box

@@ -6,9 +6,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AesGcmPanel;
 class AesPanel;
-class PackageToolbar;
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
@@ -25,7 +26,13 @@ class TaskStrip;
 class EncryptTab : public QWidget {
     Q_OBJECT
 public:
-    explicit EncryptTab(WorkbenchContext& context, QWidget* parent = nullptr);
+    // Makes the row of buttons that leads the tab, given the tab they work
+    // on: the window's package buttons, which stand on the panels and so are
+    // made above them. The tab places the row first in its reading and
+    // focus order; without one the list's caption row stands alone.
+    using LeadingToolbar = std::function<QWidget*(EncryptTab& tab)>;
+
+    explicit EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeToolbar = {}, QWidget* parent = nullptr);
 
     Algorithm currentAlgorithm() const;
     void showAlgorithm(Algorithm algorithm);
@@ -38,7 +45,6 @@ public:
     RsaPanel* rsaPanel() const { return m_rsa; }
     Sha3Panel* sha3Panel() const { return m_sha3; }
     SelectedFilesList* selectedFiles() const { return m_selectedFiles; }
-    PackageToolbar* packageToolbar() const { return m_packages; }
     TaskStrip* taskStrip() const { return m_taskStrip; }
     // The file buttons' way out of their panels; the main window adds the history.
     FileActionHost& fileActions() { return m_fileActions; }
@@ -51,7 +57,7 @@ private:
 
     void addPanel(Algorithm algorithm, QWidget* panel);
 
-    PackageToolbar* m_packages; // first: it leads the reading and focus order
+    QWidget* m_toolbar; // first: it leads the reading and focus order
     SelectedFilesList* m_selectedFiles;
     QTabWidget* m_tabs;
     AesPanel* m_aes;

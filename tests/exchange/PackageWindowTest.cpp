@@ -42,7 +42,7 @@ bool press(MainWindow& w, const char* button)
     auto* b = child<QPushButton>(w, button);
     if (!b)
         return false;
-    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QSignalSpy done(&w.packageToolbar()->actions(), &PackageActions::finished);
     QTest::mouseClick(b, Qt::LeftButton);
     return done.count() > 0 || done.wait(120000);
 }
@@ -51,7 +51,7 @@ bool press(MainWindow& w, const char* button)
 // second one follows when the user chooses to open an unprotected package).
 bool unzip(MainWindow& w, int runs)
 {
-    QSignalSpy done(&w.encryptTab()->packageToolbar()->actions(), &PackageActions::finished);
+    QSignalSpy done(&w.packageToolbar()->actions(), &PackageActions::finished);
     QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
     while (done.count() < runs)
         if (!done.wait(120000))

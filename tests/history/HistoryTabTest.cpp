@@ -1,10 +1,11 @@
-#include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
+#include "exchange/PackageToolbar.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
+#include "workbench/EncryptTab.h"
 #include "workbench/EngineSet.h"
 #include "workbench/WorkbenchContext.h"
 
@@ -48,7 +49,8 @@ struct Fixture {
                             },
                             [this] { return statusShown; }};
     WorkbenchContext workbench{engines, state, panelStatus};
-    EncryptTab encryptTab{workbench};
+    EncryptTab encryptTab{workbench,
+                          [this](EncryptTab& encrypt) { return new PackageToolbar(workbench, encrypt, &encrypt); }};
     HistoryStore store{root.path(), HistoryStore::fileKeySources(root.path())};
     QStringList selectedFiles;
     int encryptTabShown = 0;

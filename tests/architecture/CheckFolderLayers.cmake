@@ -1,0 +1,62 @@
+# cmake -DSOURCE_DIR=<repository> -P CheckFolderLayers.cmake
+#
+# Fails when a folder under src/ includes a header of a folder on its own or
+# a higher layer. The layers are read from the layout table of the README, the
+# one place they are written down, so moving a folder is one edit there.
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(REGEX MATCHALL "\n\\| `src/[a-z]+` \\| [0-9]+ \\|" rows "${readme}")
+set(folders "")
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "src/([a-z]+)` \\| ([0-9]+)" ignored "${row}")
+    set(layer_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    list(APPEND folders ${CMAKE_MATCH_1})
+endforeach()
+if(NOT folders)
+    message(FATAL_ERROR "README.md: no layout table rows of the form | `src/folder` | layer | ... |")
+endif()
+
+set(problems "")
+file(GLOB children LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*")
+foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${SOURCE_DIR}/src/${child}" AND NOT DEFINED layer_${child})
+        list(APPEND problems "src/${child} has no layer in the README's layout table")
+    endif()
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+foreach(source IN LISTS sources)
+    string(REGEX MATCH "^[^/]+" folder "${source}")
+    if(NOT DEFINED layer_${folder})
+        continue()
+    endif()
+    get_filename_component(source_dir "${SOURCE_DIR}/src/${source}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/")
+    foreach(line IN LISTS includes)
+        string(REGEX MATCH "[\"<]([^\">]*)[\">]" ignored "${line}")
+        set(included "${CMAKE_MATCH_1}")
+        # A path that climbs out of its folder names its target relative to the file.
+        if(included MATCHES "^\\.\\./")
+            get_filename_component(target "${source_dir}/${included}" ABSOLUTE)
+            file(RELATIVE_PATH included "${SOURCE_DIR}/src" "${target}")
+        endif()
+        string(REGEX MATCH "^[^/]+" other "${included}")
+        if(other STREQUAL folder OR NOT DEFINED layer_${other})
+            continue()
+        endif()
+        if(NOT layer_${other} LESS layer_${folder})
+            list(APPEND problems
+                "src/${source} (layer ${layer_${folder}}) includes ${included} (layer ${layer_${other}})")
+        endif()
+    endforeach()
+endforeach()
+
+list(LENGTH sources scanned)
+if(problems)
+    list(JOIN problems "\n  " listed)
+    message(FATAL_ERROR "A folder may include only folders on a lower layer:\n  ${listed}")
+endif()
+message(STATUS "${scanned} files in ${SOURCE_DIR}/src include only lower layers")

@@ -1,0 +1,4 @@
+#include "Local.h"
+#include "low/Base.h"
+
+#include <sys/types.h>
