@@ -33,7 +33,7 @@
 
 #include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudBrowser.h"
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

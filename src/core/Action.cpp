@@ -92,7 +92,7 @@ WorkAction::WorkAction(const QString& name, Task::Work work, QObject* owner)
 
 void WorkAction::run()
 {
-    m_task->start();
+    m_task->start(m_pool, m_priority);
 }
 
 void WorkAction::stop()

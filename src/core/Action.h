@@ -78,12 +78,22 @@ class WorkAction : public Action {
 public:
     WorkAction(const QString& name, Task::Work work, QObject* owner);
 
+    // Where start() runs the work: a pool of the owner's (the global pool
+    // otherwise), ahead of work of lower priority queued there.
+    void runOn(QThreadPool* pool, int priority)
+    {
+        m_pool = pool;
+        m_priority = priority;
+    }
+
 protected:
     void run() override;
     void stop() override;
 
 private:
     Task* m_task;
+    QThreadPool* m_pool = nullptr;
+    int m_priority = 0;
 };
 
 // An action that drives work running elsewhere (a helper process, a peer

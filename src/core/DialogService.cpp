@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -87,17 +88,6 @@ int DialogService::choose(QWidget* parent, const ChoiceRequest& request)
 {
     const QMessageBox::Icon icon =
         request.kind == ChoiceRequest::Kind::Warning ? QMessageBox::Warning : QMessageBox::Question;
-    if (request.yesNo) {
-        // -1 leaves the default to the platform, as a plain message box does.
-        const QMessageBox::StandardButton preferred = request.defaultButton == 0   ? QMessageBox::Yes
-                                                      : request.defaultButton == 1 ? QMessageBox::No
-                                                                                   : QMessageBox::NoButton;
-        const auto buttons = QMessageBox::Yes | QMessageBox::No;
-        const auto answer = icon == QMessageBox::Warning
-                                ? QMessageBox::warning(parent, request.title, request.text, buttons, preferred)
-                                : QMessageBox::question(parent, request.title, request.text, buttons, preferred);
-        return answer == QMessageBox::Yes ? 0 : 1;
-    }
     QMessageBox box(icon, request.title, request.text, QMessageBox::NoButton, parent);
     if (!request.objectName.isEmpty())
         box.setObjectName(request.objectName);
@@ -105,19 +95,37 @@ int DialogService::choose(QWidget* parent, const ChoiceRequest& request)
         box.setAccessibleName(request.accessibleName);
     if (!request.details.isEmpty())
         box.setInformativeText(request.details);
+    if (request.plainText)
+        box.setTextFormat(Qt::PlainText);
     QList<QPushButton*> buttons;
-    for (const ChoiceRequest::Button& button : request.buttons) {
-        QPushButton* added = button.platformCancel ? box.addButton(QMessageBox::Cancel)
-                                                   : box.addButton(button.caption, roleOf(button.role));
-        added->setObjectName(button.objectName);
-        added->setAccessibleName(added->text());
-        buttons << added;
+    if (request.yesNo) {
+        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
+    } else {
+        for (const ChoiceRequest::Button& button : request.buttons) {
+            buttons << (button.platformCancel ? box.addButton(QMessageBox::Cancel)
+                                              : box.addButton(button.caption, roleOf(button.role)));
+        }
     }
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (i < request.buttons.size())
+            buttons.at(i)->setObjectName(request.buttons.at(i).objectName);
+        buttons.at(i)->setAccessibleName(buttons.at(i)->text());
+    }
+    // -1 leaves the default to the platform, as a plain message box does.
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
         box.setDefaultButton(buttons.at(request.defaultButton));
     if (request.escapeButton >= 0 && request.escapeButton < buttons.size())
         box.setEscapeButton(buttons.at(request.escapeButton));
+    bool timedOut = false;
+    if (request.timeoutMs > 0) {
+        QTimer::singleShot(request.timeoutMs, &box, [&box, &timedOut] {
+            timedOut = true;
+            box.done(QMessageBox::No);
+        });
+    }
     box.exec();
+    if (timedOut)
+        return ChoiceRequest::TimedOut;
     const int chosen = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
     return chosen >= 0 ? chosen : request.escapeButton;
 }
@@ -141,18 +149,26 @@ void DialogService::openUrl(const QUrl& address)
     QDesktopServices::openUrl(address);
 }
 
-bool DialogService::askYesNo(QWidget* parent, const QString& title, const QString& text, ChoiceRequest::Kind kind,
-                             YesNoDefault preferred)
+ChoiceRequest ChoiceRequest::yesOrNo(Kind kind, const QString& title, const QString& text)
 {
     ChoiceRequest request;
     request.kind = kind;
     request.title = title;
     request.text = text;
-    request.buttons = {{QStringLiteral("YesBtn"), tr("&Yes"), ChoiceRequest::Role::Accept},
-                       {QStringLiteral("NoBtn"), tr("&No"), ChoiceRequest::Role::Reject}};
-    request.defaultButton = preferred == YesNoDefault::No ? 1 : -1;
+    request.buttons = {{QStringLiteral("YesBtn"), tr("&Yes"), Role::Accept},
+                       {QStringLiteral("NoBtn"), tr("&No"), Role::Reject}};
+    request.defaultButton = 1;
     request.escapeButton = 1;
     request.yesNo = true;
+    return request;
+}
+
+bool DialogService::askYesNo(QWidget* parent, const QString& title, const QString& text, ChoiceRequest::Kind kind,
+                             YesNoDefault preferred)
+{
+    ChoiceRequest request = ChoiceRequest::yesOrNo(kind, title, text);
+    if (preferred == YesNoDefault::Platform)
+        request.defaultButton = -1;
     return choose(parent, request) == 0;
 }
 

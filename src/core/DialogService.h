@@ -51,6 +51,16 @@ struct ChoiceRequest {
     // Yes and No as the platform names them (in the user's language): the
     // buttons are then Yes (0) and No (1).
     bool yesNo = false;
+    // The text is shown as it is, never as rich text (it may come from the
+    // network).
+    bool plainText = false;
+    // A question someone else waits for gives up after this long and
+    // answers TimedOut; 0 waits for the user.
+    int timeoutMs = 0;
+    static constexpr int TimedOut = -2;
+
+    // A Yes (0) / No (1) question whose default is No.
+    static ChoiceRequest yesOrNo(Kind kind, const QString& title, const QString& text);
 };
 
 // Every dialog the windows ask the user through: file and folder choice,

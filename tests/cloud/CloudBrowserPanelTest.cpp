@@ -3,7 +3,7 @@
 // written into the Dropbox token file; dialogs answer through test hooks.
 #include "app/MainWindow.h"
 #include "app/ShareTab.h"
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestRemotes.h"
 #include "support/ScriptedDialogs.h"

@@ -1,6 +1,7 @@
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 
 #include "cloud/CloudNames.h"
+#include "core/Action.h"
 #include "core/DialogService.h"
 
 #include <QCheckBox>
@@ -218,7 +219,12 @@ void CloudBrowserPanel::buildControls()
     m_cancelTransfer->setAccessibleName(tr("Cancel"));
     m_cancelTransfer->setToolTip(tr("Cancel the transfer"));
     m_cancelTransfer->hide();
-    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] { m_browser.cancelTransfer(); });
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
+        if (m_transferAction)
+            m_transferAction->cancel();
+        else
+            m_browser.cancelTransfer();
+    });
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(m_cancelTransfer);
@@ -435,9 +441,22 @@ void CloudBrowserPanel::showPreview(const QString& localFile)
     m_picture->show();
 }
 
+// A transfer runs in rclone; the panel follows it as an action, whose
+// cancel stops rclone and whose progress drives the bar.
 void CloudBrowserPanel::transferStarted(const QString& fileName)
 {
     m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
+    if (m_transferAction)
+        m_transferAction->endFailed(QString());
+    auto* action = new ExternalAction(fileName, [this] { m_browser.cancelTransfer(); }, this);
+    connect(action, &Action::progressChanged, this, [this](qint64 position, qint64 total, int) {
+        // The bar counts in steps so that files beyond 2 GiB fit its range.
+        m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total)
+                                       : 0);
+        m_progressLabel->setText(tr("%1 of %2 %3").arg(position).arg(total).arg(m_transferVerb));
+    });
+    m_transferAction = action;
+    action->start();
     m_progress->setValue(0);
     m_progress->setToolTip(fileName);
     m_progress->setAccessibleDescription(fileName);
@@ -449,13 +468,20 @@ void CloudBrowserPanel::transferStarted(const QString& fileName)
 
 void CloudBrowserPanel::transferProgress(qint64 position, qint64 total)
 {
-    // The bar counts in steps so that files beyond 2 GiB fit its range.
-    m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total) : 0);
-    m_progressLabel->setText(tr("%1 of %2 %3").arg(position).arg(total).arg(m_transferVerb));
+    if (m_transferAction)
+        m_transferAction->reportBytes(position, total);
 }
 
 void CloudBrowserPanel::transferEnded(bool succeeded)
 {
+    if (ExternalAction* action = m_transferAction) {
+        if (succeeded)
+            action->endFinished(QVariant());
+        else if (action->isCancelRequested())
+            action->endCancelled();
+        else
+            action->endFailed(QString());
+    }
     m_cancelTransfer->hide();
     // A finished transfer leaves its full bar in view; a failed one goes.
     if (!succeeded) {

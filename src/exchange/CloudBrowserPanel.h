@@ -2,6 +2,7 @@
 
 #include "cloud/CloudBrowser.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ExternalAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -93,4 +95,6 @@ private:
     QLabel* m_picture = nullptr;
     QString m_pictureFile;
     QString m_transferVerb;
+    // The running transfer; gone once it ended.
+    QPointer<ExternalAction> m_transferAction;
 };
