@@ -848,11 +848,14 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>LanSharing</name>
     <message>
-        <source>Date and time</source>
-        <translation>Datum und Uhrzeit</translation>
+        <source>Sharing on the local network is off: %1</source>
+        <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
     </message>
+</context>
+<context>
+    <name>MainWindow</name>
     <message>
         <source>Help for this tab</source>
         <translation>Hilfe zu dieser Registerkarte</translation>
@@ -876,10 +879,6 @@
     <message>
         <source>Options</source>
         <translation>Optionen</translation>
-    </message>
-    <message>
-        <source>Sharing on the local network is off: %1</source>
-        <translation>Das Teilen im lokalen Netzwerk ist aus: %1</translation>
     </message>
 </context>
 <context>
@@ -2038,6 +2037,13 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>StatusClock</name>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
     </message>
 </context>
 <context>

@@ -1,64 +1,45 @@
 #include "MainWindow.h"
 
-#include "ClockText.h"
+#include "CloudSetup.h"
+#include "GettingStartedWindow.h"
+#include "HelpWindow.h"
+#include "LanSharing.h"
 #include "OptionsTab.h"
+#include "ScramblerSetup.h"
+#include "SelectStyleWindow.h"
 #include "ShareTab.h"
+#include "StatusClock.h"
 #include "StatusLine.h"
+#include "StyleApplier.h"
+#include "WindowCaption.h"
+#include "WindowPlacement.h"
+
 #include "browser/SelectTab.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
-#include "WindowCaption.h"
-#include "GettingStartedWindow.h"
-#include "HelpWindow.h"
-#include "SelectStyleWindow.h"
-#include "StyleApplier.h"
-#include "WindowPlacement.h"
-
+#include "exchange/CloudBrowserPanel.h"
+#include "exchange/PackageToolbar.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
-
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
-#include "exchange/LanSharePanel.h"
-#include "exchange/PackageToolbar.h"
-#include "exchange/PanelInfo.h"
-
-#include "lan/LanSettings.h"
-#include "lan/LanShare.h"
-
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
 #include "workbench/EncryptTab.h"
-#include "workbench/PanelControls.h"
 #include "workbench/SelectedFilesList.h"
 #include "workbench/Sha3Panel.h"
-
-#include "cloud/CloudApplicationKeys.h"
-#include "cloud/CloudBrowser.h"
-#include "exchange/CloudBrowserPanel.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
-constexpr int ClockIntervalMs = 1000;
-constexpr int ClockFontPointSize = 14;
 constexpr int HistoryListMargin = 200;
-
-std::function<void(lan::LanSettings&)>& lanSettingsHook()
-{
-    static std::function<void(lan::LanSettings&)> hook;
-    return hook;
-}
 
 struct MainTabPage {
     MainWindow::MainTab tab;
@@ -128,68 +109,39 @@ void MainWindow::buildTabs()
 
 void MainWindow::setLanSettingsForTesting(std::function<void(lan::LanSettings&)> adjust)
 {
-    lanSettingsHook() = std::move(adjust);
+    LanSharing::setSettingsForTesting(std::move(adjust));
 }
 
 void MainWindow::buildLanSharing()
 {
-    m_lanShare = new lan::LanShare(this);
-    LanShareHost host;
-    host.setStatus = [this](const QString& message) { setStatus(message); };
-    host.viewFile = [this](const QString& path) {
-        m_state.CURRFILE_PATH = path;
-        viewFile(path);
-    };
-    host.readInformation = [this](const QStringList& lines, QString& message) {
-        const auto algorithm = algorithmNamed(lines.value(0));
-        if (!algorithm)
-            return false;
-        message = PanelInfo::readInfo(m_encryptTab->page(*algorithm), *algorithm, lines, m_state.SENDFILE_PATH);
-        m_encryptTab->showAlgorithm(*algorithm);
-        showTab(MainTab::Encrypt);
-        return true;
-    };
-    host.fileSavedAs = [this](const QString& intended, const QString& saved) {
-        // The name a received file was saved under is the application's, not the user's.
-        for (QLineEdit* field : m_encryptTab->findChildren<QLineEdit*>()) {
-            if (field->text() == intended)
-                PanelControls::setRecalledFileText(field, saved);
-        }
-    };
-    host.saveFolder = [this] { return m_state.SENDFILE_PATH; };
-    m_lanPanel = new LanSharePanel(*m_lanShare, m_fileTypes, std::move(host), m_shareTab->lanArea());
-    m_shareTab->lanArea()->layout()->addWidget(m_lanPanel);
-    m_lanPanel->setHelpButton(m_shareTab->helpButton());
-    PackageToolbar* toolbar = m_packageToolbar;
-    connect(m_lanPanel, &LanSharePanel::sendEnabledChanged, toolbar, &PackageToolbar::setSendEnabled);
-    connect(toolbar, &PackageToolbar::sendClicked, this, [this] { ErrorReport::run([this] { TESendBtnClick(); }); });
+    m_lan = new LanSharing(
+        {
+            m_state,
+            m_engines,
+            m_fileTypes,
+            *m_encryptTab,
+            *m_shareTab,
+            *m_packageToolbar,
+            [this](const QString& message) { setStatus(message); },
+            [this](const QString& path) { viewFile(path); },
+            [this] { showTab(MainTab::Encrypt); },
+        },
+        this);
 }
 
-void MainWindow::enableLanSharing(const QString& profileText)
+lan::LanShare* MainWindow::lanShare() const
 {
-    lan::LanShare::Setup setup;
-    setup.profileText = profileText;
-    setup.profilePrefix = m_state.TETHAPPOROF_TXT;
-    setup.userName = m_state.LOCAL_USER;
-    setup.settings.password =
-        m_state.PAIRING_PASSWORD.isEmpty() ? lan::DefaultPairingPassword : m_state.PAIRING_PASSWORD;
-    // Streams arrive beside where they are saved, and the free space
-    // checked is the save folder's.
-    if (QDir(m_state.SENDFILE_PATH).exists())
-        setup.settings.receiveFolder = m_state.SENDFILE_PATH;
-    if (lanSettingsHook())
-        lanSettingsHook()(setup.settings);
-    if (!m_lanShare->enable(setup))
-        setStatus(tr("Sharing on the local network is off: %1").arg(m_lanShare->errorString()));
+    return m_lan->share();
+}
+
+LanSharePanel* MainWindow::lanPanel() const
+{
+    return m_lan->panel();
 }
 
 void MainWindow::TESendBtnClick()
 {
-    m_state.FRZIPBTN_FLG = false;
-    const Algorithm algorithm = m_encryptTab->currentAlgorithm();
-    QWidget* page = m_encryptTab->page(algorithm);
-    m_lanPanel->sendInformation(PanelInfo::infoText(page, algorithm), PanelInfo::resultFiles(page, algorithm),
-                                algorithm == Algorithm::AESGCM);
+    m_lan->sendActivePanel();
 }
 
 MainWindow::~MainWindow()
@@ -197,7 +149,7 @@ MainWindow::~MainWindow()
     // The list goes before the store it reads, the cloud panel before the
     // browser it shows.
     delete m_historyTab;
-    delete m_cloudPanel;
+    m_cloud.reset();
 }
 
 SelectTab* MainWindow::buildSelectTab()
@@ -271,26 +223,13 @@ void MainWindow::buildStatusBar()
     bar->setObjectName(QStringLiteral("StatusPanel"));
     m_statusLine = new StatusLine(bar);
 
-    m_clock = new QLabel(QStringLiteral("."), bar);
-    m_clock->setObjectName(QStringLiteral("Label2"));
-    m_clock->setAccessibleName(tr("Date and time"));
-    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_clock->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont clockFont = m_clock->font();
-    clockFont.setPointSize(ClockFontPointSize);
-    m_clock->setFont(clockFont);
+    m_clock = new StatusClock(bar);
 
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_statusLine, 0);
     row->addWidget(m_clock, 1);
     statusBar()->addWidget(bar, 1);
-
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setObjectName(QStringLiteral("Timer1"));
-    m_clockTimer->setInterval(ClockIntervalMs);
-    connect(m_clockTimer, &QTimer::timeout, this, [this] { ErrorReport::run([&] { Timer1Timer(); }); });
-    m_clockTimer->start();
 }
 
 void MainWindow::FormCreate()
@@ -314,24 +253,14 @@ void MainWindow::FormCreate()
 
 void MainWindow::setUpScrambler()
 {
-    // The tables are a setting; a pair that does not make a permutation
-    // would lose package keys, so the built-in pair stays in force then.
-    const QString problem = m_scrambler.SetupScrambler(m_state.SCRAMBLER_PLAIN, m_state.SCRAMBLER_SUBSTITUTE);
-    if (!problem.isEmpty()) {
-        m_scrambler.SetupScrambler();
+    const QString problem = ScramblerSetup::apply(m_scrambler, m_state.SCRAMBLER_PLAIN, m_state.SCRAMBLER_SUBSTITUTE);
+    if (!problem.isEmpty())
         setStatus(problem);
-    }
     m_packageToolbar->setScrambler(&m_scrambler);
 }
 
 void MainWindow::setUpCloudClients()
 {
-    // Each client keeps its tokens in its own file in the start folder; the
-    // deployer's application keys, where there are any, come from another.
-    QString note;
-    m_cloud = std::make_unique<cloud::CloudBrowser>(m_state.ROOTPATH, cloud::cloudSettingsFor(m_state.ROOTPATH, &note));
-    if (!note.isEmpty())
-        setStatus(note);
     CloudPanelHost host{
         [this] { return currentSelectFile(); },
         [this](const QString& message) { setStatus(message); },
@@ -339,13 +268,20 @@ void MainWindow::setUpCloudClients()
         [this] { return m_state.SENDFILE_PATH; },
         [this] { return m_state.FONT_COLOR; },
     };
-    m_cloudPanel = new CloudBrowserPanel(*m_cloud, std::move(host), m_shareTab->cloudArea());
-    m_shareTab->cloudArea()->layout()->addWidget(m_cloudPanel);
+    QString note;
+    m_cloud = std::make_unique<CloudSetup>(m_state.ROOTPATH, std::move(host), m_shareTab->cloudArea(), note);
+    if (!note.isEmpty())
+        setStatus(note);
+}
+
+CloudBrowserPanel* MainWindow::cloudPanel() const
+{
+    return m_cloud ? m_cloud->panel() : nullptr;
 }
 
 void MainWindow::checkCloudServiceChoices()
 {
-    m_cloudPanel->checkServiceChoices();
+    m_cloud->panel()->checkServiceChoices();
 }
 
 QString MainWindow::currentSelectFile() const
@@ -366,7 +302,7 @@ void MainWindow::FormShow()
     setWindowTitle(WindowCaption::caption(m_state.HLDCAPTION, suffix));
 
     try {
-        enableLanSharing(WindowCaption::profileText(m_state.TETHAPPOROF_TXT, suffix));
+        m_lan->enable(WindowCaption::profileText(m_state.TETHAPPOROF_TXT, suffix));
     } catch (...) {
         // LAN sharing then stays off until the next start; the window works without it.
     }
@@ -376,10 +312,9 @@ void MainWindow::FormShow()
     fillColourList();
     m_state.PICKCOLOR = 0xFF000000;
 
-    m_state.AEEDIT1_FLG = true;
-    m_state.AEGEDIT1_FLG = true;
-    m_state.AEEDIT2_FLG = false;
-    m_state.AEGEDIT2_FLG = false;
+    // A file clicked in the list goes to the AES and AES GCM panels' plain file fields at first.
+    m_encryptTab->aesPanel()->fileFieldFlags() = {true, false};
+    m_encryptTab->aesGcmPanel()->fileFieldFlags() = {true, false};
 
     showOptions();
     showTab(MainTab::Select);
@@ -582,22 +517,7 @@ void MainWindow::storeWindowGeometry()
 
 void MainWindow::Timer1Timer()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    // Date and time where they fit, else the time alone: the clock keeps
-    // room for the time (the message line wraps instead), and a cut clock
-    // reads wrong.
-    const QString full = clockText(now);
-    const QString time = clockTimeText(now);
-    // Measured on a fixed time, so the room does not change with every tick;
-    // a look with another font asks again.
-    const QString widest = clockTimeText(QDateTime(now.date(), QTime(23, 59, 59)));
-    const int timeWidth = m_clock->fontMetrics().horizontalAdvance(widest) + m_clock->contentsMargins().left() +
-                          m_clock->contentsMargins().right() + 2;
-    if (m_clock->minimumWidth() != timeWidth)
-        m_clock->setMinimumWidth(timeWidth);
-    const bool fullFits = !m_clock->isVisible() ||
-                          m_clock->fontMetrics().horizontalAdvance(full) <= m_clock->contentsRect().width();
-    m_clock->setText(fullFits ? full : time);
+    m_clock->Timer1Timer();
 }
 
 void MainWindow::TabControl1Change(int index)

@@ -17,18 +17,19 @@
 #include <memory>
 
 class CloudBrowserPanel;
+class CloudSetup;
 class EncryptTab;
 class LanSharePanel;
+class LanSharing;
 class OptionsTab;
 class PackageToolbar;
 class SelectTab;
 class ShareTab;
 class HistoryStore;
 class HistoryTab;
-class QLabel;
+class StatusClock;
 class StatusLine;
 class QTabWidget;
-class QTimer;
 class ViewFilesWindow;
 class GettingStartedWindow;
 class HelpWindow;
@@ -37,9 +38,6 @@ class SelectStyleWindow;
 namespace lan {
 class LanShare;
 struct LanSettings;
-}
-namespace cloud {
-class CloudBrowser;
 }
 
 // The main window: owns the working state and the engines, and composes the
@@ -80,10 +78,10 @@ public:
     void setViewFilesWindow(ViewFilesWindow* window) { m_viewFiles = window; }
     // The file picked on the Select tab; empty while there is none.
     QString currentSelectFile() const;
-    CloudBrowserPanel* cloudPanel() const { return m_cloudPanel; }
+    CloudBrowserPanel* cloudPanel() const;
 
-    lan::LanShare* lanShare() const { return m_lanShare; }
-    LanSharePanel* lanPanel() const { return m_lanPanel; }
+    lan::LanShare* lanShare() const;
+    LanSharePanel* lanPanel() const;
     // The Encrypt tab's "Send": the active panel's information, then its files.
     void TESendBtnClick();
     // Tests run several windows on one machine: they adjust the network
@@ -134,7 +132,6 @@ private:
     void setUpCloudClients();
     void setUpFolderTreeColumns();
     void buildLanSharing();
-    void enableLanSharing(const QString& profileText);
     void loadFolderTreeRoot(const QString& rootFolder);
     void presetSymmetricPanels();
     void fillColourList();
@@ -165,13 +162,10 @@ private:
     PackageToolbar* m_packageToolbar = nullptr;
     OptionsTab* m_optionsTab = nullptr;
     ShareTab* m_shareTab = nullptr;
-    lan::LanShare* m_lanShare = nullptr;
-    LanSharePanel* m_lanPanel = nullptr;
+    LanSharing* m_lan = nullptr;
     StatusLine* m_statusLine = nullptr;
     std::unique_ptr<HistoryStore> m_history;
     HistoryTab* m_historyTab = nullptr;
-    std::unique_ptr<cloud::CloudBrowser> m_cloud;
-    CloudBrowserPanel* m_cloudPanel = nullptr;
-    QLabel* m_clock = nullptr;
-    QTimer* m_clockTimer = nullptr;
+    std::unique_ptr<CloudSetup> m_cloud;
+    StatusClock* m_clock = nullptr;
 };

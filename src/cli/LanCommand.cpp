@@ -73,16 +73,18 @@ quint16 portOption(const Arguments& a, const std::string& name, quint16 fallback
 // folder and never replaces or writes through anything already there.
 QString saveNameFor(const lan::ResourceDescription& description, int& counter)
 {
-    const QString& tag = description.tag();
-    if (tag == "FEncr" || tag == "Media") {
+    using Kind = lan::ResourceDescription::Kind;
+    const Kind kind = description.kind();
+    if (description.isFile()) {
         const QString name = lan::ReceivedFileSaver::savedName(description.fileName());
         if (!name.isEmpty())
             return name;
     }
+    const QString& tag = description.tag();
     const QString stem = tag.isEmpty() ? QStringLiteral("Resource") : tag;
-    const QString extension = tag == "Picture" ? QStringLiteral(".png")
-        : (tag == "Text" || tag == "Encrp")    ? QStringLiteral(".txt")
-                                               : QString();
+    const QString extension = kind == Kind::Picture                          ? QStringLiteral(".png")
+        : (kind == Kind::Text || kind == Kind::Information) ? QStringLiteral(".txt")
+                                                            : QString();
     return QStringLiteral("%1-%2%3").arg(stem).arg(++counter).arg(extension);
 }
 

@@ -4,14 +4,11 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <array>
 
 // The main window's working state: the start folder and the folders under it,
 // the user's names, window geometry, colours and flags. Every subsystem of the
 // window reads it; stored options are loaded over these creation values.
 struct WorkingState {
-    static constexpr int DistPathCapacity = 201;
-
     // Paths and names.
     QString ROOTPATH;        // start folder, without a trailing separator
     QString FILE_DELIM;      // path separator every path is built with
@@ -62,23 +59,14 @@ struct WorkingState {
     int SORT_COUNT = 0;
     int TOGGLE_COUNT = 0;
     int RSACMBFormt_HLDIDX = 0;
-    bool FRZIPBTN_FLG = false;
     bool DETAIL_FLG = false;
     // Help requested by a viewer window or as an about request; set once the
     // Help window exists.
     bool FRMDISPLAY_FLG = false, ABOUTWIN_FLG = false, HELPWIN_FLG = false;
-    std::array<QString, DistPathCapacity> DISTPATH_ARR{};
-    int DISTPATH_COUNT = 0;
     // The package key scrambler's tables (ALPHA_ARR, ALPHCNV_ARR) as one
     // text each; empty means the built-in pair.
     QString SCRAMBLER_PLAIN, SCRAMBLER_SUBSTITUTE;
 
-    // Which panel file field a file clicked in the Encrypt tab's list goes into.
-    bool AEEDIT1_FLG = false, AEEDIT2_FLG = false;
-    bool AEGEDIT1_FLG = false, AEGEDIT2_FLG = false;
-    bool SPKEDIT1_FLG = false, SPKEDIT2_FLG = false;
-    bool SALEDIT1_FLG = false, SALEDIT2_FLG = false;
-    bool RSAMEMO2_FLG = false, RSAMEMO4_FLG = false;
 
     // The paths and names that follow from a start folder; everything else
     // keeps its creation value.

@@ -634,20 +634,27 @@ void LanSharePanel::handle(const lan::ReceivedResource& resource)
 {
     const lan::ResourceDescription parts(resource.description);
     m_received->setText(shownPlain(parts.fileName()));
-    const QString& tag = parts.tag();
-    if (tag == "Picture")
+    using Kind = lan::ResourceDescription::Kind;
+    switch (parts.kind()) {
+    case Kind::Picture:
         receivePicture(resource);
-    else if (tag == "Text")
+        break;
+    case Kind::Text:
         receiveText(resource, false);
-    else if (tag == "Encrp")
+        break;
+    case Kind::Information:
         receiveText(resource, true);
-    else if (tag == "Media")
+        break;
+    case Kind::Media:
         receiveFile(resource, true);
-    else if (tag == "FEncr")
+        break;
+    case Kind::EncryptedFile:
         receiveFile(resource, false);
-    else {
+        break;
+    case Kind::Unknown:
         resource.refused(tr("this copy cannot use that kind of resource"));
         finishReception(resource.description);
+        break;
     }
 }
 

@@ -161,7 +161,7 @@ void PackageActions::TEZipBtnClick()
 {
     if (m_busy || !m_scrambler)
         return;
-    WorkingState& state = m_context.state;
+    const WorkingState& state = m_context.state;
     const Algorithm algorithm = m_tab.currentAlgorithm();
     QWidget* page = m_tab.page(algorithm);
     const QStringList files = PanelInfo::resultFiles(page, algorithm);
@@ -185,15 +185,11 @@ void PackageActions::TEZipBtnClick()
             return;
         }
     }
-    state.FRZIPBTN_FLG = true;
+    m_context.engines.packageKeyHeld = true;
     const QStringList info = PanelInfo::infoText(page, algorithm);
     request.info = InfoTextForm::encode(info);
     request.files = files;
     request.zipPath = ZipPackage::packagePathFor(state.ZIPPATH, files.first());
-
-    state.DISTPATH_COUNT = 0;
-    for (const QString& file : files + QStringList{ZipPackage::InfoMember, PackageKey::memberName(answer->kind)})
-        state.DISTPATH_ARR[static_cast<std::size_t>(state.DISTPATH_COUNT++)] = file;
 
     const SymmetricInfo aesBefore = PanelInfo::symmetricOf(m_tab.page(Algorithm::AES), Algorithm::AES);
     const Scrambler scrambler = *m_scrambler;
@@ -204,7 +200,7 @@ void PackageActions::TEZipBtnClick()
             return ZipPackage::make(request, scrambler, progress);
         },
         [this, aesBefore, open](const ZipPackage::MakeResult& result) {
-            m_context.state.FRZIPBTN_FLG = false;
+            m_context.engines.packageKeyHeld = false;
             restoreAesSettings(m_tab.page(Algorithm::AES), aesBefore);
             m_context.setStatus(result.ok && open ? result.message + ReadableByAnyone : result.message);
         });
@@ -214,8 +210,8 @@ void PackageActions::TEUnZipBtnClick()
 {
     if (m_busy || !m_scrambler)
         return;
-    WorkingState& state = m_context.state;
-    state.FRZIPBTN_FLG = false;
+    const WorkingState& state = m_context.state;
+    m_context.engines.packageKeyHeld = false;
     const QString file = choosePackageFile();
     if (file.isEmpty())
         return;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "HistoryKeySource.h"
 #include "HistoryRecord.h"
-#include "StoreKey.h"
+#include "HistoryStoreFile.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -19,20 +17,23 @@
 // is committed at once in a transaction of its own, and deleted records are
 // overwritten in the file. The secret columns (Key, ExtraField, XtraKey,
 // OrgMemo, OrgPhoto, EncMemo) are sealed under the store key; the other
-// columns stay readable for sorting.
+// columns stay readable for sorting. Opening the file, setting aside what is
+// no store and having the key are HistoryStoreFile's; this class reads and
+// writes the records.
 //
 // Values are stored whole: keys, paths and names of any length come back as
 // they were written.
 class HistoryStore {
 public:
-    static constexpr const char* FileName = "EncrpHist.cds";
-    static constexpr const char* KeyFileName = "EncrpHist.key";
+    static constexpr const char* FileName = HistoryStoreFile::FileName;
+    static constexpr const char* KeyFileName = HistoryStoreFile::KeyFileName;
     static constexpr const char* DefaultOrder = "OrgFilePath;DstFilePath";
     // A picture or text source is kept in its record only up to this size:
     // a larger one would swell the store with a copy of the file itself.
     static constexpr qint64 MaxKeptSourceBytes = qint64(4) << 20;
 
-    using KeySources = std::vector<std::unique_ptr<HistoryKeySource>>;
+    using KeySources = HistoryStoreFile::KeySources;
+    using OpenReport = HistoryStoreFile::OpenReport;
     // Loads a picture source and returns it as PNG bytes, or nothing when it
     // cannot be read. Pictures need the GUI library, so the window supplies it.
     using PictureReader = std::function<std::optional<QByteArray>(const QString& path)>;
@@ -41,24 +42,6 @@ public:
     struct SourceContent {
         std::optional<QByteArray> photo;
         std::optional<QString> memo;
-    };
-
-    // What opening found, for the window to tell the user.
-    struct OpenReport {
-        // The key lives in the key file beside the store.
-        bool usesFileKey = false;
-        // The store's key could not be had: secrets show as unavailable and
-        // nothing new can be recorded.
-        bool keysUnavailable = false;
-        // A file that was no history store of ours, kept under this name.
-        QString keptAsidePath;
-        // Another program held the store locked longer than the wait for a
-        // lock: it was left as it is and opened read-only. The list shows
-        // what can be read; nothing new is recorded or deleted.
-        bool inUse = false;
-        // The store or key file ("EncrpHist.cds", "EncrpHist.key") that
-        // others could read and that is now its owner's alone.
-        QStringList narrowedFiles;
     };
 
     // The desktop's secret store first, then the key file in folder.
@@ -77,12 +60,12 @@ public:
     // is opened read-only instead, and never set aside. Throws when no store
     // can be had.
     void OpenHistoryStore();
-    const OpenReport& openReport() const { return m_report; }
-    QString filePath() const;
-    bool isOpen() const { return m_open; }
+    const OpenReport& openReport() const { return m_file.report(); }
+    QString filePath() const { return m_file.filePath(); }
+    bool isOpen() const { return m_file.isOpen(); }
     // Opened read-only because another program held the store: writes and
     // deletions throw.
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_file.isReadOnly(); }
 
     // Records one file encryption: the record with exactly this source and
     // destination path (case-sensitive) is updated in place and keeps its ID;
@@ -122,28 +105,9 @@ public:
     std::optional<HistoryRecord> record(qint64 id) const;
 
 private:
-    void openConnection(bool readOnly = false);
-    void closeConnection();
-    enum class Contents { Empty, Ours, Foreign, Locked };
-    Contents inspect() const;
-    void keepAside();
-    void createSchema();
-    void obtainKey();
-    bool readRecordedKey(const QString& storeId, const QString& recordedSource, const QByteArray& keyCheck);
-    void openReadOnly();
-    void refuseWhenReadOnly(const char* what) const;
-    QByteArray info(const QString& name) const;
-    void setInfo(const QString& name, const QByteArray& value);
     qint64 writeRecord(const HistoryWrite& write, const SourceContent& content);
-    QSqlDatabase database() const;
 
-    QString m_folder;
-    KeySources m_keySources;
-    QString m_connection;
-    bool m_open = false;
-    bool m_readOnly = false;
-    StoreKey m_key;
-    OpenReport m_report;
+    HistoryStoreFile m_file;
     QStringList m_order;
     PictureReader m_pictureReader;
 };

@@ -27,6 +27,21 @@ QString afterLastOf(const QString& text, const QString& separators)
 
 } // namespace
 
+ResourceDescription::Kind ResourceDescription::kind() const
+{
+    if (m_tag == QLatin1String("Picture"))
+        return Kind::Picture;
+    if (m_tag == QLatin1String("Text"))
+        return Kind::Text;
+    if (m_tag == QLatin1String("Encrp"))
+        return Kind::Information;
+    if (m_tag == QLatin1String("Media"))
+        return Kind::Media;
+    if (m_tag == QLatin1String("FEncr"))
+        return Kind::EncryptedFile;
+    return Kind::Unknown;
+}
+
 ResourceDescription::ResourceDescription(const QString& description)
     : m_tag(tagOf(description))
 {

@@ -8,10 +8,23 @@ namespace lan {
 // sender and the file name it carries.
 class ResourceDescription {
 public:
+    // What a resource is, by its tag: what the receiver does with it.
+    enum class Kind {
+        Picture,       // "Picture": shown
+        Text,          // "Text": shown
+        Information,   // "Encrp": an encryption information text, shown and read into its panel
+        Media,         // "Media": saved as a file under its own name
+        EncryptedFile, // "FEncr": saved as a file under its own name
+        Unknown,       // any other tag
+    };
+
     explicit ResourceDescription(const QString& description);
 
     // "Picture", "Text", "Media", "Encrp" or "FEncr"; empty for anything else.
     const QString& tag() const { return m_tag; }
+    Kind kind() const;
+    // A media or encrypted file, which the receiver keeps as a file.
+    bool isFile() const { return kind() == Kind::Media || kind() == Kind::EncryptedFile; }
     // The text after the last "|", or after the last "-" when there is none.
     const QString& tail() const { return m_tail; }
     // The sender: the part before the last "|" or, without one, the tail; trimmed.

@@ -41,7 +41,7 @@ AesPanelSettings AesGcmPanel::settings() const
 
 void AesGcmPanel::SetAESGCMEngine()
 {
-    EngineSetup::SetAESGCMEngine(settings(), m_context.state.FRZIPBTN_FLG, m_context.engines.AESGCM1,
+    EngineSetup::SetAESGCMEngine(settings(), m_context.engines.packageKeyHeld, m_context.engines.AESGCM1,
                                  m_context.engines.Convert1);
 }
 
@@ -82,8 +82,7 @@ void AesGcmPanel::AEGGenKeyBtnClick()
 
 void AesGcmPanel::clearOwnFileFlags()
 {
-    m_context.state.AEGEDIT1_FLG = false;
-    m_context.state.AEGEDIT2_FLG = false;
+    setFileFlags(false, false);
 }
 
 Task::Work AesGcmPanel::fileWork(const FileNaming::Step& step, bool encrypt)
@@ -103,8 +102,3 @@ Task::Work AesGcmPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                       });
 }
 
-void AesGcmPanel::setFileFlags(bool plainField, bool encryptedField)
-{
-    m_context.state.AEGEDIT1_FLG = plainField;
-    m_context.state.AEGEDIT2_FLG = encryptedField;
-}

@@ -22,5 +22,4 @@ private:
 
 protected:
     Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
-    void setFileFlags(bool plainField, bool encryptedField) override;
 };

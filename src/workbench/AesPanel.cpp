@@ -37,7 +37,7 @@ AesPanelSettings AesPanel::settings() const
 
 void AesPanel::SetAESEngine()
 {
-    EngineSetup::SetAESEngine(settings(), m_context.state.FRZIPBTN_FLG, m_context.engines.AESEncryption1);
+    EngineSetup::SetAESEngine(settings(), m_context.engines.packageKeyHeld, m_context.engines.AESEncryption1);
 }
 
 void AesPanel::AEEncBtnClick()
@@ -76,8 +76,3 @@ Task::Work AesPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                       });
 }
 
-void AesPanel::setFileFlags(bool plainField, bool encryptedField)
-{
-    m_context.state.AEEDIT1_FLG = plainField;
-    m_context.state.AEEDIT2_FLG = encryptedField;
-}

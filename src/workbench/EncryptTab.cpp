@@ -53,6 +53,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeTool
     // As wide as its caption; the room beside it is the progress strip's.
     m_help->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_tabs->setObjectName(QStringLiteral("TabControl2"));
+    m_speck->shareMemoEnterWith(*m_aes);
+    m_salsa->shareMemoEnterWith(*m_aes);
     addPanel(Algorithm::AES, m_aes);
     addPanel(Algorithm::AESGCM, m_aesGcm);
     addPanel(Algorithm::SPECK, m_speck);

@@ -20,4 +20,8 @@ struct EngineSet {
     cryvault::TSHA3Hash SHA3Hash1;
     cryvault::TRSAEncSign RSAEncSign1;
     cryvault::TConvert Convert1;
+
+    // A package action has put a package key into the AES engines and holds
+    // it there: until it lets go, a panel's own key does not replace it.
+    bool packageKeyHeld = false;
 };

@@ -227,9 +227,9 @@ void RsaPanel::RSASavFleBtnClick()
     const QString path = m_saveFile->text();
     if (path.isEmpty())
         return;
-    QPlainTextEdit* source = m_context.state.RSAMEMO2_FLG   ? m_encrypted
-                             : m_context.state.RSAMEMO4_FLG ? m_signature
-                                                            : nullptr;
+    QPlainTextEdit* source = m_memoFlags.encrypted   ? m_encrypted
+                             : m_memoFlags.signature ? m_signature
+                                                     : nullptr;
     if (source) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             m_context.setStatus(alreadyExists(path));
@@ -310,6 +310,5 @@ void RsaPanel::RSAEditKey1Change()
 
 void RsaPanel::setMemoFlags(bool encryptedMemo, bool signatureMemo)
 {
-    m_context.state.RSAMEMO2_FLG = encryptedMemo;
-    m_context.state.RSAMEMO4_FLG = signatureMemo;
+    m_memoFlags = {encryptedMemo, signatureMemo};
 }

@@ -34,6 +34,15 @@ public:
     // Key generation or key file work is running.
     bool keyTaskRunning() const { return m_keyAction != nullptr; }
 
+    // Which memo "Save" writes: the one of the encrypted text or of the
+    // signature the user entered last; entering a key field clears both.
+    struct MemoFlags {
+        bool encrypted = false;
+        bool signature = false;
+    };
+    MemoFlags& memoFlags() { return m_memoFlags; }
+    const MemoFlags& memoFlags() const { return m_memoFlags; }
+
 private:
     void RSAGenKeyBtnClick();
     void RSAEncBtnClick();
@@ -86,6 +95,7 @@ private:
     QPushButton* m_verify;
     QLineEdit* m_saveFile;
     QPushButton* m_save;
+    MemoFlags m_memoFlags;
 
     QPointer<Action> m_keyAction;
     QPointer<TaskStrip> m_strip;

@@ -32,8 +32,7 @@ SalsaPanel::SalsaPanel(WorkbenchContext& context, QWidget* parent)
     for (QWidget* memoControl : {m_plain, m_encrypted})
         onEnter(memoControl, [this] { clearAesFileFlags(); });
     onEnter(m_key, [this] {
-        m_context.state.SALEDIT1_FLG = false;
-        m_context.state.SALEDIT2_FLG = false;
+        setFileFlags(false, false);
     });
 }
 
@@ -95,8 +94,3 @@ Task::Work SalsaPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                       });
 }
 
-void SalsaPanel::setFileFlags(bool plainField, bool encryptedField)
-{
-    m_context.state.SALEDIT1_FLG = plainField;
-    m_context.state.SALEDIT2_FLG = encryptedField;
-}

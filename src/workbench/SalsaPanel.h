@@ -20,7 +20,6 @@ private:
 
 protected:
     Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
-    void setFileFlags(bool plainField, bool encryptedField) override;
     FileChecks encryptionChecks() const override { return {true, false}; }
     FileChecks decryptionChecks() const override { return {true, false}; }
 };

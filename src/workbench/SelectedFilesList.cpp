@@ -1,6 +1,7 @@
 #include "SelectedFilesList.h"
 
 #include "SelectedFilesRules.h"
+#include "SymmetricPanel.h"
 
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
@@ -264,7 +265,11 @@ void SelectedFilesList::ListBox1ItemClick(QListWidgetItem* item)
     m_context.setStatus(path);
 
     const ActivePanel panel = m_activePanel();
-    const char* fieldName = fileFieldFor(panel.algorithm, m_context.state);
+    // Only the symmetric panels have a pair of file fields.
+    const auto* symmetric = qobject_cast<const SymmetricPanel*>(panel.page);
+    const char* fieldName = symmetric ? fileFieldFor(panel.algorithm, symmetric->fileFieldFlags().plain,
+                                                     symmetric->fileFieldFlags().encrypted)
+                                      : nullptr;
     if (!fieldName || !panel.page)
         return;
     auto* field = panel.page->findChild<QLineEdit*>(QLatin1String(fieldName));

@@ -1,7 +1,5 @@
 #include "SelectedFilesRules.h"
 
-#include "core/WorkingState.h"
-
 #include <algorithm>
 
 namespace {
@@ -27,36 +25,34 @@ int InStrRev(const QString& text, QChar c)
     return at < 0 ? -1 : static_cast<int>(at) + 1;
 }
 
-const char* fileFieldFor(Algorithm algorithm, const WorkingState& state)
+const char* fileFieldFor(Algorithm algorithm, bool plainEntered, bool encryptedEntered)
 {
     struct Pair {
-        bool first;
-        bool second;
-        const char* firstField;
-        const char* secondField;
+        const char* plain;
+        const char* encrypted;
     };
     Pair pair{};
     switch (algorithm) {
     case Algorithm::AES:
-        pair = {state.AEEDIT1_FLG, state.AEEDIT2_FLG, "AEEdit1", "AEEdit2"};
+        pair = {"AEEdit1", "AEEdit2"};
         break;
     case Algorithm::AESGCM:
-        pair = {state.AEGEDIT1_FLG, state.AEGEDIT2_FLG, "AEGEdit1", "AEGEdit2"};
+        pair = {"AEGEdit1", "AEGEdit2"};
         break;
     case Algorithm::SPECK:
-        pair = {state.SPKEDIT1_FLG, state.SPKEDIT2_FLG, "SPKEdit1", "SPKEdit2"};
+        pair = {"SPKEdit1", "SPKEdit2"};
         break;
     case Algorithm::Salsa:
-        pair = {state.SALEDIT1_FLG, state.SALEDIT2_FLG, "SALEdit1", "SALEdit2"};
+        pair = {"SALEdit1", "SALEdit2"};
         break;
     case Algorithm::RSA:
     case Algorithm::SHA3:
         return nullptr;
     }
     // Entering a field clears its partner's flag, so at most one is set.
-    if (pair.second)
-        return pair.secondField;
-    if (pair.first)
-        return pair.firstField;
+    if (encryptedEntered)
+        return pair.encrypted;
+    if (plainEntered)
+        return pair.plain;
     return nullptr;
 }

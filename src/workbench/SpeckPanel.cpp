@@ -30,8 +30,7 @@ SpeckPanel::SpeckPanel(WorkbenchContext& context, QWidget* parent)
     for (QWidget* memoControl : {m_plain, m_encrypted})
         onEnter(memoControl, [this] { clearAesFileFlags(); });
     onEnter(m_key, [this] {
-        m_context.state.SPKEDIT1_FLG = false;
-        m_context.state.SPKEDIT2_FLG = false;
+        setFileFlags(false, false);
     });
 }
 
@@ -92,12 +91,6 @@ Task::Work SpeckPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                               e.DecryptFileW(input, output);
                           return 0;
                       });
-}
-
-void SpeckPanel::setFileFlags(bool plainField, bool encryptedField)
-{
-    m_context.state.SPKEDIT1_FLG = plainField;
-    m_context.state.SPKEDIT2_FLG = encryptedField;
 }
 
 // The key length is recorded as the selector's position.

@@ -21,7 +21,6 @@ private:
 
 protected:
     Task::Work fileWork(const FileNaming::Step& step, bool encrypt) override;
-    void setFileFlags(bool plainField, bool encryptedField) override;
     FileChecks decryptionChecks() const override { return {false, false}; }
     FileRecordSettings recordSettings() const override;
 };

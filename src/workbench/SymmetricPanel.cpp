@@ -129,6 +129,5 @@ void SymmetricPanel::redrawAfterDecryption(QPlainTextEdit* memo)
 
 void SymmetricPanel::clearAesFileFlags()
 {
-    m_context.state.AEEDIT1_FLG = false;
-    m_context.state.AEEDIT2_FLG = false;
+    m_memoEnterClears->m_fileFieldFlags = {};
 }

@@ -55,6 +55,19 @@ public:
     // A file operation of this panel is running.
     bool fileTaskRunning() const { return m_fileRun != nullptr; }
 
+    // Which of the two file fields the user entered last: a file clicked in
+    // the selected-files list goes there. Entering a field sets its flag and
+    // clears its partner's; entering the key or a memo clears both.
+    struct FileFieldFlags {
+        bool plain = false;
+        bool encrypted = false;
+    };
+    FileFieldFlags& fileFieldFlags() { return m_fileFieldFlags; }
+    const FileFieldFlags& fileFieldFlags() const { return m_fileFieldFlags; }
+    // The SPECK and Salsa memos share the AES panel's enter handler, so
+    // entering them clears the AES panel's flags, not their own.
+    void shareMemoEnterWith(SymmetricPanel& aesPanel) { m_memoEnterClears = &aesPanel; }
+
 protected:
     SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context,
                    QWidget* parent);
@@ -65,6 +78,8 @@ protected:
     // Shows a decrypted text by hiding the memo for a moment, without
     // blocking the window.
     void redrawAfterDecryption(QPlainTextEdit* memo);
+    // The memos' enter handler: clears the AES panel's flags (this panel's
+    // own on the AES panel).
     void clearAesFileFlags();
 
     // The file buttons. Which checks a button makes differs per panel.
@@ -92,7 +107,7 @@ protected:
     }
     virtual FileRecordSettings recordSettings() const;
     // The field-enter handlers: the field's own flag set, the other cleared.
-    virtual void setFileFlags(bool plainField, bool encryptedField) = 0;
+    void setFileFlags(bool plainField, bool encryptedField) { m_fileFieldFlags = {plainField, encryptedField}; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -132,6 +147,8 @@ private:
 
     Algorithm m_algorithm;
     std::shared_ptr<FileRun> m_fileRun;
+    FileFieldFlags m_fileFieldFlags;
+    SymmetricPanel* m_memoEnterClears = this;
 
     QWidget* buildSettingsRow(Algorithm algorithm, const SymmetricPanelNames& names);
     QLayout* buildKeyRow(const SymmetricPanelNames& names);

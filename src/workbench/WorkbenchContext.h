@@ -9,7 +9,7 @@
 #include <QString>
 
 // What the panels share with the main window: its engines, its working state
-// (the file-field flags, FRZIPBTN_FLG) and its status line.
+// and its status line.
 struct WorkbenchContext {
     EngineSet& engines;
     WorkingState& state;

@@ -1,5 +1,8 @@
 #include "app/ApplicationWindows.h"
 #include "workbench/EncryptTab.h"
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
+#include "workbench/SpeckPanel.h"
 #include "app/MainWindow.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
@@ -55,8 +58,9 @@ void MainWindowTest::firstStartInAnEmptyFolder()
     QCOMPARE(window.width(), 427);
     QCOMPARE(window.height(), 524);
     QVERIFY(!window.state().FIRST_TIME_FLG);
-    QVERIFY(window.state().AEEDIT1_FLG && window.state().AEGEDIT1_FLG);
-    QVERIFY(!window.state().AEEDIT2_FLG && !window.state().SPKEDIT1_FLG);
+    const EncryptTab* tab = window.encryptTab();
+    QVERIFY(tab->aesPanel()->fileFieldFlags().plain && tab->aesGcmPanel()->fileFieldFlags().plain);
+    QVERIFY(!tab->aesPanel()->fileFieldFlags().encrypted && !tab->speckPanel()->fileFieldFlags().plain);
     QCOMPARE(child<QTabWidget>(window, "TabControl1")->currentIndex(), 0);
     QCOMPARE(window.encryptTab()->currentAlgorithm(), Algorithm::AES);
     // The status line keeps its first text, unless the history had to fall

@@ -231,7 +231,7 @@ void PackageWindowTest::speckFileTravelsInAPackage()
     QVERIFY(statusOf(a).contains("readable by anyone"));
     QCOMPARE(child<QComboBox>(*aes, "AECMBMode")->currentIndex(), 1);
     QCOMPARE(child<QLineEdit>(*aes, "AEEdtKey")->text(), QString("my own aes key!!"));
-    QVERIFY(!a.state().FRZIPBTN_FLG);
+    QVERIFY(!a.engines().packageKeyHeld);
 
     // The package goes to another start folder and is opened there.
     const QString copied = receiver.filePath("report.pdf.enc.zip");

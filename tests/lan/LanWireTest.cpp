@@ -13,6 +13,8 @@
 
 using namespace lan;
 
+Q_DECLARE_METATYPE(lan::ResourceDescription::Kind)
+
 class LanWireTest : public QObject {
     Q_OBJECT
 private slots:
@@ -325,17 +327,23 @@ void LanWireTest::descriptionParts_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("sender");
-    QTest::newRow("media") << "Mediasong.mp3 - Ann" << "Media" << "song.mp3" << "Ann";
-    QTest::newRow("encrypted file") << "FEncrreport.pdf.enc - Dee 42" << "FEncr" << "report.pdf.enc" << "Dee 42";
-    QTest::newRow("hyphen in the sender") << "Mediasong.mp3 - Ann-Li" << "Media" << "song.mp3 - Ann" << "Li";
+    QTest::addColumn<ResourceDescription::Kind>("kind");
+    using Kind = ResourceDescription::Kind;
+    QTest::newRow("media") << "Mediasong.mp3 - Ann" << "Media" << "song.mp3" << "Ann" << Kind::Media;
+    QTest::newRow("encrypted file") << "FEncrreport.pdf.enc - Dee 42" << "FEncr" << "report.pdf.enc" << "Dee 42"
+                                    << Kind::EncryptedFile;
+    QTest::newRow("hyphen in the sender") << "Mediasong.mp3 - Ann-Li" << "Media" << "song.mp3 - Ann" << "Li"
+                                          << Kind::Media;
     QTest::newRow("picture") << "PictureCryvaultApp1:Dee 42|C:\\Pics\\cat.jpg" << "Picture" << "cat.jpg"
-                             << "PictureCryvaultApp1:Dee 42";
+                             << "PictureCryvaultApp1:Dee 42" << Kind::Picture;
     QTest::newRow("information text")
         << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\nC:\\x\\a.enc\r\n" << "Encrp" << "a.enc"
-        << "EncrpCryvaultApp1:Dee 42";
+        << "EncrpCryvaultApp1:Dee 42" << Kind::Information;
     QTest::newRow("picture, native path") << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg" << "Picture"
-                                          << "cat.jpg" << "PictureCryvaultApp1:Dee 42";
-    QTest::newRow("unknown tag") << "Hello - you" << "" << "" << "you";
+                                          << "cat.jpg" << "PictureCryvaultApp1:Dee 42" << Kind::Picture;
+    QTest::newRow("text") << "TextCryvaultApp1:Dee 42|/home/ann/note.txt" << "Text" << "note.txt"
+                          << "TextCryvaultApp1:Dee 42" << Kind::Text;
+    QTest::newRow("unknown tag") << "Hello - you" << "" << "" << "you" << Kind::Unknown;
 }
 
 void LanWireTest::descriptionParts()
@@ -345,6 +353,9 @@ void LanWireTest::descriptionParts()
     QTEST(parts.tag(), "tag");
     QTEST(parts.fileName(), "fileName");
     QTEST(parts.sender(), "sender");
+    QTEST(parts.kind(), "kind");
+    QFETCH(ResourceDescription::Kind, kind);
+    QCOMPARE(parts.isFile(), kind == ResourceDescription::Kind::Media || kind == ResourceDescription::Kind::EncryptedFile);
 }
 
 void LanWireTest::plainFileNames_data()

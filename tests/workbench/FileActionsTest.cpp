@@ -7,6 +7,7 @@
 #include "history/HistoryTab.h"
 #include "workbench/ExistingFileQuestion.h"
 #include "workbench/SymmetricPanel.h"
+#include "workbench/SpeckPanel.h"
 #include "workbench/TaskStrip.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
@@ -533,11 +534,12 @@ void FileActionsTest::fileFieldsTakeTheirFiles()
     w.show(Algorithm::SPECK);
     QLineEdit* encrypted = w.field("SPKEdit2");
     encrypted->clear();
-    w.window.state().SPKEDIT1_FLG = true;
+    SymmetricPanel::FileFieldFlags& speck = w.window.encryptTab()->speckPanel()->fileFieldFlags();
+    speck.plain = true;
     encrypted->setFocus();
     QTRY_VERIFY(encrypted->hasFocus());
     QCOMPARE(w.status(), QString("Double Click to Locate File."));
-    QVERIFY(w.window.state().SPKEDIT2_FLG && !w.window.state().SPKEDIT1_FLG);
+    QVERIFY(speck.encrypted && !speck.plain);
 
     QStringList answer{w.path("chosen.txt"), w.path("other.txt")};
     ScriptedDialogs dialogs;

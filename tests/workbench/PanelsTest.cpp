@@ -2,10 +2,13 @@
 #include "core/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "workbench/AesPanel.h"
+#include "workbench/AesGcmPanel.h"
 #include "workbench/PanelControls.h"
 #include "workbench/PanelLookups.h"
 #include "workbench/RsaPanel.h"
+#include "workbench/SalsaPanel.h"
 #include "workbench/Sha3Panel.h"
+#include "workbench/SpeckPanel.h"
 
 #include "support/WidgetLookup.h"
 
@@ -420,10 +423,14 @@ void PanelsTest::enteringControlsClearsFileFlags()
     showPanel("SPECK");
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    WorkingState& state = m_window->state();
-    const auto setAll = [&state] {
-        for (bool* flag : {&state.AEEDIT1_FLG, &state.AEEDIT2_FLG, &state.AEGEDIT1_FLG, &state.AEGEDIT2_FLG,
-                           &state.SPKEDIT1_FLG, &state.SPKEDIT2_FLG, &state.SALEDIT1_FLG, &state.SALEDIT2_FLG})
+    EncryptTab* tab = m_window->encryptTab();
+    SymmetricPanel::FileFieldFlags& aes = tab->aesPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& gcm = tab->aesGcmPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& speck = tab->speckPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& salsa = tab->salsaPanel()->fileFieldFlags();
+    const auto setAll = [&] {
+        for (bool* flag : {&aes.plain, &aes.encrypted, &gcm.plain, &gcm.encrypted,
+                           &speck.plain, &speck.encrypted, &salsa.plain, &salsa.encrypted})
             *flag = true;
     };
     struct Case {
@@ -433,15 +440,15 @@ void PanelsTest::enteringControlsClearsFileFlags()
         bool* second;
     };
     const Case cases[] = {
-        {"AES", "AEMemo2", &state.AEEDIT1_FLG, &state.AEEDIT2_FLG},
-        {"AES", "AEEdtKey", &state.AEEDIT1_FLG, &state.AEEDIT2_FLG},
-        {"AES GCM", "AEGMemo1", &state.AEGEDIT1_FLG, &state.AEGEDIT2_FLG},
-        {"AES GCM", "AEGEditKey", &state.AEGEDIT1_FLG, &state.AEGEDIT2_FLG},
+        {"AES", "AEMemo2", &aes.plain, &aes.encrypted},
+        {"AES", "AEEdtKey", &aes.plain, &aes.encrypted},
+        {"AES GCM", "AEGMemo1", &gcm.plain, &gcm.encrypted},
+        {"AES GCM", "AEGEditKey", &gcm.plain, &gcm.encrypted},
         // The SPECK and Salsa memos share the AES panel's handler and flags.
-        {"SPECK", "SPKMemo1", &state.AEEDIT1_FLG, &state.AEEDIT2_FLG},
-        {"SPECK", "SPKEditKey", &state.SPKEDIT1_FLG, &state.SPKEDIT2_FLG},
-        {"Salsa", "SALMemo2", &state.AEEDIT1_FLG, &state.AEEDIT2_FLG},
-        {"Salsa", "SALEditKey", &state.SALEDIT1_FLG, &state.SALEDIT2_FLG},
+        {"SPECK", "SPKMemo1", &aes.plain, &aes.encrypted},
+        {"SPECK", "SPKEditKey", &speck.plain, &speck.encrypted},
+        {"Salsa", "SALMemo2", &aes.plain, &aes.encrypted},
+        {"Salsa", "SALEditKey", &salsa.plain, &salsa.encrypted},
     };
     for (const Case& c : cases) {
         showPanel(c.tab);
@@ -450,8 +457,8 @@ void PanelsTest::enteringControlsClearsFileFlags()
         control<QWidget>(c.control)->setFocus();
         QVERIFY2(!*c.first && !*c.second, c.control);
         int stillSet = 0;
-        for (bool flag : {state.AEEDIT1_FLG, state.AEEDIT2_FLG, state.AEGEDIT1_FLG, state.AEGEDIT2_FLG,
-                          state.SPKEDIT1_FLG, state.SPKEDIT2_FLG, state.SALEDIT1_FLG, state.SALEDIT2_FLG})
+        for (bool flag : {aes.plain, aes.encrypted, gcm.plain, gcm.encrypted,
+                          speck.plain, speck.encrypted, salsa.plain, salsa.encrypted})
             stillSet += flag;
         QVERIFY2(stillSet == 6, c.control);
     }
@@ -497,7 +504,7 @@ void PanelsTest::setUpRoutinesReadTheirPanels()
     // key does not replace it.
     control<QLineEdit>("AEEdtKey")->setText(QString(24, 'A'));
     tab->aesPanel()->SetAESEngine();
-    m_window->state().FRZIPBTN_FLG = true;
+    m_window->engines().packageKeyHeld = true;
     control<QLineEdit>("AEEdtKey")->setText(QString(24, 'B'));
     tab->aesPanel()->SetAESEngine();
     QCOMPARE(engines.AESEncryption1.key(), std::u16string(24, u'A'));

@@ -451,8 +451,8 @@ void RsaPanelTest::savesTheSignatureWithARecord()
     w.setText("RSAMemo3", "signed words");
     w.click("RSASgnBtn");
     w.memo("RSAMemo4")->setFocus(Qt::TabFocusReason);
-    QVERIFY(w.window.state().RSAMEMO4_FLG);
-    QVERIFY(!w.window.state().RSAMEMO2_FLG);
+    QVERIFY(w.window.encryptTab()->rsaPanel()->memoFlags().signature);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().encrypted);
 
     const QString target = w.path("signature.txt");
     // The save field takes its name from the file selection on a double click.
@@ -487,8 +487,8 @@ void RsaPanelTest::savesTheSignatureWithARecord()
 
     // Entering a key field clears both flags.
     w.field("RSAEditKey1")->setFocus(Qt::TabFocusReason);
-    QVERIFY(!w.window.state().RSAMEMO4_FLG);
-    QVERIFY(!w.window.state().RSAMEMO2_FLG);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().signature);
+    QVERIFY(!w.window.encryptTab()->rsaPanel()->memoFlags().encrypted);
 }
 
 void RsaPanelTest::importAndExportWithOpenssl_data()

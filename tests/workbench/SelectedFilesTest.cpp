@@ -1,5 +1,10 @@
 #include "app/ApplicationWindows.h"
 #include "workbench/EncryptTab.h"
+#include "workbench/AesGcmPanel.h"
+#include "workbench/AesPanel.h"
+#include "workbench/RsaPanel.h"
+#include "workbench/SalsaPanel.h"
+#include "workbench/SpeckPanel.h"
 #include "app/MainWindow.h"
 #include "workbench/SelectedFilesList.h"
 #include "workbench/SelectedFilesRules.h"
@@ -164,14 +169,20 @@ void SelectedFilesTest::clickRoutesIntoTheLastEnteredField()
     QFETCH(QString, field);
     ShownWindow shown;
     WorkingState& state = shown.window.state();
+    EncryptTab* tab = shown.window.encryptTab();
+    SymmetricPanel::FileFieldFlags& aes = tab->aesPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& gcm = tab->aesGcmPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& speck = tab->speckPanel()->fileFieldFlags();
+    SymmetricPanel::FileFieldFlags& salsa = tab->salsaPanel()->fileFieldFlags();
+    RsaPanel::MemoFlags& rsa = tab->rsaPanel()->memoFlags();
     if (!flags.contains("start")) {
-        for (bool* flag : {&state.AEEDIT1_FLG, &state.AEGEDIT1_FLG})
+        for (bool* flag : {&aes.plain, &gcm.plain})
             *flag = false;
     }
     const std::pair<const char*, bool*> named[] = {
-        {"AEEDIT1", &state.AEEDIT1_FLG},   {"AEEDIT2", &state.AEEDIT2_FLG},   {"AEGEDIT1", &state.AEGEDIT1_FLG},
-        {"AEGEDIT2", &state.AEGEDIT2_FLG}, {"SPKEDIT1", &state.SPKEDIT1_FLG}, {"SPKEDIT2", &state.SPKEDIT2_FLG},
-        {"SALEDIT1", &state.SALEDIT1_FLG}, {"SALEDIT2", &state.SALEDIT2_FLG}, {"RSAMEMO2", &state.RSAMEMO2_FLG}};
+        {"AEEDIT1", &aes.plain},   {"AEEDIT2", &aes.encrypted},   {"AEGEDIT1", &gcm.plain},
+        {"AEGEDIT2", &gcm.encrypted}, {"SPKEDIT1", &speck.plain}, {"SPKEDIT2", &speck.encrypted},
+        {"SALEDIT1", &salsa.plain}, {"SALEDIT2", &salsa.encrypted}, {"RSAMEMO2", &rsa.encrypted}};
     for (const auto& [name, flag] : named) {
         if (flags.contains(name)) {
             *flag = true;
