@@ -39,8 +39,7 @@ DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewF
             viewFiles->raise();
         },
         [&main] {
-            main.state().FRMDISPLAY_FLG = true;
-            main.showHelp();
+            main.showViewerHelp();
         },
     };
 }
@@ -50,8 +49,7 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
     : m_main(std::make_unique<MainWindow>(startFolder))
     , m_viewFiles(new ViewFilesWindow(m_main.get()))
     , m_displayFiles(new DisplayFilesWindow(displayFilesContext(*m_main, m_viewFiles), m_main.get()))
-    , m_help(new HelpWindow(
-          m_main->state(), [main = m_main.get()] { return static_cast<int>(main->currentTab()); }, m_main.get()))
+    , m_help(new HelpWindow([main = m_main.get()] { return static_cast<int>(main->currentTab()); }, m_main.get()))
     , m_gettingStarted(new GettingStartedWindow(m_main.get()))
     , m_selectStyle(new SelectStyleWindow(m_main->state(), m_main->optionsStore(), m_main.get()))
 {
@@ -66,8 +64,7 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
         viewerHelp->setToolTip(QObject::tr("Help for this window"));
         QObject::connect(viewerHelp, &QAbstractButton::clicked, &main, [&main] {
             ErrorReport::run([&main] {
-                main.state().FRMDISPLAY_FLG = true;
-                main.showHelp();
+                main.showViewerHelp();
             });
         });
     }

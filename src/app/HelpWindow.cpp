@@ -3,7 +3,6 @@
 #include "HelpTopics.h"
 
 #include "core/ErrorReport.h"
-#include "core/WorkingState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,9 +17,8 @@ constexpr int DefaultWidth = 520;
 constexpr int DefaultHeight = 560;
 } // namespace
 
-HelpWindow::HelpWindow(WorkingState& state, std::function<int()> activeTab, QWidget* mainWindow)
+HelpWindow::HelpWindow(std::function<int()> activeTab, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window)
-    , m_state(state)
     , m_activeTab(std::move(activeTab))
     , m_model(new QStringListModel(HelpTopics::titles(), this))
     , m_topics(new QListView(this))
@@ -31,7 +29,6 @@ HelpWindow::HelpWindow(WorkingState& state, std::function<int()> activeTab, QWid
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(tr("Cryvault Help"));
-    m_state.HELPWIN_FLG = true;
 
     m_topics->setObjectName(QStringLiteral("ListBox1"));
     m_topics->setAccessibleName(tr("Topics"));
@@ -109,10 +106,9 @@ void HelpWindow::showTopic(int topic)
 void HelpWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    const int topic = HelpTopics::chooseTopic(m_activeTab ? m_activeTab() : 0, m_state.FRMDISPLAY_FLG,
-                                              m_state.ABOUTWIN_FLG);
-    m_state.FRMDISPLAY_FLG = false;
-    m_state.ABOUTWIN_FLG = false;
+    const int topic = HelpTopics::chooseTopic(m_activeTab ? m_activeTab() : 0, m_request == Request::Viewer,
+                                              m_request == Request::About);
+    m_request = Request::ActiveTab;
     // The list follows the topic shown, so "Next" and "Previous" step from it.
     selectTopic(topic);
     showTopic(topic);

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-struct WorkingState;
 class QListView;
 class QPushButton;
 class QStringListModel;
@@ -16,7 +15,14 @@ class HelpWindow : public QWidget {
     Q_OBJECT
 public:
     // activeTab gives the main window's active tab, 0 (Select) to 4 (Options).
-    HelpWindow(WorkingState& state, std::function<int()> activeTab, QWidget* mainWindow);
+    HelpWindow(std::function<int()> activeTab, QWidget* mainWindow);
+
+    // What the next showing opens at: the active tab's topic, the viewers'
+    // topic or the about page. A showing answers the request and the next
+    // one follows the active tab again.
+    enum class Request { ActiveTab, Viewer, About };
+    void request(Request request) { m_request = request; }
+    Request pendingRequest() const { return m_request; }
 
     int shownTopic() const { return m_shownTopic; }
     int selectedTopic() const; // 1 to 7, 0 with nothing selected
@@ -34,7 +40,7 @@ protected:
 private:
     void selectTopic(int topic);
 
-    WorkingState& m_state;
+    Request m_request = Request::ActiveTab;
     std::function<int()> m_activeTab;
     QStringListModel* m_model;
     QListView* m_topics;

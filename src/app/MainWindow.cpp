@@ -236,7 +236,6 @@ void MainWindow::FormCreate()
 {
     StartFolder::createWorkingFolders(m_state);
 
-    m_state.WKDRIVE = StartFolder::firstDrive();
     showFolderTree();
     buildFileTypeCatalogue();
     fillTileList(m_state.SETFOLDER);
@@ -246,7 +245,6 @@ void MainWindow::FormCreate()
                                                       : QStringLiteral("CryvaultApp1");
     setUpScrambler();
     setUpCloudClients();
-    m_state.HLDCAPTION = QStringLiteral("Cryvault - User: ");
     setUpFolderTreeColumns();
     m_state.STYLE_PATH = StyleApplier::styleFolder(m_state.STYLE_PATH);
 }
@@ -299,7 +297,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::FormShow()
 {
     const QString suffix = WindowCaption::userSuffix(m_state.LOCAL_USER, WindowCaption::drawNumber());
-    setWindowTitle(WindowCaption::caption(m_state.HLDCAPTION, suffix));
+    setWindowTitle(WindowCaption::caption(QStringLiteral("Cryvault - User: "), suffix));
 
     try {
         m_lan->enable(WindowCaption::profileText(m_state.TETHAPPOROF_TXT, suffix));
@@ -307,10 +305,10 @@ void MainWindow::FormShow()
         // LAN sharing then stays off until the next start; the window works without it.
     }
 
-    loadFolderTreeRoot(m_state.WKDRIVE + m_state.FILE_DELIM);
+    // The folder tree's root: the first drive (the file-system root on Linux).
+    loadFolderTreeRoot(StartFolder::firstDrive() + m_state.FILE_DELIM);
     presetSymmetricPanels();
     fillColourList();
-    m_state.PICKCOLOR = 0xFF000000;
 
     // A file clicked in the list goes to the AES and AES GCM panels' plain file fields at first.
     m_encryptTab->aesPanel()->fileFieldFlags() = {true, false};
@@ -473,6 +471,13 @@ void MainWindow::showHelp()
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
+}
+
+void MainWindow::showViewerHelp()
+{
+    if (m_help)
+        m_help->request(HelpWindow::Request::Viewer);
+    showHelp();
 }
 
 void MainWindow::showStyleChooser()

@@ -94,8 +94,10 @@ public:
     void setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tips, SelectStyleWindow* styles);
 
     // Opens the Help window at the topic of the active tab (or of the
-    // viewer or about request flagged in the state).
+    // viewer or about request it has been given).
     void showHelp();
+    // Opens the Help window at the viewers' topic.
+    void showViewerHelp();
     void showStyleChooser();
     MainTab currentTab() const;
 

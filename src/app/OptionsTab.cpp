@@ -352,7 +352,7 @@ void OptionsTab::fillColourList()
     for (const ColourCategory& category : ColourCategories)
         m_categories->addItem(tr(category.entry));
     m_categories->setCurrentRow(FolderColourRow);
-    m_state.PICKCOLOR = OpaqueBlack;
+    m_pickedColour = OpaqueBlack;
     showColourBox(m_state.FOLDERTILE_CLR);
 }
 
@@ -430,14 +430,14 @@ void OptionsTab::ListBox3ItemClick(int row)
 {
     if (row < 0 || row >= int(std::size(ColourCategories)))
         return;
-    m_state.PICKCOLOR = m_state.*ColourCategories[row].colour;
+    m_pickedColour = m_state.*ColourCategories[row].colour;
     showSample(row);
-    showColourBox(m_state.PICKCOLOR);
+    showColourBox(m_pickedColour);
 }
 
 void OptionsTab::ColorBox1Click()
 {
-    const std::optional<QColor> colour = chooseColour(this, QColor::fromRgba(m_state.PICKCOLOR));
+    const std::optional<QColor> colour = chooseColour(this, QColor::fromRgba(m_pickedColour));
     if (!colour)
         return;
     showColourBox(colour->rgba());
@@ -446,7 +446,7 @@ void OptionsTab::ColorBox1Click()
 
 void OptionsTab::SetCategoryColor(quint32 colour)
 {
-    m_state.PICKCOLOR = colour;
+    m_pickedColour = colour;
     const int row = m_categories->currentRow();
     if (row >= 0 && row < int(std::size(ColourCategories))) {
         m_state.*ColourCategories[row].colour = colour;
@@ -471,10 +471,10 @@ void OptionsTab::setTileFontColourHandler(std::function<void(quint32)> handler)
 void OptionsTab::showSample(int row)
 {
     m_sample->setText(tr(ColourCategories[row].entry));
-    setTextColour(m_sample, QPalette::Text, m_state.PICKCOLOR);
+    setTextColour(m_sample, QPalette::Text, m_pickedColour);
     // The look's style sheet sets every field's colour over the palette.
     m_sample->setStyleSheet(
-        QStringLiteral("QLineEdit { color: %1; }").arg(QColor::fromRgba(m_state.PICKCOLOR).name(QColor::HexArgb)));
+        QStringLiteral("QLineEdit { color: %1; }").arg(QColor::fromRgba(m_pickedColour).name(QColor::HexArgb)));
 }
 
 void OptionsTab::showColourBox(quint32 colour)

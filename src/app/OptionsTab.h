@@ -35,8 +35,9 @@ public:
     static const ColourCategory ColourCategories[8];
 
     // At the window's first show: the categories with "Folder Color"
-    // selected, PICKCOLOR black and the colour box on the folder colour.
+    // selected, the picked colour black and the colour box on the folder colour.
     void fillColourList();
+    quint32 pickedColour() const { return m_pickedColour; }
     // The options in force, shown in the controls.
     void showOptions();
 
@@ -74,6 +75,9 @@ private:
     void ColorBox1Click();
 
     WorkingState& m_state;
+    // The colour of the category in hand: the colour box and the sample show
+    // it, and the chooser opens on it (PICKCOLOR).
+    quint32 m_pickedColour = 0xFF000000;
     OptionsStore& m_store;
     std::function<void(quint32)> m_tileFontColourHandler;
     std::function<void()> m_stylesHandler;

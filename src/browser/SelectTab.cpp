@@ -280,11 +280,8 @@ void SelectTab::listingArrived(FolderListing listing, quint64 request)
 {
     if (request != m_request)
         return;
-    WorkingState& state = m_context.state;
     const QString folder = listing.folder;
-    state.DETAIL_FLG = true;
     m_tileModel->setListing(std::move(listing));
-    state.DETAIL_FLG = false;
     m_filling = false;
     m_tiles->unsetCursor();
 

@@ -8,8 +8,7 @@ WorkingState WorkingState::forStartFolder(const QString& startFolder)
 {
     WorkingState state;
     state.ROOTPATH = StartFolder::normalised(startFolder);
-    state.FILE_DELIM2 = QDir::separator();
-    state.FILE_DELIM = QString(state.FILE_DELIM2);
+    state.FILE_DELIM = QString(QDir::separator());
     const QString root = state.ROOTPATH + state.FILE_DELIM;
     state.HELPPATH = state.ROOTPATH;
     state.STYLE_PATH = root + QStringLiteral("Styles") + state.FILE_DELIM;
@@ -17,6 +16,5 @@ WorkingState WorkingState::forStartFolder(const QString& startFolder)
     state.SENDFILE_PATH = root + QStringLiteral("RecvFiles") + state.FILE_DELIM;
     state.ZIPPATH = root + QStringLiteral("SendZip") + state.FILE_DELIM;
     state.UNZIPPATH = root + QStringLiteral("RecvUnZip") + state.FILE_DELIM;
-    state.ROOT_USER = StartFolder::rootUserOf(state.ROOTPATH);
     return state;
 }

@@ -12,24 +12,19 @@ struct WorkingState {
     // Paths and names.
     QString ROOTPATH;        // start folder, without a trailing separator
     QString FILE_DELIM;      // path separator every path is built with
-    QChar FILE_DELIM2;
     QString HELPPATH;
     QString STYLE_PATH;      // ROOTPATH/Styles/
     QString SETFOLDER;       // folder shown in the Select tab's tile list
     QString SENDFILE_PATH;   // ROOTPATH/RecvFiles/: received files land here
     QString ZIPPATH;         // ROOTPATH/SendZip/: zip packages are assembled here
     QString UNZIPPATH;       // ROOTPATH/RecvUnZip/: zip packages are unpacked here
-    QString WKDRIVE;         // root of the folder tree, without its separator
-    QString ROOT_USER;       // the OS user's folder name in ROOTPATH, or empty
     QString LOCAL_USER;      // the user's name shown to peers and in the caption
     // The password copies on the local network pair with; every copy starts
     // with the same one so that they pair at once.
     QString PAIRING_PASSWORD = QStringLiteral("4826");
-    QString HLDCAPTION = QStringLiteral("Cryvault - User: ");
     QString TETHAPPOROF_TXT = QStringLiteral("CryvaultApp1");
     QString CURRFILE_PATH, CURRFILE_NAME;
     QString PHOTO_PATH;
-    QString LOCAL_IP, REMOTE_IP, REMOTE_USER, WKREMOTE_USER, WKREMOTE_IP;
 
     // Window geometry: 427 wide and 524 high at the screen's top left.
     int WINLEFT = 0, WINTOP = 0, WINHEIGHT = 524, WINWIDTH = 427;
@@ -53,16 +48,9 @@ struct WorkingState {
     quint32 FOLDERTILE_CLR = 0xFF000080;
     quint32 FOLDERTILEBK_CLR = 0xFFF0F8FF;
     quint32 FONT_COLOR = 0xFF8FBC8F;
-    quint32 PICKCOLOR = 0xFF000000;
 
     bool FIRST_TIME_FLG = true; // until the end of the first show
-    int SORT_COUNT = 0;
     int TOGGLE_COUNT = 0;
-    int RSACMBFormt_HLDIDX = 0;
-    bool DETAIL_FLG = false;
-    // Help requested by a viewer window or as an about request; set once the
-    // Help window exists.
-    bool FRMDISPLAY_FLG = false, ABOUTWIN_FLG = false, HELPWIN_FLG = false;
     // The package key scrambler's tables (ALPHA_ARR, ALPHCNV_ARR) as one
     // text each; empty means the built-in pair.
     QString SCRAMBLER_PLAIN, SCRAMBLER_SUBSTITUTE;

@@ -267,7 +267,7 @@ void HistoryTab::TDeleteBtnClick()
 
 void HistoryTab::TSortBtnClick()
 {
-    int& step = m_context.state.SORT_COUNT;
+    int& step = m_sortStep;
     m_store.setOrder(QString::fromLatin1(SortOrders[std::clamp(step, 0, SortOrderCount - 1)]));
     step = step + 1 > SortOrderCount - 1 ? 0 : step + 1;
     RefreshHistoryList();

@@ -56,6 +56,8 @@ public:
     // Sources still being read for their records.
     int sourcesBeingKept() const { return m_sourcesBeingKept; }
     HistoryListModel* model() const { return m_model; }
+    // Which order "Sort" applies next; a deletion leaves it as it is.
+    int sortStep() const { return m_sortStep; }
 
     static QString fileKeyNotice();
     static QString keysUnavailableNotice();
@@ -81,6 +83,7 @@ private:
     QPushButton* m_help;
     QCheckBox* m_showKeys;
     int m_sourcesBeingKept = 0;
+    int m_sortStep = 0;
     // The newest read asked for each record: a record written again while an
     // older read is still running keeps the newer content, whichever ends last.
     QHash<qint64, quint64> m_newestSourceRead;

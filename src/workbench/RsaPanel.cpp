@@ -282,7 +282,7 @@ void RsaPanel::RSACMBFormtChange(int position)
 {
     if (position < 0)
         return;
-    const int old = m_context.state.RSACMBFormt_HLDIDX;
+    const int old = m_heldFormat;
     cryvault::TConvert& convert = m_context.engines.Convert1;
     for (QLineEdit* key : {m_modulus, m_publicExponent, m_privateExponent}) {
         std::u16string text = key->text().toStdU16String();
@@ -291,7 +291,7 @@ void RsaPanel::RSACMBFormtChange(int position)
         RsaKeyWork::wipe(text);
         RsaKeyWork::wipe(rewritten);
     }
-    m_context.state.RSACMBFormt_HLDIDX = position;
+    m_heldFormat = position;
     SetRSAEngine();
 }
 

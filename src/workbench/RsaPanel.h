@@ -42,6 +42,9 @@ public:
     };
     MemoFlags& memoFlags() { return m_memoFlags; }
     const MemoFlags& memoFlags() const { return m_memoFlags; }
+    // The format position the key fields are written in (RSACMBFormt's
+    // position before its latest change).
+    int heldFormat() const { return m_heldFormat; }
 
 private:
     void RSAGenKeyBtnClick();
@@ -96,6 +99,7 @@ private:
     QLineEdit* m_saveFile;
     QPushButton* m_save;
     MemoFlags m_memoFlags;
+    int m_heldFormat = 0;
 
     QPointer<Action> m_keyAction;
     QPointer<TaskStrip> m_strip;

@@ -114,7 +114,7 @@ void HelpTest::helpOpensAtTheActiveTabsTopic()
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     HelpWindow* help = windows.help();
     QCOMPARE(help->windowTitle(), QString("Cryvault Help"));
-    QVERIFY(main.state().HELPWIN_FLG);
+    QVERIFY(help);
     auto* text = child<QTextBrowser>(*help, "Memo1");
     QCOMPARE(text->accessibleName(), QString("Help text"));
     QCOMPARE(child<QListView>(*help, "ListBox1")->accessibleName(), QString("Topics"));
@@ -151,10 +151,10 @@ void HelpTest::helpOpensAtTheActiveTabsTopic()
     windows.displayFiles()->hide();
 
     help->hide();
-    main.state().ABOUTWIN_FLG = true;
+    help->request(HelpWindow::Request::About);
     main.showHelp();
     QCOMPARE(help->shownTopic(), 7);
-    QVERIFY(!main.state().ABOUTWIN_FLG && !main.state().FRMDISPLAY_FLG);
+    QCOMPARE(help->pendingRequest(), HelpWindow::Request::ActiveTab);
 }
 
 void HelpTest::viewerHelpThenTabHelp()
@@ -169,7 +169,7 @@ void HelpTest::viewerHelpThenTabHelp()
     QVERIFY(viewerHelp->isEnabled());
     viewerHelp->click();
     QCOMPARE(windows.help()->shownTopic(), 6);
-    QVERIFY(!main.state().FRMDISPLAY_FLG);
+    QCOMPARE(windows.help()->pendingRequest(), HelpWindow::Request::ActiveTab);
     main.showHelp();
     QCOMPARE(windows.help()->shownTopic(), 3);
 }
@@ -282,9 +282,8 @@ void HelpTest::germanTopicsAndTipsAreShipped()
 
 void HelpTest::nextAndPreviousStepThroughTheTopics()
 {
-    WorkingState state;
-    state.ABOUTWIN_FLG = true;
-    HelpWindow help(state, [] { return 0; }, nullptr);
+    HelpWindow help([] { return 0; }, nullptr);
+    help.request(HelpWindow::Request::About);
     help.show();
     auto* text = child<QTextBrowser>(help, "Memo1");
     QCOMPARE(help.shownTopic(), 7);
@@ -314,8 +313,7 @@ void HelpTest::nextAndPreviousStepThroughTheTopics()
 
 void HelpTest::contentsTogglesTheList()
 {
-    WorkingState state;
-    HelpWindow help(state, [] { return 3; }, nullptr);
+    HelpWindow help([] { return 3; }, nullptr);
     help.show();
     auto* contents = child<QPushButton>(help, "ContentsBtn");
     auto* topics = child<QListView>(help, "ListBox1");
@@ -335,8 +333,7 @@ void HelpTest::contentsTogglesTheList()
 
 void HelpTest::doubleClickGrowsTheText()
 {
-    WorkingState state;
-    HelpWindow help(state, [] { return 0; }, nullptr);
+    HelpWindow help([] { return 0; }, nullptr);
     help.show();
     auto* text = child<QTextBrowser>(help, "Memo1");
     const qreal before = text->font().pointSizeF();

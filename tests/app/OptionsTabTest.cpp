@@ -207,7 +207,7 @@ void OptionsTabTest::firstShowShowsTheDefaults()
     QCOMPARE(entries, (QStringList{"Image File Color", "Document File Color", "Video File Color", "Music File Color",
                                    "Sound File Color", "Database File Color", "Folder Color", "Tile Font Color"}));
     QCOMPARE(list->currentItem()->text(), QString("Folder Color"));
-    QCOMPARE(m_window->state().PICKCOLOR, quint32(0xFF000000));
+    QCOMPARE(m_window->optionsTab()->pickedColour(), quint32(0xFF000000));
     QCOMPARE(control<QPushButton>("ColorBox1")->palette().color(QPalette::Button).rgba(), 0xFF000080u);
 
     QVERIFY(control<QToolButton>("TOpnSavBtn")->isEnabled());
@@ -410,7 +410,7 @@ void OptionsTabTest::categoriesShowAndTakeTheirColours()
         WorkingState& state = m_window->state();
         const WorkingState before = state;
         clickCategory(row);
-        QCOMPARE(state.PICKCOLOR, state.*rows[row].colour);
+        QCOMPARE(m_window->optionsTab()->pickedColour(), state.*rows[row].colour);
         QCOMPARE(sample->text(), QString(rows[row].entry));
         QCOMPARE(sample->palette().color(QPalette::Text).rgba(), state.*rows[row].colour);
         QCOMPARE(box->palette().color(QPalette::Button).rgba(), state.*rows[row].colour);
@@ -418,7 +418,7 @@ void OptionsTabTest::categoriesShowAndTakeTheirColours()
         const quint32 picked = 0xFF000000u | (0x101010u * quint32(row + 1));
         m_nextColour = QColor::fromRgba(picked);
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(state.PICKCOLOR, picked);
+        QCOMPARE(m_window->optionsTab()->pickedColour(), picked);
         QCOMPARE(state.*rows[row].colour, picked);
         QCOMPARE(sample->palette().color(QPalette::Text).rgba(), picked);
         QCOMPARE(box->palette().color(QPalette::Button).rgba(), picked);

@@ -609,7 +609,7 @@ void HistoryTabTest::deleteAsksFirst()
     QCOMPARE(f.store.order(), QString("OrgFilePath;DstFilePath"));
     QCOMPARE(f.model()->idAt(0), b);
     QCOMPARE(f.model()->idAt(1), c);
-    QCOMPARE(f.state.SORT_COUNT, 1);
+    QCOMPARE(f.tab->sortStep(), 1);
 }
 
 void HistoryTabTest::sortCycle()
@@ -623,7 +623,7 @@ void HistoryTabTest::sortCycle()
     for (int click = 0; click < expected.size(); ++click) {
         f.click("TSortBtn");
         QCOMPARE(f.store.order(), expected[click]);
-        QCOMPARE(f.state.SORT_COUNT, steps[click]);
+        QCOMPARE(f.tab->sortStep(), steps[click]);
     }
     QCOMPARE(f.model()->rowCount(), 1);
 }

@@ -349,7 +349,7 @@ void RsaPanelTest::formatChangeRewritesTheKeyFields()
     // Every change between two of the four encodings once, then back to hexa.
     for (int position : {1, 2, 3, 0, 2, 0, 3, 1, 3, 2, 1, 0}) {
         w.selector("RSACMBFormt")->setCurrentIndex(position);
-        QCOMPARE(w.window.state().RSACMBFormt_HLDIDX, position);
+        QCOMPARE(w.window.encryptTab()->rsaPanel()->heldFormat(), position);
         QStringList expected;
         for (const QString& text : hexa)
             expected << encodedAs(text, FormAt[position]);
@@ -372,7 +372,7 @@ void RsaPanelTest::formatChangeStopsAtAnInvalidField()
     QCOMPARE(w.field("RSAEditKey1")->text(), hexa.at(0));
     QCOMPARE(w.field("RSAEditKey3")->text(), QStringLiteral("AQ~B"));
     QCOMPARE(w.field("RSAEditKey2")->text(), privateBase64);
-    QCOMPARE(w.window.state().RSACMBFormt_HLDIDX, 1);
+    QCOMPARE(w.window.encryptTab()->rsaPanel()->heldFormat(), 1);
 }
 
 void RsaPanelTest::textOperationsInEachFormat_data()
