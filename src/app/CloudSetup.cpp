@@ -2,7 +2,7 @@
 
 #include "cloud/CloudApplicationKeys.h"
 #include "cloud/CloudBrowser.h"
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 
 #include <QLayout>
 #include <QWidget>

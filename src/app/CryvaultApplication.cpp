@@ -2,11 +2,11 @@
 
 #include "Translations.h"
 
+#include "core/DialogService.h"
 #include "core/ErrorReport.h"
 #include "core/ResourcePaths.h"
 
 #include <QIcon>
-#include <QMessageBox>
 
 CryvaultApplication::CryvaultApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -19,7 +19,8 @@ CryvaultApplication::CryvaultApplication(int& argc, char** argv)
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
     ErrorReport::setPresenter([](const QString& text) {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+        Dialogs::service().tell(QApplication::activeWindow(), DialogService::Severity::Critical,
+                                QApplication::applicationName(), text);
     });
 }
 

@@ -15,9 +15,9 @@
 #include "WindowPlacement.h"
 
 #include "browser/SelectTab.h"
-#include "cloud/CloudBrowserPanel.h"
 #include "core/ErrorReport.h"
 #include "core/StartFolder.h"
+#include "exchange/CloudBrowserPanel.h"
 #include "exchange/PackageToolbar.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"

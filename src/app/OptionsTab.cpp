@@ -5,15 +5,14 @@
 #include "StyleCatalogue.h"
 #include "StyleGrid.h"
 
+#include "core/DialogService.h"
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QGroupBox>
@@ -55,35 +54,17 @@ int widestStyleName(const QListView* list)
 constexpr int PageMaximumWidth = 720;
 constexpr quint32 OpaqueBlack = 0xFF000000;
 
-OptionsTab::FolderChooser& folderChooser()
-{
-    static OptionsTab::FolderChooser chooser;
-    return chooser;
-}
-
-OptionsTab::ColourChooser& colourChooser()
-{
-    static OptionsTab::ColourChooser chooser;
-    return chooser;
-}
-
 QString chooseFolder(QWidget* parent, const QString& start)
 {
-    if (folderChooser())
-        return folderChooser()(parent, start);
-    return QFileDialog::getExistingDirectory(parent, QCoreApplication::translate("OptionsTab", "Save Files Folder"),
-                                             start);
+    FileDialogRequest request;
+    request.caption = QCoreApplication::translate("OptionsTab", "Save Files Folder");
+    request.folder = start;
+    return Dialogs::service().folder(parent, request);
 }
 
 std::optional<QColor> chooseColour(QWidget* parent, const QColor& start)
 {
-    if (colourChooser())
-        return colourChooser()(parent, start);
-    const QColor colour = QColorDialog::getColor(
-        start, parent, QCoreApplication::translate("OptionsTab", "Select Color"), QColorDialog::ShowAlphaChannel);
-    if (!colour.isValid())
-        return std::nullopt;
-    return colour;
+    return Dialogs::service().colour(parent, QCoreApplication::translate("OptionsTab", "Select Color"), start);
 }
 
 void setTextColour(QWidget* widget, QPalette::ColorRole role, quint32 colour)
@@ -510,12 +491,3 @@ void OptionsTab::showColourBox(quint32 colour)
                                    .arg(shown.name(QColor::HexRgb), palette.color(QPalette::ButtonText).name()));
 }
 
-void OptionsTab::setFolderChooserForTesting(FolderChooser chooser)
-{
-    folderChooser() = std::move(chooser);
-}
-
-void OptionsTab::setColourChooserForTesting(ColourChooser chooser)
-{
-    colourChooser() = std::move(chooser);
-}

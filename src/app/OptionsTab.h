@@ -62,14 +62,6 @@ public:
     // tab hands in how.
     void setTileFontColourHandler(std::function<void(quint32)> handler);
 
-    // Dialogs the tests answer instead of a person: the folder chooser gives
-    // the chosen folder or an empty text when cancelled, the colour chooser
-    // the chosen colour or nothing.
-    using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
-    using ColourChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& start)>;
-    static void setFolderChooserForTesting(FolderChooser chooser);
-    static void setColourChooserForTesting(ColourChooser chooser);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

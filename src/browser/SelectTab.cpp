@@ -8,6 +8,7 @@
 #include "TileListModel.h"
 #include "TileRoles.h"
 
+#include "core/Action.h"
 #include "core/ErrorReport.h"
 #include "core/WorkingState.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
@@ -62,12 +61,6 @@ SelectTab::SelectTab(SelectTabContext context, QWidget* parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_refresh, qOverload<>(&QTimer::start));
     connect(m_refresh, &QTimer::timeout, this,
             [this] { ErrorReport::run([&] { folderChanged(m_context.state.SETFOLDER); }); });
-}
-
-SelectTab::~SelectTab()
-{
-    if (m_cancel)
-        m_cancel->store(true);
 }
 
 void SelectTab::buildToolbar()
@@ -253,9 +246,9 @@ void SelectTab::fillStartTileList(const QString& setFolder)
 
 void SelectTab::fill(const QString& folder, bool quiet)
 {
-    if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    // A listing still running is for a folder no longer wanted.
+    if (m_listingAction)
+        m_listingAction->cancel();
     const quint64 request = ++m_request;
     m_filling = true;
     m_quietFill = quiet;
@@ -273,15 +266,14 @@ void SelectTab::fill(const QString& folder, bool quiet)
     const int row = m_filter->currentIndex();
     m_listedFilter = row;
     FileTypeCatalogue catalogue = m_context.fileTypes;
-    auto cancel = m_cancel;
-    auto* watcher = new QFutureWatcher<FolderListing>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        ErrorReport::run([&] { listingArrived(watcher->result(), request); });
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run([target, catalogue, row, cancel] {
-        return FolderListingRules::listTiles(target, catalogue, row, cancel.get());
-    }));
+    m_listingAction = Actions::run<FolderListing>(
+        this, target,
+        [target, catalogue, row](TaskControl& control) {
+            return FolderListingRules::listTiles(target, catalogue, row, control.cancelFlag());
+        },
+        [this, request](FolderListing listing) {
+            ErrorReport::run([&] { listingArrived(std::move(listing), request); });
+        });
 }
 
 void SelectTab::listingArrived(FolderListing listing, quint64 request)

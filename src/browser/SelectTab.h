@@ -3,12 +3,14 @@
 #include "BrowserRules.h"
 #include "FolderListing.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+class Action;
 class FileTypeCatalogue;
 class FolderTreeModel;
 class QComboBox;
@@ -44,7 +46,6 @@ class SelectTab : public QWidget {
     Q_OBJECT
 public:
     explicit SelectTab(SelectTabContext context, QWidget* parent = nullptr);
-    ~SelectTab() override;
 
     // Display Files: opening it for the status line, and whether it is open.
     void setDisplayFiles(std::function<void()> open, std::function<bool()> isOpen);
@@ -133,7 +134,8 @@ private:
     QString m_tilesFolder;
     int m_listedFilter = -1;
     quint64 m_request = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    // Cancelled when a newer listing is asked for; gone once it ended.
+    QPointer<Action> m_listingAction;
     QString m_reselect;
     QString m_reveal; // the folder the tree scrolls to once its parent is read
 };

@@ -57,7 +57,7 @@ Task::~Task()
     // Deliveries still queued for this object are dropped with it.
 }
 
-void Task::start(QThreadPool* pool)
+void Task::start(QThreadPool* pool, int priority)
 {
     if (m_started)
         return;
@@ -101,7 +101,7 @@ void Task::start(QThreadPool* pool)
         const std::lock_guard lock(shared->lock);
         shared->done = true;
         shared->ended.notify_all();
-    });
+    }, priority);
 }
 
 void Task::cancel()

@@ -59,8 +59,9 @@ public:
     // Cancels running work and waits until the worker has let go of it.
     ~Task() override;
 
-    // Runs the work on pool (the global pool by default); once only.
-    void start(QThreadPool* pool = nullptr);
+    // Runs the work on pool (the global pool by default) ahead of the work
+    // of lower priority queued there; once only.
+    void start(QThreadPool* pool = nullptr, int priority = 0);
     // Asks the work to stop; it stops at its next look at the flag.
     void cancel();
     bool isRunning() const { return m_running; }

@@ -4,8 +4,9 @@
 
 #include "browser/FileTypeCatalogue.h"
 #include "browser/PictureFile.h"
+#include "core/Action.h"
+#include "core/DialogService.h"
 #include "core/ErrorReport.h"
-#include "core/Task.h"
 #include "lan/ForeignNames.h"
 #include "lan/LanShare.h"
 #include "lan/ReceivedFileSaver.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,24 +46,6 @@ constexpr int PreviewHeight = 80;
 // The longest the receiving side waits for the user's answer before it
 // declines; the sender waits for that answer.
 constexpr int AnswerTimeoutMs = 5 * 60 * 1000;
-
-LanSharePanel::Confirm& confirmHook()
-{
-    static LanSharePanel::Confirm hook;
-    return hook;
-}
-
-LanSharePanel::FileChooser& chooserHook()
-{
-    static LanSharePanel::FileChooser hook;
-    return hook;
-}
-
-LanSharePanel::Notice& noticeHook()
-{
-    static LanSharePanel::Notice hook;
-    return hook;
-}
 
 int& answerTimeoutMs()
 {
@@ -104,21 +85,6 @@ QString plainTextOf(const QStringList& lines)
 }
 
 } // namespace
-
-void LanSharePanel::setConfirmForTesting(Confirm confirm)
-{
-    confirmHook() = std::move(confirm);
-}
-
-void LanSharePanel::setFileChooserForTesting(FileChooser chooser)
-{
-    chooserHook() = std::move(chooser);
-}
-
-void LanSharePanel::setNoticeForTesting(Notice notice)
-{
-    noticeHook() = std::move(notice);
-}
 
 void LanSharePanel::setAnswerTimeoutForTesting(int ms)
 {
@@ -289,11 +255,7 @@ void LanSharePanel::status(const QString& message)
 
 void LanSharePanel::notify(const QString& message)
 {
-    if (noticeHook()) {
-        noticeHook()(message);
-        return;
-    }
-    QMessageBox::critical(this, tr("Send"), message);
+    Dialogs::service().tell(this, DialogService::Severity::Critical, tr("Send"), message);
 }
 
 // ---- choosing and sending ---------------------------------------------------
@@ -331,9 +293,10 @@ void LanSharePanel::onSearchEnded(int found)
 
 void LanSharePanel::TSSelectBtnClick()
 {
-    const QString path = chooserHook() ? chooserHook()()
-                                       : QFileDialog::getOpenFileName(this, tr("File to Send"), QString(),
-                                                                      tr("All Files (*)"));
+    FileDialogRequest request;
+    request.caption = tr("File to Send");
+    request.filter = tr("All Files (*)");
+    const QString path = Dialogs::service().openFile(this, request);
     if (!path.isEmpty())
         chooseFile(path);
 }
@@ -743,19 +706,14 @@ void LanSharePanel::receiveFile(const lan::ReceivedResource& resource, bool medi
         ? tr("Do You want to Add this Media or Database File - %1 just Sent from %2").arg(name, sender)
         : tr("Do You want to Accept this File - %1 just Sent from %2").arg(name, sender);
     // The sender waits for the answer, so the question does not wait forever.
-    bool yes = false;
-    bool timedOut = false;
-    if (confirmHook()) {
-        yes = confirmHook()(question);
-    } else {
-        QMessageBox box(QMessageBox::Warning, tr("Receive File"), question, QMessageBox::Yes | QMessageBox::No, this);
-        box.setTextFormat(Qt::PlainText);
-        QTimer::singleShot(answerTimeoutMs(), &box, [&box, &timedOut] {
-            timedOut = true;
-            box.done(QMessageBox::No);
-        });
-        yes = box.exec() == QMessageBox::Yes;
-    }
+    ChoiceRequest request = ChoiceRequest::yesOrNo(ChoiceRequest::Kind::Warning, tr("Receive File"), question);
+    request.plainText = true;
+    request.defaultButton = -1;
+    request.escapeButton = 1;
+    request.timeoutMs = answerTimeoutMs();
+    const int answer = Dialogs::service().choose(this, request);
+    const bool yes = answer == 0;
+    const bool timedOut = answer == ChoiceRequest::TimedOut;
     if (!yes) {
         resource.refused(timedOut ? tr("the receiver did not answer in time") : tr("declined by the receiver"));
         if (media) {
@@ -779,7 +737,8 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
         : sentName;
     const QString shownName = shownPlain(name);
     const std::shared_ptr<QIODevice> stream = resource.stream;
-    auto* task = new Task(
+    auto* action = new WorkAction(
+        shownName,
         [stream, folder, name](TaskControl& control) -> QVariant {
             const auto result = lan::ReceivedFileSaver::save(*stream, folder, name, [&control](qint64 done, qint64 total) {
                 control.setProgress(total > 0 ? int(done * 100 / total) : 100);
@@ -788,12 +747,11 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
             return QStringList{result.path, result.error};
         },
         this);
-    QProgressBar* bar = addTransferRow(tr("Saving %1").arg(shownName), [task] { task->cancel(); });
-    connect(task, &Task::progressChanged, bar, [bar](int percent) { bar->setValue(percent); });
-    const auto done = [this, task, bar, resource, name, shownName, folder, media](const QString& path,
-                                                                                  const QString& error) {
+    QProgressBar* bar = addTransferRow(tr("Saving %1").arg(shownName), [action] { action->cancel(); });
+    connect(action, &Action::progressChanged, bar, [bar](qint64, qint64, int percent) { bar->setValue(percent); });
+    const auto done = [this, bar, resource, name, shownName, folder, media](const QString& path,
+                                                                           const QString& error) {
         const QString& description = resource.description;
-        task->deleteLater();
         removeTransferRow(bar);
         if (!error.isEmpty()) {
             resource.refused(error);
@@ -816,11 +774,11 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
         }
         finishReception(description);
     };
-    connect(task, &Task::finished, this, [done](const QVariant& result) {
+    connect(action, &Action::finished, this, [done](const QVariant& result) {
         const QStringList parts = result.toStringList();
         done(parts.value(0), parts.value(1));
     });
-    connect(task, &Task::failed, this, [done](const QString& message) { done(QString(), message); });
-    connect(task, &Task::cancelled, this, [done] { done(QString(), tr("cancelled")); });
-    task->start();
+    connect(action, &Action::failed, this, [done](const QString& message) { done(QString(), message); });
+    connect(action, &Action::cancelled, this, [done] { done(QString(), tr("cancelled")); });
+    action->start();
 }

@@ -73,15 +73,6 @@ public:
     // Receptions not yet handled (queued or being saved).
     int pendingReceptions() const;
 
-    // Dialogs the tests answer instead of a person: the question before a
-    // received file is saved (true: Yes), the file chooser (empty:
-    // cancelled), and error notices (shown instead of a message box).
-    using Confirm = std::function<bool(const QString& question)>;
-    using FileChooser = std::function<QString()>;
-    using Notice = std::function<void(const QString& message)>;
-    static void setConfirmForTesting(Confirm confirm);
-    static void setFileChooserForTesting(FileChooser chooser);
-    static void setNoticeForTesting(Notice notice);
     // How long the question before saving waits for an answer (the sender
     // waits as long); below 0: the usual five minutes.
     static void setAnswerTimeoutForTesting(int ms);

@@ -3,6 +3,8 @@
 #include "PanelInfo.h"
 #include "ProtectionDialog.h"
 
+#include "core/Action.h"
+#include "core/DialogService.h"
 #include "core/ErrorReport.h"
 #include "workbench/AesGcmPanel.h"
 #include "workbench/AesPanel.h"
@@ -14,32 +16,10 @@
 #include "zip/InfoTextForm.h"
 #include "zip/Scrambler.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProgressDialog>
-#include <QPushButton>
-#include <QThread>
 
 namespace {
-
-std::optional<QString>& nextPackageFile()
-{
-    static std::optional<QString> path;
-    return path;
-}
-
-std::function<void(const QString&)>& warningSink()
-{
-    static std::function<void(const QString&)> sink;
-    return sink;
-}
-
-std::function<bool(const QString&)>& openAnywayHook()
-{
-    static std::function<bool(const QString&)> hook;
-    return hook;
-}
 
 const QString ReadableByAnyone =
     QStringLiteral(" (readable by anyone who has the package)");
@@ -96,66 +76,39 @@ PackageActions::PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidg
 {
 }
 
-PackageActions::~PackageActions()
-{
-    if (m_thread) {
-        m_cancel->store(true);
-        m_thread->wait();
-        delete m_thread;
-    }
-}
-
-void PackageActions::setNextPackageFileForTesting(std::optional<QString> path)
-{
-    nextPackageFile() = std::move(path);
-}
-
-void PackageActions::setWarningSinkForTesting(std::function<void(const QString&)> sink)
-{
-    warningSink() = std::move(sink);
-}
-
-void PackageActions::setOpenAnywayHookForTesting(std::function<bool(const QString&)> hook)
-{
-    openAnywayHook() = std::move(hook);
-}
-
 bool PackageActions::openAnyway(const QString& question)
 {
-    if (openAnywayHook())
-        return openAnywayHook()(question);
-    QMessageBox box(QMessageBox::Warning, tr("UnZip"), question, QMessageBox::NoButton, m_dialogParent);
-    box.setObjectName(QStringLiteral("UnprotectedPackageQuestion"));
-    box.setAccessibleName(tr("Unprotected package"));
-    box.setInformativeText(tr("Open it only if you know where it came from: its files and the key in it may "
-                              "be an attacker's."));
-    QPushButton* open = box.addButton(tr("Open as an open package"), QMessageBox::AcceptRole);
-    open->setObjectName(QStringLiteral("BTNOPENANYWAY"));
-    open->setAccessibleName(open->text());
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    cancel->setAccessibleName(cancel->text());
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == open;
+    ChoiceRequest request;
+    request.kind = ChoiceRequest::Kind::Warning;
+    request.objectName = QStringLiteral("UnprotectedPackageQuestion");
+    request.accessibleName = tr("Unprotected package");
+    request.title = tr("UnZip");
+    request.text = question;
+    request.details = tr("Open it only if you know where it came from: its files and the key in it may "
+                         "be an attacker's.");
+    ChoiceRequest::Button cancel;
+    cancel.objectName = QStringLiteral("CancelBtn");
+    cancel.role = ChoiceRequest::Role::Reject;
+    cancel.platformCancel = true;
+    request.buttons = {{QStringLiteral("BTNOPENANYWAY"), tr("Open as an open package"), ChoiceRequest::Role::Accept},
+                       cancel};
+    request.defaultButton = 1;
+    request.escapeButton = 1;
+    return Dialogs::service().choose(m_dialogParent, request) == 0;
 }
 
 void PackageActions::warn(const QString& text)
 {
-    if (warningSink()) {
-        warningSink()(text);
-        return;
-    }
-    QMessageBox::warning(m_dialogParent, tr("UnZip"), text, QMessageBox::Ok);
+    Dialogs::service().tell(m_dialogParent, DialogService::Severity::Warning, tr("UnZip"), text);
 }
 
 QString PackageActions::choosePackageFile()
 {
-    if (auto next = nextPackageFile()) {
-        nextPackageFile().reset();
-        return *next;
-    }
-    return QFileDialog::getOpenFileName(m_dialogParent, tr("UnZip"), m_context.state.ZIPPATH,
-                                        tr("Zip Files (*.zip)"));
+    FileDialogRequest request;
+    request.caption = tr("UnZip");
+    request.folder = m_context.state.ZIPPATH;
+    request.filter = tr("Zip Files (*.zip)");
+    return Dialogs::service().openFile(m_dialogParent, request);
 }
 
 void PackageActions::setBusy(bool busy)
@@ -169,8 +122,23 @@ void PackageActions::runInBackground(const QString& label, std::function<Result(
                                      std::function<void(const Result&)> done)
 {
     setBusy(true);
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<Result>();
+    // Packing reports its progress itself; the action's outcome is always
+    // the result, which carries any failure in its message.
+    auto* action = new WorkAction(
+        label,
+        [work, result](TaskControl& control) {
+            ZipPackage::Progress progress;
+            progress.cancel = control.cancelFlag();
+            progress.report = [&control](int percent) { control.setProgress(percent); };
+            try {
+                *result = work(progress);
+            } catch (const std::exception& e) {
+                result->message = QString::fromUtf8(e.what());
+            }
+            return QVariant();
+        },
+        this);
     auto* dialog = new QProgressDialog(label, tr("Cancel"), 0, 100, m_dialogParent);
     dialog->setObjectName(QStringLiteral("PackageProgress"));
     dialog->setAccessibleName(label);
@@ -178,33 +146,15 @@ void PackageActions::runInBackground(const QString& label, std::function<Result(
     dialog->setMinimumDuration(500);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
-    connect(dialog, &QProgressDialog::canceled, dialog, [cancel] { cancel->store(true); });
-    QPointer<QProgressDialog> guard(dialog);
-
-    m_cancel = cancel;
-    QThread* thread = QThread::create([work, cancel, result, guard] {
-        ZipPackage::Progress progress;
-        progress.cancel = cancel.get();
-        progress.report = [guard](int percent) {
-            QMetaObject::invokeMethod(
-                guard.data(), [guard, percent] { if (guard) guard->setValue(percent); }, Qt::QueuedConnection);
-        };
-        try {
-            *result = work(progress);
-        } catch (const std::exception& e) {
-            result->message = QString::fromUtf8(e.what());
-        }
-    });
-    m_thread = thread;
-    connect(thread, &QThread::finished, this, [this, thread, dialog, result, done] {
-        m_thread = nullptr;
-        thread->deleteLater();
+    connect(dialog, &QProgressDialog::canceled, action, &Action::cancel);
+    connect(action, &Action::progressChanged, dialog, [dialog](qint64, qint64, int percent) { dialog->setValue(percent); });
+    connect(action, &Action::ended, this, [this, dialog, result, done] {
         dialog->deleteLater();
         setBusy(false);
         ErrorReport::run([&] { done(*result); });
         emit finished();
     });
-    thread->start();
+    action->start();
 }
 
 void PackageActions::TEZipBtnClick()

@@ -15,7 +15,6 @@
 
 class EncryptTab;
 class QProgressDialog;
-class QThread;
 class QWidget;
 class Scrambler;
 
@@ -28,9 +27,6 @@ class PackageActions : public QObject {
     Q_OBJECT
 public:
     PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidget* dialogParent);
-    // A package still being made or opened is cancelled and waited for, so
-    // no work outlives the window.
-    ~PackageActions() override;
 
     void setScrambler(const Scrambler* scrambler) { m_scrambler = scrambler; }
     bool busy() const { return m_busy; }
@@ -38,20 +34,15 @@ public:
     void TEZipBtnClick();
     void TEUnZipBtnClick();
 
-    // Test hooks: the package file the next UnZip opens (empty: the dialog
-    // is cancelled), where the modal warning goes, and who answers the
-    // question whether an unprotected package is opened all the same.
-    static void setNextPackageFileForTesting(std::optional<QString> path);
-    static void setWarningSinkForTesting(std::function<void(const QString&)> sink);
-    static void setOpenAnywayHookForTesting(std::function<bool(const QString& question)> hook);
-
 signals:
     void busyChanged(bool busy);
     void finished();
 
 private:
-    // The one place where work leaves the window's thread; it delivers the
-    // result back on it.
+    // The one place where work leaves the window's thread: an action owned
+    // by these actions, so a package still being made or opened is cancelled
+    // and waited for when the window goes. The result comes back on the
+    // window's thread.
     template <typename Result>
     void runInBackground(const QString& label, std::function<Result(const ZipPackage::Progress&)> work,
                          std::function<void(const Result&)> done);
@@ -69,6 +60,4 @@ private:
     QWidget* m_dialogParent;
     const Scrambler* m_scrambler = nullptr;
     bool m_busy = false;
-    QThread* m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
 };

@@ -1,5 +1,6 @@
 #include "ProtectionDialog.h"
 
+#include "core/DialogService.h"
 #include "workbench/PassphraseFields.h"
 
 #include <QLabel>
@@ -7,12 +8,6 @@
 #include <QVBoxLayout>
 
 namespace {
-ProtectionDialog::Hook& hook()
-{
-    static ProtectionDialog::Hook h;
-    return h;
-}
-
 QRadioButton* choice(QWidget* parent, const char* objectName, const QString& caption)
 {
     auto* button = new QRadioButton(caption, parent);
@@ -77,15 +72,8 @@ ProtectionDialog::Answer ProtectionDialog::answer() const
 
 std::optional<ProtectionDialog::Answer> ProtectionDialog::ask(Purpose purpose, QWidget* parent)
 {
-    if (hook())
-        return hook()(purpose);
     ProtectionDialog dialog(purpose, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!Dialogs::service().exec(dialog))
         return std::nullopt;
     return dialog.answer();
-}
-
-void ProtectionDialog::setHookForTesting(Hook h)
-{
-    hook() = std::move(h);
 }

@@ -11,8 +11,7 @@ class PassphraseFields;
 class QRadioButton;
 
 // Asks how a new package is protected (making) or for the passphrase of a
-// protected one (opening). Tests answer through the hook instead of a
-// modal dialog.
+// protected one (opening). Shown through the dialog service.
 class ProtectionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -22,13 +21,11 @@ public:
         PackageKey::Protection::Kind kind = PackageKey::Protection::Kind::Open;
         QString passphrase;
     };
-    using Hook = std::function<std::optional<Answer>(Purpose)>;
 
     explicit ProtectionDialog(Purpose purpose, QWidget* parent = nullptr);
 
-    // Shows the dialog (or asks the hook); nothing when cancelled.
+    // Shows the dialog; nothing when cancelled.
     static std::optional<Answer> ask(Purpose purpose, QWidget* parent);
-    static void setHookForTesting(Hook hook);
 
     Answer answer() const;
 

@@ -5,11 +5,13 @@
 #include "HistoryStore.h"
 
 #include "core/ErrorReport.h"
-#include "core/Task.h"
+#include "core/Action.h"
+#include "core/DialogService.h"
 #include "core/WorkingState.h"
 #include "workbench/PanelControls.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -181,7 +183,8 @@ qint64 HistoryTab::WriteHistoryRecord(const QString& sourcePath, const QString& 
 void HistoryTab::keepSourceLater(qint64 id, const QString& sourcePath)
 {
     auto content = std::make_shared<HistoryStore::SourceContent>();
-    auto* task = new Task(
+    auto* action = new WorkAction(
+        QFileInfo(sourcePath).fileName(),
         [content, sourcePath, reader = m_store.pictureReader()](TaskControl&) {
             *content = HistoryStore::readSourceContent(sourcePath, reader);
             return QVariant();
@@ -190,21 +193,20 @@ void HistoryTab::keepSourceLater(qint64 id, const QString& sourcePath)
     ++m_sourcesBeingKept;
     const quint64 read = ++m_sourceReads;
     m_newestSourceRead.insert(id, read);
-    const auto ended = [this, task, id, read] {
-        task->deleteLater();
+    const auto ended = [this, id, read] {
         --m_sourcesBeingKept;
         if (m_newestSourceRead.value(id) == read)
             m_newestSourceRead.remove(id);
     };
-    connect(task, &Task::finished, this, [this, ended, content, id, sourcePath, read] {
+    connect(action, &Action::finished, this, [this, ended, content, id, sourcePath, read] {
         const bool newest = m_newestSourceRead.value(id) == read;
         ended();
         if (newest)
             ErrorReport::run([&] { m_store.keepSourceContent(id, sourcePath, *content); });
     });
-    connect(task, &Task::failed, this, ended);
-    connect(task, &Task::cancelled, this, ended);
-    task->start();
+    connect(action, &Action::failed, this, ended);
+    connect(action, &Action::cancelled, this, ended);
+    action->start();
 }
 
 void HistoryTab::sizeHistoryList(int height)
@@ -220,11 +222,10 @@ std::optional<int> HistoryTab::selectedRow() const
     return current.row();
 }
 
-QMessageBox::StandardButton HistoryTab::ask(const QString& text)
+bool HistoryTab::askYes(const QString& text)
 {
-    if (m_question)
-        return m_question(text);
-    return QMessageBox::warning(this, tr("Cryvault"), text, QMessageBox::Yes | QMessageBox::No);
+    return Dialogs::service().askYesNo(this, tr("Cryvault"), text, ChoiceRequest::Kind::Warning,
+                                       DialogService::YesNoDefault::Platform);
 }
 
 void HistoryTab::TSelectBtnClick()
@@ -257,7 +258,7 @@ void HistoryTab::TDeleteBtnClick()
     }
     const QString destination = m_model->index(*row).data(HistoryListModel::DstFilePathRole).toString();
     const QString question = tr("Do You want to Delete this Entry from the History - ") + destination + QStringLiteral(" ? ");
-    if (ask(question) == QMessageBox::No)
+    if (!askYes(question))
         return;
     m_store.deleteRecord(m_model->idAt(*row));
     m_store.setOrder(QString::fromLatin1(HistoryStore::DefaultOrder));

@@ -3,7 +3,6 @@
 #include "workbench/Algorithm.h"
 
 #include <QHash>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <functional>
@@ -35,8 +34,6 @@ struct HistoryTabContext {
 class HistoryTab : public QWidget {
     Q_OBJECT
 public:
-    using Question = std::function<QMessageBox::StandardButton(const QString& text)>;
-
     HistoryTab(HistoryStore& store, HistoryTabContext context, QWidget* parent = nullptr);
     ~HistoryTab() override;
 
@@ -62,9 +59,6 @@ public:
     // Which order "Sort" applies next; a deletion leaves it as it is.
     int sortStep() const { return m_sortStep; }
 
-    // Replaces the delete question's dialog (tests answer it without a screen).
-    void setQuestionForTesting(Question question) { m_question = std::move(question); }
-
     static QString fileKeyNotice();
     static QString keysUnavailableNotice();
     static QString inUseNotice();
@@ -76,7 +70,7 @@ private:
     void TSortBtnClick();
     void buildLayout();
     std::optional<int> selectedRow() const;
-    QMessageBox::StandardButton ask(const QString& text);
+    bool askYes(const QString& text);
     void keepSourceLater(qint64 id, const QString& sourcePath);
 
     HistoryStore& m_store;
@@ -88,7 +82,6 @@ private:
     QPushButton* m_sort;
     QPushButton* m_help;
     QCheckBox* m_showKeys;
-    Question m_question;
     int m_sourcesBeingKept = 0;
     int m_sortStep = 0;
     // The newest read asked for each record: a record written again while an

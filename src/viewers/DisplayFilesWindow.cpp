@@ -7,11 +7,11 @@
 #include "browser/CaptionToolButton.h"
 #include "browser/FileTypeCatalogue.h"
 #include "browser/TileDelegate.h"
+#include "core/Action.h"
 #include "core/ErrorReport.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -19,7 +19,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
@@ -97,12 +96,6 @@ DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* par
     layout->addLayout(statusRow);
 }
 
-DisplayFilesWindow::~DisplayFilesWindow()
-{
-    if (m_cancel)
-        m_cancel->store(true);
-}
-
 void DisplayFilesWindow::buildToolbar()
 {
     m_select = captionToolButton(this, "DisplaySelectBtn", tr("Select"), tr("Add the shown file to the Encrypt tab's list"));
@@ -146,28 +139,27 @@ void DisplayFilesWindow::openFor(const QString& folderOrFile)
     if (folder.isEmpty())
         return;
     m_folder = folder;
-    if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    // A listing still running is for a folder no longer wanted.
+    if (m_listingAction)
+        m_listingAction->cancel();
     const quint64 request = ++m_request;
     m_listing = true;
     m_tiles->setCursor(Qt::BusyCursor);
-    auto cancel = m_cancel;
     FileTypeCatalogue catalogue = m_context.fileTypes;
-    auto* watcher = new QFutureWatcher<FolderListing>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        const FolderListing listing = watcher->result();
-        watcher->deleteLater();
-        if (request != m_request)
-            return;
-        m_listing = false;
-        m_tiles->unsetCursor();
-        m_files = listing.entries;
-        m_paging.open(static_cast<int>(m_files.size()));
-        ErrorReport::run([&] { fillPage(); });
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [folder, catalogue, cancel] { return FolderListingRules::listFiles(folder, catalogue, cancel.get()); }));
+    m_listingAction = Actions::run<FolderListing>(
+        this, folder,
+        [folder, catalogue](TaskControl& control) {
+            return FolderListingRules::listFiles(folder, catalogue, control.cancelFlag());
+        },
+        [this, request](const FolderListing& listing) {
+            if (request != m_request)
+                return;
+            m_listing = false;
+            m_tiles->unsetCursor();
+            m_files = listing.entries;
+            m_paging.open(static_cast<int>(m_files.size()));
+            ErrorReport::run([&] { fillPage(); });
+        });
 }
 
 void DisplayFilesWindow::fillPage()

@@ -5,6 +5,7 @@
 
 #include "browser/FolderListing.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class Action;
 class FileTypeCatalogue;
 class QCheckBox;
 class QLabel;
@@ -44,7 +46,6 @@ class DisplayFilesWindow : public QWidget {
     Q_OBJECT
 public:
     explicit DisplayFilesWindow(DisplayFilesContext context, QWidget* parent = nullptr);
-    ~DisplayFilesWindow() override;
 
     // Lists the folder (or a file's folder) and shows its first page; a
     // blank text keeps what the window showed.
@@ -101,5 +102,6 @@ private:
     DisplayPaging m_paging;
     bool m_listing = false;
     quint64 m_request = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    // Cancelled when a newer listing is asked for; gone once it ended.
+    QPointer<Action> m_listingAction;
 };

@@ -1,9 +1,9 @@
 #include "ThumbnailLoader.h"
 
+#include "core/Action.h"
+
 #include <QImageReader>
-#include <QMetaObject>
-#include <QPointer>
-#include <QRunnable>
+#include <QThread>
 
 ThumbnailLoader::ThumbnailLoader(QSize box, QObject* parent)
     : QObject(parent)
@@ -15,8 +15,8 @@ ThumbnailLoader::ThumbnailLoader(QSize box, QObject* parent)
 
 ThumbnailLoader::~ThumbnailLoader()
 {
+    // What is still queued finds itself unwanted and ends at once.
     m_epoch->fetch_add(1);
-    m_pool.clear();
     m_pool.waitForDone();
 }
 
@@ -43,35 +43,30 @@ void ThumbnailLoader::request(const QString& key, const QString& path, int prior
     const quint64 epoch = m_epoch->load();
     auto current = m_epoch;
     const QSize box = m_box;
-    QPointer<ThumbnailLoader> self(this);
     ++m_outstanding;
-    m_pool.start(QRunnable::create([=] {
-                     QImage image;
-                     const bool wanted = current->load() == epoch;
-                     if (wanted)
-                         image = decode(path, box);
-                     // Posted to the loader's thread; a loader that is gone by
-                     // then waited for this in its destructor, so self holds.
-                     QMetaObject::invokeMethod(
-                         self.data(),
-                         [self, key, image, wanted] {
-                             if (!self)
-                                 return;
-                             --self->m_outstanding;
-                             if (wanted)
-                                 emit self->thumbnailReady(key, image);
-                         },
-                         Qt::QueuedConnection);
-                 }),
-                 priority);
+    // An invalid result: the picture was no longer wanted when its turn came.
+    auto* action = new WorkAction(
+        key,
+        [current, epoch, path, box](TaskControl&) {
+            if (current->load() != epoch)
+                return QVariant();
+            return QVariant::fromValue(decode(path, box));
+        },
+        this);
+    action->runOn(&m_pool, priority);
+    connect(action, &Action::finished, this, [this, key](const QVariant& result) {
+        if (result.isValid())
+            emit thumbnailReady(key, result.value<QImage>());
+    });
+    connect(action, &Action::ended, this, [this] { --m_outstanding; });
+    action->start();
 }
 
 void ThumbnailLoader::clear()
 {
+    // Queued decodes find themselves unwanted and end at once; the ones
+    // already decoding still report.
     m_epoch->fetch_add(1);
-    // Dropped runnables never report; only the started ones still will.
-    m_pool.clear();
-    m_outstanding = m_pool.activeThreadCount();
 }
 
 bool ThumbnailLoader::isIdle() const

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <memory>
 
-// Decodes thumbnails off the window's thread, on a pool of its own, reading
-// only as much of each picture as the thumbnail needs. Results arrive as
-// thumbnailReady on the loader's thread. Work asked for earlier than the
-// last clear() that has not started is dropped.
+// Decodes thumbnails off the window's thread, each as an action on a pool
+// of its own, reading only as much of each picture as the thumbnail needs.
+// Results arrive as thumbnailReady on the loader's thread. Work asked for
+// earlier than the last clear() that has not started is dropped.
 class ThumbnailLoader : public QObject {
     Q_OBJECT
 public:

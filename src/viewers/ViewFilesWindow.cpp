@@ -6,13 +6,14 @@
 
 #include "browser/FileTypeCatalogue.h"
 #include "browser/PictureFile.h"
+#include "core/Action.h"
 #include "core/ErrorReport.h"
 
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFutureWatcher>
+#include <QFileInfo>
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,7 +26,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QVideoWidget>
-#include <QtConcurrent>
 
 namespace {
 
@@ -53,19 +53,6 @@ TextResult readText(const QString& path, const QFont& font, QThread* windowThrea
     document->setPlainText(text);
     document->moveToThread(windowThread);
     return {std::move(document), {}};
-}
-
-// Runs work on the thread pool and hands its result to done on context's
-// thread, unless context is gone by then.
-template <typename Result, typename Work, typename Done>
-void runOffThread(QObject* context, Work work, Done done)
-{
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 QPushButton* toolButton(QWidget* parent, const char* objectName, const QString& caption)
@@ -197,8 +184,9 @@ void ViewFilesWindow::showPicture(const QString& path)
     showTab(Tab::Photos);
     const quint64 request = ++m_pictureRequest;
     ++m_pending;
-    runOffThread<PictureFile::Result>(this, [path] { return PictureFile::read(path); },
-                                [this, request, path](const PictureFile::Result& result) {
+    Actions::run<PictureFile::Result>(this, QFileInfo(path).fileName(),
+                                      [path](TaskControl&) { return PictureFile::read(path); },
+                                      [this, request, path](const PictureFile::Result& result) {
                                     --m_pending;
                                     if (request != m_pictureRequest)
                                         return;
@@ -218,7 +206,8 @@ void ViewFilesWindow::showText(const QString& path)
     ++m_pending;
     QThread* windowThread = thread();
     const QFont font = m_text->font();
-    runOffThread<TextResult>(this, [path, font, windowThread] { return readText(path, font, windowThread); },
+    Actions::run<TextResult>(this, QFileInfo(path).fileName(),
+                             [path, font, windowThread](TaskControl&) { return readText(path, font, windowThread); },
                              [this, request, path](const TextResult& result) {
                                  --m_pending;
                                  if (request != m_textRequest)

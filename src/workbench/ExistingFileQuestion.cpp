@@ -1,63 +1,44 @@
 #include "ExistingFileQuestion.h"
 
+#include "core/DialogService.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace ExistingFileQuestion {
 
 namespace {
-
-Hook& hook()
-{
-    static Hook h;
-    return h;
-}
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("ExistingFileQuestion", text);
 }
 
-QPushButton* choice(QMessageBox& box, const char* objectName, const QString& caption, QMessageBox::ButtonRole role)
-{
-    QPushButton* button = box.addButton(caption, role);
-    button->setObjectName(QLatin1String(objectName));
-    button->setAccessibleName(caption);
-    return button;
-}
+// The buttons in the order the box shows them.
+enum Button { KeepBothButton, ReplaceButton, CancelButton };
 
 } // namespace
 
-void setHookForTesting(Hook h)
-{
-    hook() = std::move(h);
-}
-
 Answer ask(QWidget* parent, const QString& existing, const QString& keptAs)
 {
-    const QString question =
+    ChoiceRequest request;
+    request.objectName = QStringLiteral("ExistingFileQuestion");
+    request.title = tr("File already exists");
+    request.text =
         tr("%1 already exists. Replace it with the decrypted file, or keep both and write the decrypted file "
            "as %2?")
             .arg(existing, QFileInfo(keptAs).fileName());
-    if (hook())
-        return hook()(question);
-
-    QMessageBox box(QMessageBox::Question, tr("File already exists"), question, QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("ExistingFileQuestion"));
-    QPushButton* keepBoth = choice(box, "KeepBothBtn", tr("Keep both"), QMessageBox::AcceptRole);
-    QPushButton* replace = choice(box, "ReplaceBtn", tr("Replace"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = choice(box, "CancelBtn", tr("Cancel"), QMessageBox::RejectRole);
+    request.buttons = {{QStringLiteral("KeepBothBtn"), tr("Keep both"), ChoiceRequest::Role::Accept},
+                       {QStringLiteral("ReplaceBtn"), tr("Replace"), ChoiceRequest::Role::Destructive},
+                       {QStringLiteral("CancelBtn"), tr("Cancel"), ChoiceRequest::Role::Reject}};
     // The safe answer is the one Enter gives.
-    box.setDefaultButton(keepBoth);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == replace)
-        return Answer::Replace;
-    if (box.clickedButton() == keepBoth)
-        return Answer::KeepBoth;
-    return Answer::Cancel;
+    request.defaultButton = KeepBothButton;
+    request.escapeButton = CancelButton;
+    switch (Dialogs::service().choose(parent, request)) {
+    case ReplaceButton: return Answer::Replace;
+    case KeepBothButton: return Answer::KeepBoth;
+    default: return Answer::Cancel;
+    }
 }
 
 } // namespace ExistingFileQuestion

@@ -2,24 +2,13 @@
 
 #include "PassphraseFields.h"
 
-#include <QFileDialog>
+#include "core/DialogService.h"
+
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
-RsaKeyDialog::Hook& hook()
-{
-    static RsaKeyDialog::Hook h;
-    return h;
-}
-
-RsaKeyDialog::FileHook& fileHook()
-{
-    static RsaKeyDialog::FileHook h;
-    return h;
-}
-
 QRadioButton* choice(QWidget* parent, const char* objectName, const QString& caption)
 {
     auto* button = new QRadioButton(caption, parent);
@@ -83,30 +72,20 @@ RsaKeyDialog::Answer RsaKeyDialog::answer() const
 
 std::optional<RsaKeyDialog::Answer> RsaKeyDialog::ask(Purpose purpose, bool privateAvailable, QWidget* parent)
 {
-    if (hook())
-        return hook()(purpose);
     RsaKeyDialog dialog(purpose, privateAvailable, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!Dialogs::service().exec(dialog))
         return std::nullopt;
     return dialog.answer();
 }
 
-void RsaKeyDialog::setHookForTesting(Hook h)
-{
-    hook() = std::move(h);
-}
-
 QString RsaKeyDialog::chooseFile(FileMode mode, QWidget* parent)
 {
-    if (fileHook())
-        return fileHook()(mode);
-    const QString filter = tr("Key files (*.pem *.der *.key *.pub *.crt *.cer);;All files (*)");
-    if (mode == FileMode::Open)
-        return QFileDialog::getOpenFileName(parent, tr("Import key"), QString(), filter);
-    return QFileDialog::getSaveFileName(parent, tr("Export key"), QString(), filter);
-}
-
-void RsaKeyDialog::setFileHookForTesting(FileHook h)
-{
-    fileHook() = std::move(h);
+    FileDialogRequest request;
+    request.filter = tr("Key files (*.pem *.der *.key *.pub *.crt *.cer);;All files (*)");
+    if (mode == FileMode::Open) {
+        request.caption = tr("Import key");
+        return Dialogs::service().openFile(parent, request);
+    }
+    request.caption = tr("Export key");
+    return Dialogs::service().saveFile(parent, request);
 }

@@ -21,21 +21,17 @@ public:
         bool privateKey = false;
         QString passphrase; // empty: the private key is written unencrypted
     };
-    using Hook = std::function<std::optional<Answer>(Purpose)>;
 
     enum class FileMode { Open, Save };
-    using FileHook = std::function<QString(FileMode)>;
 
     // privateAvailable: the panel holds a private exponent to export.
     RsaKeyDialog(Purpose purpose, bool privateAvailable, QWidget* parent = nullptr);
 
-    // Shows the dialog (or asks the hook); nothing when cancelled.
+    // Shows the dialog through the dialog service; nothing when cancelled.
     static std::optional<Answer> ask(Purpose purpose, bool privateAvailable, QWidget* parent);
-    static void setHookForTesting(Hook hook);
 
-    // The key file's name from a file dialog (or the hook); empty when cancelled.
+    // The key file's name from a file dialog; empty when cancelled.
     static QString chooseFile(FileMode mode, QWidget* parent);
-    static void setFileHookForTesting(FileHook hook);
 
     Answer answer() const;
 

@@ -4,7 +4,7 @@
 #include "RsaKeyWork.h"
 #include "WorkbenchContext.h"
 
-#include "core/Task.h"
+#include "core/Action.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +21,7 @@ class TaskStrip;
 // numbers, texts to encrypt and to sign, and the file to save to; key files
 // are imported and exported in the standard PEM and DER forms.
 //
-// Key generation and the key file work run as tasks off the window's thread
+// Key generation and the key file work run as actions off the window's thread
 // in the Encrypt tab's progress strip; their Cancel frees the panel at once.
 class RsaPanel : public QWidget {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     void SetRSAEngine();
 
     // Key generation or key file work is running.
-    bool keyTaskRunning() const { return m_keyTask != nullptr; }
+    bool keyTaskRunning() const { return m_keyAction != nullptr; }
 
     // Which memo "Save" writes: the one of the encrypted text or of the
     // signature the user entered last; entering a key field clears both.
@@ -101,7 +101,7 @@ private:
     MemoFlags m_memoFlags;
     int m_heldFormat = 0;
 
-    Task* m_keyTask = nullptr;
+    QPointer<Action> m_keyAction;
     QPointer<TaskStrip> m_strip;
     QMetaObject::Connection m_cancelConnection;
     QMetaObject::Connection m_takenConnection;

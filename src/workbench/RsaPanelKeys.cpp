@@ -6,6 +6,7 @@
 #include "RsaKeyDialog.h"
 #include "TaskStrip.h"
 
+#include "core/Action.h"
 #include "core/ErrorReport.h"
 #include "crypto/AtomicOutputFile.h"
 #include "crypto/CryptEngine.h"
@@ -195,7 +196,7 @@ void RsaPanel::showKeys(const RsaKeyWork::KeyTexts& keys)
 bool RsaPanel::startKeyTask(const QString& label, Task::Work work, std::function<void(const QVariant&)> done,
                             std::function<void(const QString&)> failed)
 {
-    if (m_keyTask)
+    if (m_keyAction)
         return false;
     FileActionHost* host = m_context.files;
     TaskStrip* strip = host ? host->strip : nullptr;
@@ -203,46 +204,43 @@ bool RsaPanel::startKeyTask(const QString& label, Task::Work work, std::function
         m_context.setStatus(tr("Another operation is running: wait for it or cancel it."));
         return false;
     }
-    auto* task = new Task(std::move(work), this);
-    m_keyTask = task;
+    auto* action = new WorkAction(label, std::move(work), this);
+    m_keyAction = action;
     m_strip = strip;
     setActionsEnabled(false);
     setCursor(Qt::BusyCursor);
     if (strip) {
-        strip->follow(task, label, 1, 1);
+        strip->follow(action, 1, 1);
         // No progress to show: the bar only says that work goes on.
         strip->bar()->setRange(0, 0);
         m_cancelConnection = connect(strip->cancelButton(), &QPushButton::clicked, this, [this] { abandonKeyTask(); });
         // Another panel's file operation may take the strip over; from then
-        // on its Cancel is that operation's, and this task runs on unseen.
+        // on its Cancel is that operation's, and this action runs on unseen.
         m_takenConnection = connect(strip, &TaskStrip::runningChanged, this, [this](bool running) {
             if (running)
                 releaseStrip();
         });
     }
-    // A task that was abandoned still ends some time; it then only goes.
-    connect(task, &Task::finished, this, [this, task, done = std::move(done)](const QVariant& result) {
-        task->deleteLater();
-        if (m_keyTask != task)
+    // An action that was abandoned still ends some time; it then only goes.
+    connect(action, &Action::finished, this, [this, action, done = std::move(done)](const QVariant& result) {
+        if (m_keyAction != action)
             return;
         endKeyTask();
         ErrorReport::run([&] { done(result); });
     });
-    connect(task, &Task::failed, this, [this, task, failed = std::move(failed)](const QString& message) {
-        task->deleteLater();
-        if (m_keyTask != task)
+    connect(action, &Action::failed, this, [this, action, failed = std::move(failed)](const QString& message) {
+        if (m_keyAction != action)
             return;
         endKeyTask();
         ErrorReport::run([&] { failed(message); });
     });
-    connect(task, &Task::cancelled, this, [this, task] {
-        task->deleteLater();
-        if (m_keyTask != task)
+    connect(action, &Action::cancelled, this, [this, action] {
+        if (m_keyAction != action)
             return;
         endKeyTask();
         m_context.setStatus(tr("Cancelled."));
     });
-    task->start();
+    action->start();
     return true;
 }
 
@@ -250,16 +248,16 @@ bool RsaPanel::startKeyTask(const QString& label, Task::Work work, std::function
 // once, and the task throws its result away when it ends.
 void RsaPanel::abandonKeyTask()
 {
-    if (!m_keyTask)
+    if (!m_keyAction)
         return;
-    m_keyTask->cancel();
+    m_keyAction->cancel();
     endKeyTask();
     m_context.setStatus(tr("Cancelled."));
 }
 
 void RsaPanel::endKeyTask()
 {
-    m_keyTask = nullptr;
+    m_keyAction = nullptr;
     TaskStrip* strip = m_strip;
     releaseStrip();
     if (strip)

@@ -3,12 +3,12 @@
 #include "SelectedFilesRules.h"
 #include "SymmetricPanel.h"
 
+#include "core/DialogService.h"
 #include "core/ErrorReport.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,19 +22,14 @@
 
 namespace {
 
-SelectedFilesList::FileChooser& fileChooser()
-{
-    static SelectedFilesList::FileChooser chooser;
-    return chooser;
-}
-
 QStringList chooseFiles(QWidget* parent, const QString& folder)
 {
-    if (fileChooser())
-        return fileChooser()(parent);
+    FileDialogRequest request;
+    request.caption = SelectedFilesList::tr("Select");
+    request.folder = folder;
     // "*" rather than "*.*": on this platform many files have no extension.
-    return QFileDialog::getOpenFileNames(parent, SelectedFilesList::tr("Select"), folder,
-                                         SelectedFilesList::tr("All Files (*)"));
+    request.filter = SelectedFilesList::tr("All Files (*)");
+    return Dialogs::service().openFiles(parent, request);
 }
 
 QStringList localFiles(const QMimeData* data)
@@ -221,11 +216,6 @@ void SelectedFilesList::showEntryMenu(const QPoint& at)
             removeEntry(list->item(row));
     });
     menu->popup(m_list->viewport()->mapToGlobal(at));
-}
-
-void SelectedFilesList::setFileChooser(FileChooser chooser)
-{
-    fileChooser() = std::move(chooser);
 }
 
 void SelectedFilesList::AddItemtoListBox1(const QString& WrkPath)

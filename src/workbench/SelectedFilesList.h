@@ -44,9 +44,6 @@ public:
         QWidget* page;
     };
     using ActivePanelLookup = std::function<ActivePanel()>;
-    // Stands in for the open-files dialog: returns the chosen files, empty
-    // when cancelled.
-    using FileChooser = std::function<QStringList(QWidget* parent)>;
 
     SelectedFilesList(WorkbenchContext& context, ActivePanelLookup activePanel, QWidget* parent = nullptr);
 
@@ -55,9 +52,6 @@ public:
 
     // Places a toolbar of the tab at the start of the list's caption row.
     void setLeadingToolbar(QWidget* toolbar);
-
-    // Tests replace the dialog; an empty chooser restores it.
-    static void setFileChooser(FileChooser chooser);
 
     void TEOpnBtnClick();
     // The file selection: the chosen files join the list and are returned.

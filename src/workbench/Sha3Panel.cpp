@@ -7,7 +7,7 @@
 #include "TaskStrip.h"
 
 #include "core/ErrorReport.h"
-#include "core/Task.h"
+#include "core/Action.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -74,7 +74,7 @@ void Sha3Panel::SHAHshBtnClick()
 // used off its thread and a changed setting does not reach a running hash.
 void Sha3Panel::SHAHshFleBtnClick()
 {
-    if (m_hashTask)
+    if (m_hashAction)
         return;
     FileActionHost* host = m_context.files;
     if (host && host->strip && host->strip->busy()) {
@@ -87,32 +87,27 @@ void Sha3Panel::SHAHshFleBtnClick()
         throw FileNaming::Refused(FileNaming::missingFileMessage(path));
 
     auto engine = std::make_shared<cryvault::TSHA3Hash>(m_context.engines.SHA3Hash1);
-    auto* task = new Task(
+    auto* action = new WorkAction(
+        QFileInfo(path).fileName(),
         [engine, path](TaskControl& control) {
             control.attach(*engine, path);
             return QVariant(QString::fromStdU16String(engine->HashFile(FileNaming::toPath(path))));
         },
         this);
-    m_hashTask = task;
+    action->setBytesTotal(QFileInfo(path).size());
+    m_hashAction = action;
     m_hashText->setEnabled(false);
     m_hashFile->setEnabled(false);
     if (host && host->strip)
-        host->strip->follow(task, QFileInfo(path).fileName(), 1, 1);
+        host->strip->follow(action, 1, 1);
 
-    connect(task, &Task::finished, this, [this, task](const QVariant& digest) {
-        task->deleteLater();
+    connect(action, &Action::finished, this, [this](const QVariant& digest) {
         setMemoText(m_fileHash, digest.toString());
         endHashTask(QString());
     });
-    connect(task, &Task::failed, this, [this, task](const QString& message) {
-        task->deleteLater();
-        endHashTask(message);
-    });
-    connect(task, &Task::cancelled, this, [this, task] {
-        task->deleteLater();
-        endHashTask(tr("Cancelled."));
-    });
-    task->start();
+    connect(action, &Action::failed, this, [this](const QString& message) { endHashTask(message); });
+    connect(action, &Action::cancelled, this, [this] { endHashTask(tr("Cancelled.")); });
+    action->start();
 }
 
 void Sha3Panel::endHashTask(const QString& message)
@@ -120,9 +115,9 @@ void Sha3Panel::endHashTask(const QString& message)
     // The strip is shared by every panel: it is left alone when it already
     // follows another panel's task.
     FileActionHost* host = m_context.files;
-    if (host && host->strip && host->strip->follows(m_hashTask))
+    if (host && host->strip && host->strip->follows(m_hashAction))
         host->strip->finish();
-    m_hashTask = nullptr;
+    m_hashAction = nullptr;
     m_hashText->setEnabled(true);
     m_hashFile->setEnabled(true);
     if (!message.isEmpty())

@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class Task;
+class Action;
 
 // The "SHA3" panel: SHA-3 digests ("Classical") or SHAKE output of a chosen
 // number of bytes ("Extended") of a text or a file. The SHAKE size list and
@@ -28,7 +28,7 @@ public:
     void SHAHshBtnClick();
     void SHAHshFleBtnClick();
     // A file hash of this panel is running.
-    bool hashTaskRunning() const { return m_hashTask != nullptr; }
+    bool hashTaskRunning() const { return m_hashAction != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,5 +54,5 @@ private:
     QLineEdit* m_file;
     QPushButton* m_hashFile;
     QPlainTextEdit* m_fileHash;
-    Task* m_hashTask = nullptr;
+    Action* m_hashAction = nullptr;
 };

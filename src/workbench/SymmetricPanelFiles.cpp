@@ -7,6 +7,7 @@
 #include "PanelControls.h"
 #include "TaskStrip.h"
 
+#include "core/Action.h"
 #include "core/ErrorReport.h"
 
 #include <QComboBox>
@@ -48,7 +49,7 @@ struct SymmetricPanel::FileRun {
     bool savedUseEncExtension = false;
     bool recorded = false;
     FileRecordSettings record;
-    Task* task = nullptr;
+    Action* action = nullptr;
     // What the closing message reports: the files done, their size, the time.
     QElapsedTimer clock;
     int done = 0;
@@ -285,14 +286,14 @@ void SymmetricPanel::runNextFile()
 void SymmetricPanel::startFileTask(const FileNaming::Step& step)
 {
     const std::shared_ptr<FileRun> run = m_fileRun;
-    auto* task = new Task(fileWork(step, run->encrypt), this);
-    run->task = task;
+    auto* action = new WorkAction(QFileInfo(step.input).fileName(), fileWork(step, run->encrypt), this);
+    action->setBytesTotal(QFileInfo(step.input).size());
+    run->action = action;
     FileActionHost* host = m_context.files;
     if (host && host->strip)
-        host->strip->follow(task, QFileInfo(step.input).fileName(), run->index + 1, run->count);
+        host->strip->follow(action, run->index + 1, run->count);
 
-    connect(task, &Task::finished, this, [this, run, step, task](const QVariant& result) {
-        task->deleteLater();
+    connect(action, &Action::finished, this, [this, run, step](const QVariant& result) {
         if (m_fileRun != run)
             return;
         if (result.toInt() != 0) {
@@ -316,17 +317,15 @@ void SymmetricPanel::startFileTask(const FileNaming::Step& step)
         ++run->index;
         runNextFile();
     });
-    connect(task, &Task::failed, this, [this, run, task](const QString& message) {
-        task->deleteLater();
+    connect(action, &Action::failed, this, [this, run](const QString& message) {
         if (m_fileRun == run)
             endFileRun(message);
     });
-    connect(task, &Task::cancelled, this, [this, run, task] {
-        task->deleteLater();
+    connect(action, &Action::cancelled, this, [this, run] {
         if (m_fileRun == run)
             endFileRun(tr("Cancelled."));
     });
-    task->start();
+    action->start();
 }
 
 void SymmetricPanel::endFileRun(const QString& message)

@@ -1,6 +1,6 @@
 #include "TaskStrip.h"
 
-#include "core/Task.h"
+#include "core/Action.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,8 +29,8 @@ TaskStrip::TaskStrip(QWidget* parent)
     layout->addWidget(m_bar, 1);
     layout->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_task)
-            m_task->cancel();
+        if (m_action)
+            m_action->cancel();
     });
     QSizePolicy policy = sizePolicy();
     policy.setRetainSizeWhenHidden(false);
@@ -38,19 +38,19 @@ TaskStrip::TaskStrip(QWidget* parent)
     hide();
 }
 
-void TaskStrip::follow(Task* task, const QString& fileName, int k, int n)
+void TaskStrip::follow(Action* action, int k, int n)
 {
-    m_task = task;
-    m_fileName = fileName;
+    m_action = action;
+    m_fileName = action->name();
     m_k = k;
     m_n = n;
-    connect(task, &Task::progressChanged, this, [this, task](int percent, const QString&) {
-        if (task == m_task)
+    connect(action, &Action::progressChanged, this, [this, action](qint64, qint64, int percent) {
+        if (action == m_action)
             show(percent);
     });
-    connect(task, &QObject::destroyed, this, [this, task] {
-        if (task == m_task)
-            m_task = nullptr;
+    connect(action, &QObject::destroyed, this, [this, action] {
+        if (action == m_action)
+            m_action = nullptr;
     });
     show(0);
     m_cancel->setEnabled(true);
@@ -60,7 +60,7 @@ void TaskStrip::follow(Task* task, const QString& fileName, int k, int n)
 
 void TaskStrip::finish()
 {
-    m_task = nullptr;
+    m_action = nullptr;
     setVisible(false);
     emit runningChanged(false);
 }
@@ -82,6 +82,6 @@ void TaskStrip::show(int percent)
 void TaskStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_task)
+    if (m_action)
         show(m_bar->value());
 }

@@ -4,7 +4,7 @@
 
 class QProgressBar;
 class QPushButton;
-class Task;
+class Action;
 
 // The strip that shows the running file operation: a progress bar with the
 // file's name and percentage (and "file k of n" in a batch) and a Cancel
@@ -14,15 +14,15 @@ class TaskStrip : public QWidget {
 public:
     explicit TaskStrip(QWidget* parent = nullptr);
 
-    // Follows task until it ends; k and n count the files of a batch (n = 1
-    // for a single file).
-    void follow(Task* task, const QString& fileName, int k, int n);
+    // Follows action until it ends, under the action's name; k and n count
+    // the files of a batch (n = 1 for a single file).
+    void follow(Action* action, int k, int n);
     void finish();
-    // The strip shows this task's progress now.
-    bool follows(const Task* task) const { return task && task == m_task; }
+    // The strip shows this action's progress now.
+    bool follows(const Action* action) const { return action && action == m_action; }
     // An operation is running under the strip. There is one strip, so one
     // operation at a time: a second would take its Cancel from the first.
-    bool busy() const { return m_task != nullptr; }
+    bool busy() const { return m_action != nullptr; }
 
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -38,7 +38,7 @@ private:
 
     QProgressBar* m_bar;
     QPushButton* m_cancel;
-    Task* m_task = nullptr;
+    Action* m_action = nullptr;
     QString m_fileName;
     int m_k = 1;
     int m_n = 1;

@@ -3,6 +3,7 @@
 #include "app/StyleApplier.h"
 #include "app/StyleCatalogue.h"
 #include "core/ErrorReport.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,6 +87,8 @@ bool applyLook(const QString& look, const WorkingState& state)
 
 } // namespace
 
+using cryvault::testsupport::ScriptedDialogs;
+
 class OptionsTabTest : public QObject {
     Q_OBJECT
 private slots:
@@ -136,6 +139,7 @@ private:
     QStringList m_folderDialogs;
     QString m_nextFolder;
     std::optional<QColor> m_nextColour;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 };
 
 void OptionsTabTest::init()
@@ -143,11 +147,12 @@ void OptionsTabTest::init()
     m_errors.clear();
     m_folderDialogs.clear();
     ErrorReport::setSinkForTesting([this](const QString& error) { m_errors << error; });
-    OptionsTab::setFolderChooserForTesting([this](QWidget*, const QString& start) {
-        m_folderDialogs << start;
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs->onFolder = [this](const FileDialogRequest& request) {
+        m_folderDialogs << request.folder;
         return m_nextFolder;
-    });
-    OptionsTab::setColourChooserForTesting([this](QWidget*, const QColor&) { return m_nextColour; });
+    };
+    m_dialogs->onColour = [this](const QColor&) { return m_nextColour; };
     m_root = std::make_unique<QTemporaryDir>();
     start();
 }
@@ -158,8 +163,7 @@ void OptionsTabTest::cleanup()
     m_window.reset();
     m_root.reset();
     ErrorReport::setSinkForTesting({});
-    OptionsTab::setFolderChooserForTesting({});
-    OptionsTab::setColourChooserForTesting({});
+    m_dialogs.reset();
 }
 
 void OptionsTabTest::start()

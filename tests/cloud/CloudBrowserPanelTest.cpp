@@ -3,9 +3,10 @@
 // written into the Dropbox token file; dialogs answer through test hooks.
 #include "app/MainWindow.h"
 #include "app/ShareTab.h"
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestRemotes.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 using cloud::CloudBrowser;
 using cloud::CloudItemModel;
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 namespace {
 
@@ -65,6 +67,7 @@ private:
     bool m_answer = false;
     QStringList m_saveDialogs;
     QString m_saveAs;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 };
 
 void CloudBrowserPanelTest::selectPath(const QString& path)
@@ -137,19 +140,18 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
         [] { return 0xFF112233u; },
     };
     m_panel = std::make_unique<CloudBrowserPanel>(*m_browser, std::move(host));
-    CloudPanelDialogs dialogs;
-    dialogs.confirm = [this](QWidget*, const QString& question) {
-        m_questions << question;
-        return m_answer;
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs->onChoose = [this](const ChoiceRequest& request) {
+        m_questions << request.text;
+        return m_answer ? 0 : 1; // Yes, No
     };
-    dialogs.folderName = [](QWidget*) { return std::optional<QString>("Fresh"); };
-    dialogs.saveFile = [this](QWidget*, const QString& name, const QString& folder, const QString& filter) {
-        m_saveDialogs << name + "|" + folder + "|" + filter.section(";;", -1);
+    m_dialogs->onText = [](const QString&) { return std::optional<QString>("Fresh"); };
+    m_dialogs->onSaveFile = [this](const FileDialogRequest& request) {
+        m_saveDialogs << request.proposedName + "|" + request.folder + "|" + request.selectedFilter;
         return m_saveAs;
     };
-    dialogs.openFiles = [](QWidget*) { return QStringList(); };
-    dialogs.openBrowser = [](const QUrl&) {};
-    m_panel->setDialogs(dialogs);
+    m_dialogs->onOpenFiles = [](const FileDialogRequest&) { return QStringList(); };
+    m_dialogs->onOpenUrl = [](const QUrl&) {};
     m_panel->resize(700, 500);
     m_panel->show();
     m_panel->checkServiceChoices();
@@ -244,6 +246,7 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
     QVERIFY(child<QLabel>(*m_panel, "ProgressLabel")->text().isEmpty());
 
     m_panel.reset();
+    m_dialogs.reset();
     m_browser.reset();
     m_server.reset();
 }
@@ -263,9 +266,8 @@ void CloudBrowserPanelTest::signInShowsTheAddressUntilCancelled()
     host.showStatus = [&status](const QString& message) { status << message; };
     CloudBrowserPanel panel(browser, std::move(host));
     QList<QUrl> opened;
-    CloudPanelDialogs dialogs = CloudPanelDialogs::standard();
-    dialogs.openBrowser = [&opened](const QUrl& address) { opened << address; };
-    panel.setDialogs(dialogs);
+    ScriptedDialogs dialogs;
+    dialogs.onOpenUrl = [&opened](const QUrl& address) { opened << address; };
     panel.show();
     panel.checkServiceChoices();
     child<QRadioButton>(panel, "RDBOX4")->click();

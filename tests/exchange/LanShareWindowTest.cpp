@@ -11,6 +11,7 @@
 #include "lan/TetheringManager.h"
 #include "workbench/AesPanel.h"
 #include "support/TestPictures.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 #include "TestPaths.h"
 
@@ -34,6 +35,7 @@
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 constexpr int WaitMs = 20000;
 
@@ -174,8 +176,18 @@ private slots:
     void everyDecodablePictureKindIsReadyToSend();
 
 private:
+    // The question before a received file is saved, answered by answer
+    // (true: Yes) instead of a person.
+    void answerWith(std::function<bool(const QString& question)> answer)
+    {
+        m_dialogs->onChoose = [answer = std::move(answer)](const ChoiceRequest& request) {
+            return answer(request.text) ? 0 : 1;
+        };
+    }
+
     QStringList m_questions;
     bool m_answer = true;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
 };
 
 void LanShareWindowTest::init()
@@ -184,17 +196,19 @@ void LanShareWindowTest::init()
     useLoopback();
     m_questions.clear();
     m_answer = true;
-    LanSharePanel::setConfirmForTesting([this](const QString& question) {
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    answerWith([this](const QString& question) {
         m_questions.append(question);
         return m_answer;
     });
-    LanSharePanel::setNoticeForTesting([](const QString& message) { QFAIL(qPrintable("unexpected notice: " + message)); });
+    m_dialogs->onTell = [](DialogService::Severity, const QString& message) {
+        QFAIL(qPrintable("unexpected notice: " + message));
+    };
 }
 
 void LanShareWindowTest::cleanup()
 {
-    LanSharePanel::setConfirmForTesting({});
-    LanSharePanel::setNoticeForTesting({});
+    m_dialogs.reset();
     LanSharePanel::setAnswerTimeoutForTesting(-1);
     MainWindow::setLanSettingsForTesting({});
 }
@@ -550,7 +564,7 @@ void LanShareWindowTest::theSenderWaitsForTheAnswerAndTheSave()
     writeFile(path, document);
     QString waiting;
     QString statusWhileAsked;
-    LanSharePanel::setConfirmForTesting([&](const QString&) {
+    answerWith([&](const QString&) {
         QElapsedTimer timer;
         timer.start();
         while (waiting.isEmpty() && timer.elapsed() < WaitMs) {
@@ -582,7 +596,7 @@ void LanShareWindowTest::anUnansweredQuestionDeclinesInTime()
     Copy dee("Dee");
     Copy ann("Ann");
     PAIR(ann, dee);
-    LanSharePanel::setConfirmForTesting({}); // the real question, left unanswered
+    m_dialogs.reset(); // the real question, left unanswered
     LanSharePanel::setAnswerTimeoutForTesting(500);
     const QString path = ann.root->filePath("report.pdf");
     writeFile(path, binaryDocument(64 * 1024));
@@ -645,7 +659,7 @@ void LanShareWindowTest::closingTheWindowDuringTheQuestionLeavesNoTemporary()
     makeSparseFile(third, qint64(4) << 30);
     const QString folder = dee.folder();
     bool asked = false;
-    LanSharePanel::setConfirmForTesting([&](const QString&) {
+    answerWith([&](const QString&) {
         asked = true;
         // As long as a person takes to answer: more files stream in.
         ann.sendFile(second);

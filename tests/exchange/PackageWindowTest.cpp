@@ -4,6 +4,7 @@
 #include "exchange/PackageToolbar.h"
 #include "exchange/ProtectionDialog.h"
 #include "workbench/SpeckPanel.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 #include "TestPaths.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 QByteArray readAll(const QString& path)
 {
@@ -78,11 +81,73 @@ std::optional<ProtectionDialog::Answer> answer(PackageKey::Protection::Kind kind
     return ProtectionDialog::Answer{kind, passphrase};
 }
 
+
+// The dialogs of the package actions, answered as a user would answer them:
+// the protection dialog is filled in by the names of its controls and its
+// OK pressed, the file dialog gives the next package once (empty: the user
+// cancels), warnings are noted, and the question about an unprotected
+// package presses the button the test chose.
+struct PackageDialogs {
+    ScriptedDialogs dialogs;
+    std::function<std::optional<ProtectionDialog::Answer>(ProtectionDialog::Purpose)> protection;
+    std::optional<QString> nextPackage;
+    std::function<void(const QString&)> warned;
+    std::function<bool(const QString& question)> openAnyway;
+
+    PackageDialogs()
+    {
+        dialogs.onExec = [this](QDialog& dialog) { return fillProtection(dialog); };
+        dialogs.onOpenFile = [this](const FileDialogRequest&) {
+            const QString next = nextPackage.value_or(QString());
+            nextPackage.reset();
+            return next;
+        };
+        dialogs.onTell = [this](DialogService::Severity, const QString& text) {
+            if (warned)
+                warned(text);
+        };
+        dialogs.onChoose = [this](const ChoiceRequest& request) {
+            if (!openAnyway || !openAnyway(request.text))
+                return request.escapeButton;
+            for (int i = 0; i < request.buttons.size(); ++i) {
+                if (request.buttons.at(i).objectName == QLatin1String("BTNOPENANYWAY"))
+                    return i;
+            }
+            return request.escapeButton;
+        };
+    }
+
+    bool fillProtection(QDialog& dialog)
+    {
+        if (!qobject_cast<ProtectionDialog*>(&dialog) || !protection)
+            return false;
+        auto* open = dialog.findChild<QRadioButton*>(QStringLiteral("RDOPEN"));
+        const auto purpose = open ? ProtectionDialog::Purpose::Make : ProtectionDialog::Purpose::Open;
+        const auto answer = protection(purpose);
+        if (!answer)
+            return false;
+        if (purpose == ProtectionDialog::Purpose::Make) {
+            using Kind = PackageKey::Protection::Kind;
+            const char* choice = answer->kind == Kind::Open         ? "RDOPEN"
+                                 : answer->kind == Kind::Passphrase ? "RDPASSPHRASE"
+                                                                    : "RDRECIPIENT";
+            child<QRadioButton>(dialog, choice)->setChecked(true);
+        }
+        for (const char* name : {"Passphrase", "ConfirmPassphrase"}) {
+            if (auto* field = dialog.findChild<QLineEdit*>(QLatin1String(name)))
+                field->setText(answer->passphrase);
+        }
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    }
+};
+
 } // namespace
 
 class PackageWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void cleanup();
     void toolbarButtonsAreNamed();
     void speckFileTravelsInAPackage();
@@ -91,14 +156,20 @@ private slots:
     void aTamperedPackageIsRefusedWhole();
     void anUnprotectedSubstituteIsOpenedOnlyByChoice();
     void aFirstFormPackageOpensWithANote();
+
+private:
+    std::unique_ptr<PackageDialogs> m_dialogs;
 };
+
+void PackageWindowTest::init()
+{
+    m_dialogs = std::make_unique<PackageDialogs>();
+}
 
 void PackageWindowTest::cleanup()
 {
-    ProtectionDialog::setHookForTesting({});
-    PackageActions::setWarningSinkForTesting({});
-    PackageActions::setNextPackageFileForTesting(std::nullopt);
-    PackageActions::setOpenAnywayHookForTesting({});
+    QCOMPARE(m_dialogs->dialogs.unexpected, QStringList());
+    m_dialogs.reset();
 }
 
 void PackageWindowTest::toolbarButtonsAreNamed()
@@ -154,7 +225,7 @@ void PackageWindowTest::speckFileTravelsInAPackage()
     a.engines().SPECKEncryption1.EncryptFileW(plainPath.toStdString(), (plainPath + ".enc").toStdString());
     child<QLineEdit>(*speck, "SPKEdit2")->setText(plainPath + ".enc");
 
-    ProtectionDialog::setHookForTesting([](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Open); });
+    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Open); };
     QVERIFY(press(a, "TEZipBtn"));
     const QString package = a.state().ZIPPATH + "report.pdf.enc.zip";
     QVERIFY2(statusOf(a).startsWith("Added 3 Files To " + package), qPrintable(statusOf(a)));
@@ -172,7 +243,7 @@ void PackageWindowTest::speckFileTravelsInAPackage()
     child<QLineEdit>(*aesB, "AEEdtKey")->setText("receiver key");
     child<QComboBox>(*aesB, "AECMBKeyLen")->setCurrentIndex(2);
     tabB->showAlgorithm(Algorithm::AES);
-    PackageActions::setNextPackageFileForTesting(copied);
+    m_dialogs->nextPackage = copied;
     QVERIFY(press(b, "TEUnZipBtn"));
     QCOMPARE(tabB->currentAlgorithm(), Algorithm::SPECK);
     QWidget* speckB = tabB->page(Algorithm::SPECK);
@@ -219,25 +290,24 @@ void PackageWindowTest::passphrasePackageOpensOnlyWithItsPassphrase()
     child<QLineEdit>(*tab->page(Algorithm::SHA3), "SHAEdit1")->setText(hashed);
     child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->setPlainText("ABCDEF");
 
-    ProtectionDialog::setHookForTesting([](ProtectionDialog::Purpose purpose) {
+    m_dialogs->protection = [](ProtectionDialog::Purpose purpose) {
         return purpose == ProtectionDialog::Purpose::Make ? answer(PackageKey::Protection::Kind::Passphrase, "open sesame")
                                                           : answer(PackageKey::Protection::Kind::Passphrase, "wrong");
-    });
+    };
     QVERIFY(press(w, "TEZipBtn"));
     QVERIFY2(statusOf(w).startsWith("Added 3 Files To "), qPrintable(statusOf(w)));
     QVERIFY(!statusOf(w).contains("readable by anyone"));
     child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->clear();
 
     const QString package = w.state().ZIPPATH + "photo.jpg.zip";
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->nextPackage = package;
     QVERIFY(press(w, "TEUnZipBtn"));
     QVERIFY2(statusOf(w).contains("passphrase does not open"), qPrintable(statusOf(w)));
     QVERIFY(!QFileInfo::exists(w.state().UNZIPPATH + "photo.jpg"));
     QVERIFY(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText().isEmpty());
 
-    ProtectionDialog::setHookForTesting(
-        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "open sesame"); });
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "open sesame"); };
+    m_dialogs->nextPackage = package;
     QVERIFY(press(w, "TEUnZipBtn"));
     QCOMPARE(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText(), QString("ABCDEF"));
     QCOMPARE(readAll(w.state().UNZIPPATH + "photo.jpg" + w.state().FILE_DELIM + "photo.jpg"), QByteArray(5000, 'p'));
@@ -255,8 +325,8 @@ void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
         f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     }
     QStringList warnings;
-    PackageActions::setWarningSinkForTesting([&](const QString& text) { warnings << text; });
-    PackageActions::setNextPackageFileForTesting(zip);
+    m_dialogs->warned = [&](const QString& text) { warnings << text; };
+    m_dialogs->nextPackage = zip;
     const QString before = child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text();
     // What the previous package's UnZip said is no longer true.
     w.setStatus("The package was refused and nothing was unpacked: its key or information member is damaged.");
@@ -266,7 +336,7 @@ void PackageWindowTest::anOrdinaryZipIsWarnedAbout()
     QCOMPARE(child<QLineEdit>(*w.encryptTab()->page(Algorithm::AES), "AEEdtKey")->text(), before);
 
     // A cancelled file dialog does nothing at all.
-    PackageActions::setNextPackageFileForTesting(QString());
+    m_dialogs->nextPackage = QString();
     const QString status = statusOf(w);
     QTest::mouseClick(child<QPushButton>(w, "TEUnZipBtn"), Qt::LeftButton);
     QCOMPARE(statusOf(w), status);
@@ -288,9 +358,8 @@ void PackageWindowTest::aTamperedPackageIsRefusedWhole()
         QVERIFY(zip_close(zip) == 0);
     }
     const QString before = aesKeyOf(w);
-    ProtectionDialog::setHookForTesting(
-        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); });
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); };
+    m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 1));
     QVERIFY2(statusOf(w).contains("refused and nothing was unpacked"), qPrintable(statusOf(w)));
     QVERIFY2(statusOf(w).contains("\"data.bin.enc\" was changed after packing"), qPrintable(statusOf(w)));
@@ -305,20 +374,20 @@ void PackageWindowTest::anUnprotectedSubstituteIsOpenedOnlyByChoice()
     const QString package = root.filePath("p.zip");
     const QString folder = w.state().UNZIPPATH + "p";
     // The package is swapped for an open one while the passphrase is typed.
-    ProtectionDialog::setHookForTesting([&](ProtectionDialog::Purpose) {
+    m_dialogs->protection = [&](ProtectionDialog::Purpose) {
         copyFixture("open.zip", package);
         return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase");
-    });
+    };
     QStringList questions;
     bool choice = false;
-    PackageActions::setOpenAnywayHookForTesting([&](const QString& question) {
+    m_dialogs->openAnyway = [&](const QString& question) {
         questions << question;
         return choice;
-    });
+    };
 
     QVERIFY(copyFixture("passphrase-format2.zip", package));
     const QString before = aesKeyOf(w);
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 1));
     QCOMPARE(questions, QStringList{"This package is not protected: anyone could have made or changed it."});
     QVERIFY2(statusOf(w).contains("Nothing was unpacked"), qPrintable(statusOf(w)));
@@ -328,7 +397,7 @@ void PackageWindowTest::anUnprotectedSubstituteIsOpenedOnlyByChoice()
     // Chosen: it is opened as the open package it is.
     choice = true;
     QVERIFY(copyFixture("passphrase-format2.zip", package));
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 2));
     QCOMPARE(questions.size(), 2);
     QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));
@@ -344,9 +413,8 @@ void PackageWindowTest::aFirstFormPackageOpensWithANote()
     MainWindow w(root.path());
     const QString package = root.filePath("old.zip");
     QVERIFY(copyFixture("passphrase-format1.zip", package));
-    ProtectionDialog::setHookForTesting(
-        [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); });
-    PackageActions::setNextPackageFileForTesting(package);
+    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); };
+    m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 1));
     QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));
     QVERIFY2(statusOf(w).contains("not tamper-proof"), qPrintable(statusOf(w)));

@@ -10,6 +10,7 @@
 #include "workbench/WorkbenchContext.h"
 
 #include "crypto/rsa/RSAEncSign.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <atomic>
@@ -34,6 +36,7 @@ using namespace cryvault;
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 // A History tab over a store in a temporary folder, beside a real Encrypt tab,
 // with the calls it makes outside itself recorded.
@@ -559,10 +562,11 @@ void HistoryTabTest::selectAndDeleteNeedASelection()
 {
     Fixture f;
     int questions = 0;
-    f.tab->setQuestionForTesting([&](const QString&) {
+    ScriptedDialogs dialogs;
+    dialogs.onChoose = [&](const ChoiceRequest&) {
         ++questions;
-        return QMessageBox::Yes;
-    });
+        return 0; // Yes
+    };
     f.click("TSelectBtn");
     f.click("TDeleteBtn");
     f.tab->WriteHistoryRecord("/d/1.bin", "/d/1.enc", "OFB", "hexa", "192", "k");
@@ -586,10 +590,11 @@ void HistoryTabTest::deleteAsksFirst()
 
     QStringList asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
-    f.tab->setQuestionForTesting([&](const QString& text) {
-        asked << text;
-        return answer;
-    });
+    ScriptedDialogs dialogs;
+    dialogs.onChoose = [&](const ChoiceRequest& request) {
+        asked << request.text;
+        return answer == QMessageBox::Yes ? 0 : 1; // Yes, No
+    };
     f.selectRow(f.rowOf(a));
     f.click("TDeleteBtn");
     QCOMPARE(asked, QStringList{"Do You want to Delete this Entry from the History - /b/a.enc ? "});

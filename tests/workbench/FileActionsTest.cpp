@@ -9,6 +9,7 @@
 #include "workbench/SymmetricPanel.h"
 #include "workbench/SpeckPanel.h"
 #include "workbench/TaskStrip.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 #include "TestPaths.h"
 
@@ -70,6 +71,7 @@ PanelNames namesOf(Algorithm algorithm)
 }
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -541,7 +543,8 @@ void FileActionsTest::fileFieldsTakeTheirFiles()
     QVERIFY(speck.encrypted && !speck.plain);
 
     QStringList answer{w.path("chosen.txt"), w.path("other.txt")};
-    SelectedFilesList::setFileChooser([&answer](QWidget*) { return answer; });
+    ScriptedDialogs dialogs;
+    dialogs.onOpenFiles = [&answer](const FileDialogRequest&) { return answer; };
     QTest::mouseDClick(encrypted, Qt::LeftButton);
     QCOMPARE(encrypted->text(), w.path("chosen.txt"));
     QCOMPARE(w.window.encryptTab()->selectedFiles()->entries(), answer);
@@ -550,7 +553,6 @@ void FileActionsTest::fileFieldsTakeTheirFiles()
     plain->setText("typed");
     QTest::mouseDClick(plain, Qt::LeftButton);
     QCOMPARE(plain->text(), w.path("chosen.txt"));
-    SelectedFilesList::setFileChooser({});
 }
 
 void FileActionsTest::cancelLeavesNoOutput()
@@ -788,12 +790,25 @@ void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt()
     }
 
     QStringList questions;
-    ExistingFileQuestion::setHookForTesting([&](const QString& question) {
-        questions << question;
-        return ExistingFileQuestion::Answer(answer);
-    });
-    w.press(panel, "AEDenFBtn");
-    ExistingFileQuestion::setHookForTesting({});
+    {
+        // The answer is given by the button the user would press.
+        ScriptedDialogs dialogs;
+        dialogs.onChoose = [&](const ChoiceRequest& request) {
+            questions << request.text;
+            const char* pressed = "CancelBtn";
+            if (ExistingFileQuestion::Answer(answer) == ExistingFileQuestion::Answer::Replace)
+                pressed = "ReplaceBtn";
+            else if (ExistingFileQuestion::Answer(answer) == ExistingFileQuestion::Answer::KeepBoth)
+                pressed = "KeepBothBtn";
+            for (int i = 0; i < request.buttons.size(); ++i) {
+                if (request.buttons.at(i).objectName == QLatin1String(pressed))
+                    return i;
+            }
+            return -1;
+        };
+        w.press(panel, "AEDenFBtn");
+        QCOMPARE(dialogs.unexpected, QStringList());
+    }
 
     QCOMPARE(w.errors, QStringList());
     if (answer < 0) {

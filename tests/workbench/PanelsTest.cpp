@@ -10,6 +10,8 @@
 #include "workbench/Sha3Panel.h"
 #include "workbench/SpeckPanel.h"
 
+#include "support/WidgetLookup.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,13 +109,12 @@ private slots:
     void keyboardReachesThePanelInReadingOrder();
 
 private:
+    // A name that is not there stops the test with that name, not a crash
+    // on a null pointer further down.
     template <typename T>
     T* control(const char* name)
     {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qWarning("no control named %s", name);
-        return found;
+        return cryvault::testsupport::child<T>(*m_window, name);
     }
     void showPanel(const char* tab);
     void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }

@@ -10,6 +10,7 @@
 #include "workbench/RsaKeyWork.h"
 #include "workbench/RsaPanel.h"
 #include "workbench/TaskStrip.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,6 +33,7 @@
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 constexpr int TaskTimeoutMs = 120000;
 const QString KeyMissing = QStringLiteral("You must Enter or Generate a Key.");
@@ -80,7 +83,7 @@ QString opensslModulus(const QString& path, const QStringList& extra = {})
 }
 
 // A main window in a start folder of its own with the RSA panel in front;
-// dialogs answer through the hooks.
+// dialogs answer through a scripted dialog service.
 struct Window {
     QTemporaryDir root;
     QTemporaryDir work;
@@ -89,22 +92,40 @@ struct Window {
     QString nextFile;
     std::optional<RsaKeyDialog::Answer> nextAnswer;
     int questions = 0;
+    ScriptedDialogs dialogs;
 
     Window()
     {
         ErrorReport::setSinkForTesting([this](const QString& text) { errors << text; });
-        RsaKeyDialog::setFileHookForTesting([this](RsaKeyDialog::FileMode) { return nextFile; });
-        RsaKeyDialog::setHookForTesting([this](RsaKeyDialog::Purpose) {
+        dialogs.onOpenFile = [this](const FileDialogRequest&) { return nextFile; };
+        dialogs.onSaveFile = [this](const FileDialogRequest&) { return nextFile; };
+        dialogs.onExec = [this](QDialog& dialog) {
             ++questions;
-            return nextAnswer;
-        });
+            return answerKeyDialog(dialog);
+        };
         window.encryptTab()->showAlgorithm(Algorithm::RSA);
     }
     ~Window()
     {
         ErrorReport::setSinkForTesting({});
-        RsaKeyDialog::setFileHookForTesting({});
-        RsaKeyDialog::setHookForTesting({});
+    }
+
+    // Fills the key dialog in as the user would: the key to export, then the
+    // passphrase in its fields; OK is refused when the dialog refuses it.
+    bool answerKeyDialog(QDialog& dialog)
+    {
+        if (!nextAnswer)
+            return false;
+        if (auto* privateKey = dialog.findChild<QRadioButton*>(QStringLiteral("RDPRIVATEKEY")))
+            privateKey->setChecked(nextAnswer->privateKey);
+        if (auto* publicKey = dialog.findChild<QRadioButton*>(QStringLiteral("RDPUBLICKEY")))
+            publicKey->setChecked(!nextAnswer->privateKey);
+        for (const char* name : {"KeyPassphrase", "ConfirmKeyPassphrase"}) {
+            if (auto* field = dialog.findChild<QLineEdit*>(QLatin1String(name)))
+                field->setText(nextAnswer->passphrase);
+        }
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
     }
 
     RsaPanel* panel() { return window.encryptTab()->rsaPanel(); }
@@ -297,18 +318,21 @@ void RsaPanelTest::anotherOperationTakesTheStripOver()
     TaskStrip* strip = w.window.encryptTab()->taskStrip();
     w.click("RSAGenKeyBtn");
     QVERIFY(w.panel()->keyTaskRunning());
-    Task other([](TaskControl& control) {
-        while (!control.isCancelled())
-            QThread::msleep(5);
-        control.throwIfCancelled();
-        return QVariant();
-    });
-    strip->follow(&other, QStringLiteral("other file"), 1, 1);
+    auto* other = new WorkAction(
+        QStringLiteral("other file"),
+        [](TaskControl& control) {
+            while (!control.isCancelled())
+                QThread::msleep(5);
+            control.throwIfCancelled();
+            return QVariant();
+        },
+        &w.window);
+    QSignalSpy cancelled(other, &Action::cancelled);
+    strip->follow(other, 1, 1);
     QCOMPARE(strip->bar()->maximum(), 100); // shows the other operation's percentage
-    other.start();
+    other->start();
     child<QPushButton>(w.window, "TaskCancelBtn")->click();
     QVERIFY(w.panel()->keyTaskRunning());
-    QSignalSpy cancelled(&other, &Task::cancelled);
     QTRY_COMPARE_WITH_TIMEOUT(cancelled.size(), 1, TaskTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!w.panel()->keyTaskRunning(), TaskTimeoutMs);
     QVERIFY(!strip->isHidden()); // still the other operation's until it says so
@@ -432,9 +456,9 @@ void RsaPanelTest::savesTheSignatureWithARecord()
 
     const QString target = w.path("signature.txt");
     // The save field takes its name from the file selection on a double click.
-    SelectedFilesList::setFileChooser([target](QWidget*) { return QStringList{target}; });
+    w.dialogs.onOpenFiles = [target](const FileDialogRequest&) { return QStringList{target}; };
     QTest::mouseDClick(w.field("RSAEdit4"), Qt::LeftButton);
-    SelectedFilesList::setFileChooser({});
+    w.dialogs.onOpenFiles = nullptr;
     QCOMPARE(w.field("RSAEdit4")->text(), target);
     const int before = w.records();
     w.click("RSASavFleBtn");

@@ -10,6 +10,7 @@
 #include "workbench/SelectedFilesRules.h"
 #include "viewers/ExternalViewer.h"
 #include "viewers/ViewFilesWindow.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QDropEvent>
@@ -27,6 +28,7 @@
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 const char* const FileFields[] = {"AEEdit1", "AEEdit2", "AEGEdit1", "AEGEdit2",
                                   "SPKEdit1", "SPKEdit2", "SALEdit1", "SALEdit2"};
@@ -89,7 +91,6 @@ private slots:
 
 void SelectedFilesTest::cleanup()
 {
-    SelectedFilesList::setFileChooser({});
     ExternalViewer::setOpener({});
 }
 
@@ -220,10 +221,11 @@ void SelectedFilesTest::selectAppendsTheChosenFilesInOrder()
     ShownWindow shown;
     QList<QStringList> answers = {{"/a/one.txt", "/b/two.png", "/c/three.wav"}, {"/b/two.png"}, {}};
     int asked = 0;
-    SelectedFilesList::setFileChooser([&](QWidget*) {
+    ScriptedDialogs dialogs;
+    dialogs.onOpenFiles = [&](const FileDialogRequest&) {
         ++asked;
         return answers.takeFirst();
-    });
+    };
     auto* select = child<QPushButton>(shown.window, "TEOpnBtn");
     QTest::mouseClick(select, Qt::LeftButton);
     QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(),

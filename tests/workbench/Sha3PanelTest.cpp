@@ -6,6 +6,7 @@
 #include "workbench/AesPanel.h"
 #include "workbench/Sha3Panel.h"
 #include "workbench/TaskStrip.h"
+#include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QComboBox>
@@ -29,6 +30,7 @@ Q_DECLARE_METATYPE(Algorithm)
 namespace {
 
 using cryvault::testsupport::child;
+using cryvault::testsupport::ScriptedDialogs;
 
 constexpr int TaskTimeoutMs = 60000;
 constexpr qint64 LargeFileMiB = 256;
@@ -461,10 +463,11 @@ void Sha3PanelTest::fileFieldsOpenTheDialogWhereTheyShould()
     SelectedFilesList* list = w.window.encryptTab()->selectedFiles();
     QStringList answer{"/chosen/one.bin", "/chosen/two.bin"};
     QStringList folders;
-    SelectedFilesList::setFileChooser([&](QWidget*) {
+    ScriptedDialogs dialogs;
+    dialogs.onOpenFiles = [&](const FileDialogRequest&) {
         folders << list->dialogFolder();
         return answer;
-    });
+    };
     auto* edit = w.control<QLineEdit>(qPrintable(field));
     edit->setText(text);
     QTest::mouseDClick(edit, Qt::LeftButton);
@@ -477,7 +480,6 @@ void Sha3PanelTest::fileFieldsOpenTheDialogWhereTheyShould()
 
     // The Select button's dialog opens where it would anyway.
     w.control<QPushButton>("TEOpnBtn")->click();
-    SelectedFilesList::setFileChooser({});
     QCOMPARE(folders, (QStringList{folder, folder, QString()}));
     QCOMPARE(w.errors, QStringList());
 }

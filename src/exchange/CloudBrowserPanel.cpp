@@ -1,20 +1,18 @@
-#include "cloud/CloudBrowserPanel.h"
+#include "exchange/CloudBrowserPanel.h"
 
 #include "cloud/CloudNames.h"
+#include "core/Action.h"
+#include "core/DialogService.h"
 
 #include <QCheckBox>
 #include <QColor>
-#include <QDesktopServices>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,37 +68,6 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QString& accessibleN
 }
 
 } // namespace
-
-CloudPanelDialogs CloudPanelDialogs::standard()
-{
-    CloudPanelDialogs dialogs;
-    dialogs.confirm = [](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, QObject::tr("Confirm"), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-               == QMessageBox::Yes;
-    };
-    dialogs.folderName = [](QWidget* parent) -> std::optional<QString> {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent, QObject::tr("Name"), QObject::tr("Name for new folder"),
-                                                   QLineEdit::Normal, {}, &ok);
-        if (!ok)
-            return std::nullopt;
-        return name;
-    };
-    dialogs.saveFile = [](QWidget* parent, const QString& name, const QString& folder, const QString& filter) {
-        QFileDialog dialog(parent, QObject::tr("Save"), folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("jpg"));
-        dialog.selectFile(name);
-        const QStringList filters = filter.split(QStringLiteral(";;"));
-        dialog.selectNameFilter(filters.last());
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
-    };
-    dialogs.openFiles = [](QWidget* parent) { return QFileDialog::getOpenFileNames(parent, QObject::tr("Upload")); };
-    dialogs.openBrowser = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    return dialogs;
-}
 
 CloudBrowserPanel::CloudBrowserPanel(CloudBrowser& browser, CloudPanelHost host, QWidget* parent)
     : QWidget(parent)
@@ -191,8 +158,7 @@ void CloudBrowserPanel::buildControls()
     m_signInAddress->setTextFormat(Qt::RichText);
     m_signInAddress->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(m_signInAddress, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (m_dialogs.openBrowser)
-            m_dialogs.openBrowser(QUrl(link));
+        Dialogs::service().openUrl(QUrl(link));
     });
     m_cancelSignIn = new QPushButton(tr("Cancel sign-in"), m_signInRow);
     m_cancelSignIn->setObjectName(QStringLiteral("CancelSignInBtn"));
@@ -253,7 +219,12 @@ void CloudBrowserPanel::buildControls()
     m_cancelTransfer->setAccessibleName(tr("Cancel"));
     m_cancelTransfer->setToolTip(tr("Cancel the transfer"));
     m_cancelTransfer->hide();
-    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] { m_browser.cancelTransfer(); });
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
+        if (m_transferAction)
+            m_transferAction->cancel();
+        else
+            m_browser.cancelTransfer();
+    });
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(m_cancelTransfer);
@@ -313,9 +284,9 @@ void CloudBrowserPanel::TIDisConnectBtnClick()
 
 void CloudBrowserPanel::TIAddFldrBtnClick()
 {
-    if (m_browser.state() != CloudBrowser::State::Connected || !m_dialogs.folderName)
+    if (m_browser.state() != CloudBrowser::State::Connected)
         return;
-    const auto name = m_dialogs.folderName(this);
+    const auto name = Dialogs::service().text(this, QObject::tr("Name"), QObject::tr("Name for new folder"));
     if (name && !name->trimmed().isEmpty())
         m_browser.addFolder(*name);
 }
@@ -332,11 +303,16 @@ QString CloudBrowserPanel::downloadFilter(bool picture)
 void CloudBrowserPanel::TIDownldBtnClick()
 {
     const auto& item = m_browser.selectedItem();
-    if (!item || item->isFolder || !m_dialogs.saveFile)
+    if (!item || item->isFolder)
         return;
-    const QString folder = m_host.saveFolder ? m_host.saveFolder() : QString();
-    const QString target = m_dialogs.saveFile(this, cloud::plainFileName(item->name), folder,
-                                              downloadFilter(CloudBrowser::isPictureName(item->name)));
+    FileDialogRequest request;
+    request.caption = QObject::tr("Save");
+    request.folder = m_host.saveFolder ? m_host.saveFolder() : QString();
+    request.filter = downloadFilter(CloudBrowser::isPictureName(item->name));
+    request.proposedName = cloud::plainFileName(item->name);
+    request.selectedFilter = request.filter.section(QStringLiteral(";;"), -1);
+    request.defaultSuffix = QStringLiteral("jpg");
+    const QString target = Dialogs::service().saveFile(this, request);
     if (!target.isEmpty())
         m_browser.download(*item, target);
 }
@@ -350,8 +326,8 @@ void CloudBrowserPanel::TIUpLdBtnClick()
     const QString current = m_host.currentSelectFile ? m_host.currentSelectFile() : QString();
     if (!current.isEmpty() && QFileInfo(current).isFile())
         files.append(current);
-    else if (m_dialogs.openFiles)
-        files = m_dialogs.openFiles(this);
+    else
+        files = Dialogs::service().openFiles(this, FileDialogRequest{QObject::tr("Upload"), {}, {}, {}, {}, {}});
     if (!files.isEmpty())
         m_browser.upload(files);
 }
@@ -359,10 +335,10 @@ void CloudBrowserPanel::TIUpLdBtnClick()
 void CloudBrowserPanel::TIDeltBtnClick()
 {
     const auto& item = m_browser.selectedItem();
-    if (!item || !m_dialogs.confirm)
+    if (!item)
         return;
     const cloud::CloudItem chosen = *item;
-    if (m_dialogs.confirm(this, tr("Are you sure to delete item:") + chosen.name))
+    if (Dialogs::service().askYesNo(this, QObject::tr("Confirm"), tr("Are you sure to delete item:") + chosen.name))
         m_browser.deleteItem(chosen);
 }
 
@@ -418,8 +394,7 @@ void CloudBrowserPanel::showSignInAddress(const QUrl& address)
     m_signInAddress->setText(tr("Sign in in your web browser. If it does not open, go to %1")
                                  .arg(QStringLiteral("<a href=\"%1\">%1</a>").arg(text)));
     m_signInRow->show();
-    if (m_dialogs.openBrowser)
-        m_dialogs.openBrowser(address);
+    Dialogs::service().openUrl(address);
 }
 
 void CloudBrowserPanel::treeFilled()
@@ -466,9 +441,22 @@ void CloudBrowserPanel::showPreview(const QString& localFile)
     m_picture->show();
 }
 
+// A transfer runs in rclone; the panel follows it as an action, whose
+// cancel stops rclone and whose progress drives the bar.
 void CloudBrowserPanel::transferStarted(const QString& fileName)
 {
     m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
+    if (m_transferAction)
+        m_transferAction->endFailed(QString());
+    auto* action = new ExternalAction(fileName, [this] { m_browser.cancelTransfer(); }, this);
+    connect(action, &Action::progressChanged, this, [this](qint64 position, qint64 total, int) {
+        // The bar counts in steps so that files beyond 2 GiB fit its range.
+        m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total)
+                                       : 0);
+        m_progressLabel->setText(tr("%1 of %2 %3").arg(position).arg(total).arg(m_transferVerb));
+    });
+    m_transferAction = action;
+    action->start();
     m_progress->setValue(0);
     m_progress->setToolTip(fileName);
     m_progress->setAccessibleDescription(fileName);
@@ -480,13 +468,20 @@ void CloudBrowserPanel::transferStarted(const QString& fileName)
 
 void CloudBrowserPanel::transferProgress(qint64 position, qint64 total)
 {
-    // The bar counts in steps so that files beyond 2 GiB fit its range.
-    m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total) : 0);
-    m_progressLabel->setText(tr("%1 of %2 %3").arg(position).arg(total).arg(m_transferVerb));
+    if (m_transferAction)
+        m_transferAction->reportBytes(position, total);
 }
 
 void CloudBrowserPanel::transferEnded(bool succeeded)
 {
+    if (ExternalAction* action = m_transferAction) {
+        if (succeeded)
+            action->endFinished(QVariant());
+        else if (action->isCancelRequested())
+            action->endCancelled();
+        else
+            action->endFailed(QString());
+    }
     m_cancelTransfer->hide();
     // A finished transfer leaves its full bar in view; a failed one goes.
     if (!succeeded) {

@@ -2,6 +2,7 @@
 
 #include "cloud/CloudBrowser.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class ExternalAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -27,18 +29,6 @@ struct CloudPanelHost {
     std::function<quint32()> nearTopColour;              // FONT_COLOR, ARGB
 };
 
-// The dialogs the panel asks through; tests replace them so that no test
-// waits on a modal dialog.
-struct CloudPanelDialogs {
-    std::function<bool(QWidget* parent, const QString& question)> confirm;
-    std::function<std::optional<QString>(QWidget* parent)> folderName;
-    std::function<QString(QWidget* parent, const QString& name, const QString& folder, const QString& filter)> saveFile;
-    std::function<QStringList(QWidget* parent)> openFiles;
-    std::function<void(const QUrl& address)> openBrowser;
-
-    static CloudPanelDialogs standard();
-};
-
 // The cloud storage browser in the lower half of the Share tab: the service
 // choice, the connection buttons, the tree of the account's items and the
 // details of the selected one. The rules live in CloudBrowser.
@@ -47,7 +37,6 @@ class CloudBrowserPanel : public QWidget {
 public:
     CloudBrowserPanel(cloud::CloudBrowser& browser, CloudPanelHost host, QWidget* parent = nullptr);
 
-    void setDialogs(CloudPanelDialogs dialogs) { m_dialogs = std::move(dialogs); }
     cloud::CloudBrowser& browser() { return m_browser; }
 
     // Start-up: the Box choice, then the Dropbox choice, is checked.
@@ -82,7 +71,6 @@ private:
 
     cloud::CloudBrowser& m_browser;
     CloudPanelHost m_host;
-    CloudPanelDialogs m_dialogs = CloudPanelDialogs::standard();
 
     QGroupBox* m_serviceGroup = nullptr;
     QList<QRadioButton*> m_serviceButtons;
@@ -107,4 +95,6 @@ private:
     QLabel* m_picture = nullptr;
     QString m_pictureFile;
     QString m_transferVerb;
+    // The running transfer; gone once it ended.
+    QPointer<ExternalAction> m_transferAction;
 };
