@@ -5,6 +5,7 @@
 // ciphertexts; one entry is also pinned to the published AES vector.
 #include "workbench/EngineSetup.h"
 #include "workbench/SelectorEntries.h"
+#include "TestPaths.h"
 
 #include "cli/CliRunner.h"
 
