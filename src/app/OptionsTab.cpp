@@ -490,4 +490,3 @@ void OptionsTab::showColourBox(quint32 colour)
     m_colourBox->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
                                    .arg(shown.name(QColor::HexRgb), palette.color(QPalette::ButtonText).name()));
 }
-

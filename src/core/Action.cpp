@@ -3,7 +3,8 @@
 #include <algorithm>
 
 Action::Action(const QString& name, QObject* owner)
-    : QObject(owner), m_name(name)
+    : QObject(owner),
+      m_name(name)
 {
 }
 
@@ -82,7 +83,8 @@ void Action::endCancelled()
 }
 
 WorkAction::WorkAction(const QString& name, Task::Work work, QObject* owner)
-    : Action(name, owner), m_task(new Task(std::move(work), this))
+    : Action(name, owner),
+      m_task(new Task(std::move(work), this))
 {
     connect(m_task, &Task::progressChanged, this, [this](int percent, const QString&) { reportPercent(percent); });
     connect(m_task, &Task::finished, this, &WorkAction::endFinished);
@@ -101,7 +103,8 @@ void WorkAction::stop()
 }
 
 ExternalAction::ExternalAction(const QString& name, std::function<void()> stopWork, QObject* owner)
-    : Action(name, owner), m_stopWork(std::move(stopWork))
+    : Action(name, owner),
+      m_stopWork(std::move(stopWork))
 {
 }
 

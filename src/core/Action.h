@@ -123,7 +123,7 @@ namespace Actions {
 // Starts work on a worker thread under owner and hands its result to done
 // on owner's thread; nothing arrives once owner is gone. For results that
 // are not QVariants (a folder listing, a decoded picture).
-template <typename Result>
+template<typename Result>
 Action* run(QObject* owner, const QString& name, std::function<Result(TaskControl&)> work,
             std::function<void(Result)> done)
 {

@@ -72,36 +72,38 @@ void Task::start(QThreadPool* pool, int priority)
         QMetaObject::invokeMethod(
             this, [this, percent, label] { emit progressChanged(percent, label); }, Qt::QueuedConnection);
     };
-    pool->start([this, shared = m_shared, work = std::move(m_work)] {
-        enum class Outcome { Finished, Failed, Cancelled } outcome = Outcome::Finished;
-        QVariant result;
-        QString message;
-        try {
-            result = work(shared->control);
-        } catch (const cryvault::EOperationCancelled&) {
-            outcome = Outcome::Cancelled;
-        } catch (const std::exception& error) {
-            outcome = shared->control.isCancelled() ? Outcome::Cancelled : Outcome::Failed;
-            message = ErrorReport::textOf(error);
-        } catch (...) {
-            outcome = shared->control.isCancelled() ? Outcome::Cancelled : Outcome::Failed;
-            message = QCoreApplication::translate("Task", "Unknown error");
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome, result, message] {
-                m_running = false;
-                switch (outcome) {
-                case Outcome::Finished: emit finished(result); break;
-                case Outcome::Failed: emit failed(message); break;
-                case Outcome::Cancelled: emit cancelled(); break;
-                }
-            },
-            Qt::QueuedConnection);
-        const std::lock_guard lock(shared->lock);
-        shared->done = true;
-        shared->ended.notify_all();
-    }, priority);
+    pool->start(
+        [this, shared = m_shared, work = std::move(m_work)] {
+            enum class Outcome { Finished, Failed, Cancelled } outcome = Outcome::Finished;
+            QVariant result;
+            QString message;
+            try {
+                result = work(shared->control);
+            } catch (const cryvault::EOperationCancelled&) {
+                outcome = Outcome::Cancelled;
+            } catch (const std::exception& error) {
+                outcome = shared->control.isCancelled() ? Outcome::Cancelled : Outcome::Failed;
+                message = ErrorReport::textOf(error);
+            } catch (...) {
+                outcome = shared->control.isCancelled() ? Outcome::Cancelled : Outcome::Failed;
+                message = QCoreApplication::translate("Task", "Unknown error");
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, outcome, result, message] {
+                    m_running = false;
+                    switch (outcome) {
+                    case Outcome::Finished: emit finished(result); break;
+                    case Outcome::Failed: emit failed(message); break;
+                    case Outcome::Cancelled: emit cancelled(); break;
+                    }
+                },
+                Qt::QueuedConnection);
+            const std::lock_guard lock(shared->lock);
+            shared->done = true;
+            shared->ended.notify_all();
+        },
+        priority);
 }
 
 void Task::cancel()

@@ -70,9 +70,9 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QString& accessibleN
 } // namespace
 
 CloudBrowserPanel::CloudBrowserPanel(CloudBrowser& browser, CloudPanelHost host, QWidget* parent)
-    : QWidget(parent)
-    , m_browser(browser)
-    , m_host(std::move(host))
+    : QWidget(parent),
+      m_browser(browser),
+      m_host(std::move(host))
 {
     setObjectName(QStringLiteral("CloudBrowserPanel"));
     buildControls();
@@ -157,9 +157,8 @@ void CloudBrowserPanel::buildControls()
     m_signInAddress->setWordWrap(true);
     m_signInAddress->setTextFormat(Qt::RichText);
     m_signInAddress->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(m_signInAddress, &QLabel::linkActivated, this, [this](const QString& link) {
-        Dialogs::service().openUrl(QUrl(link));
-    });
+    connect(m_signInAddress, &QLabel::linkActivated, this,
+            [this](const QString& link) { Dialogs::service().openUrl(QUrl(link)); });
     m_cancelSignIn = new QPushButton(tr("Cancel sign-in"), m_signInRow);
     m_cancelSignIn->setObjectName(QStringLiteral("CancelSignInBtn"));
     m_cancelSignIn->setAccessibleName(tr("Cancel sign-in"));
@@ -436,8 +435,8 @@ void CloudBrowserPanel::showPreview(const QString& localFile)
     if (picture.isNull())
         return;
     m_pictureFile = localFile;
-    m_picture->setPixmap(picture.scaled(m_details->width() - 20, PreviewHeight, Qt::KeepAspectRatio,
-                                        Qt::SmoothTransformation));
+    m_picture->setPixmap(
+        picture.scaled(m_details->width() - 20, PreviewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_picture->show();
 }
 
@@ -448,7 +447,8 @@ void CloudBrowserPanel::transferStarted(const QString& fileName)
     m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
     if (m_transferAction)
         m_transferAction->endFailed(QString());
-    auto* action = new ExternalAction(fileName, [this] { m_browser.cancelTransfer(); }, this);
+    auto* action = new ExternalAction(
+        fileName, [this] { m_browser.cancelTransfer(); }, this);
     connect(action, &Action::progressChanged, this, [this](qint64 position, qint64 total, int) {
         // The bar counts in steps so that files beyond 2 GiB fit its range.
         m_progress->setValue(total > 0 ? static_cast<int>(std::min<qint64>(position, total) * ProgressSteps / total)

@@ -22,11 +22,11 @@ class QTreeView;
 
 // What the browser needs from the window around it.
 struct CloudPanelHost {
-    std::function<QString()> currentSelectFile;          // the Select tab's current file, "" when none
-    std::function<void(const QString&)> showStatus;      // the status line
-    std::function<void(const QString&)> viewPicture;     // full size, in the View Files window
-    std::function<QString()> saveFolder;                 // where downloads are offered (SENDFILE_PATH)
-    std::function<quint32()> nearTopColour;              // FONT_COLOR, ARGB
+    std::function<QString()> currentSelectFile;      // the Select tab's current file, "" when none
+    std::function<void(const QString&)> showStatus;  // the status line
+    std::function<void(const QString&)> viewPicture; // full size, in the View Files window
+    std::function<QString()> saveFolder;             // where downloads are offered (SENDFILE_PATH)
+    std::function<quint32()> nearTopColour;          // FONT_COLOR, ARGB
 };
 
 // The cloud storage browser in the lower half of the Share tab: the service

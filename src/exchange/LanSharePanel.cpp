@@ -749,8 +749,7 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
         this);
     QProgressBar* bar = addTransferRow(tr("Saving %1").arg(shownName), [action] { action->cancel(); });
     connect(action, &Action::progressChanged, bar, [bar](qint64, qint64, int percent) { bar->setValue(percent); });
-    const auto done = [this, bar, resource, name, shownName, folder, media](const QString& path,
-                                                                           const QString& error) {
+    const auto done = [this, bar, resource, name, shownName, folder, media](const QString& path, const QString& error) {
         const QString& description = resource.description;
         removeTransferRow(bar);
         if (!error.isEmpty()) {

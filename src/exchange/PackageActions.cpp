@@ -147,7 +147,8 @@ void PackageActions::runInBackground(const QString& label, std::function<Result(
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     connect(dialog, &QProgressDialog::canceled, action, &Action::cancel);
-    connect(action, &Action::progressChanged, dialog, [dialog](qint64, qint64, int percent) { dialog->setValue(percent); });
+    connect(action, &Action::progressChanged, dialog,
+            [dialog](qint64, qint64, int percent) { dialog->setValue(percent); });
     connect(action, &Action::ended, this, [this, dialog, result, done] {
         dialog->deleteLater();
         setBusy(false);

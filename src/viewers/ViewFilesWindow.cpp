@@ -184,18 +184,18 @@ void ViewFilesWindow::showPicture(const QString& path)
     showTab(Tab::Photos);
     const quint64 request = ++m_pictureRequest;
     ++m_pending;
-    Actions::run<PictureFile::Result>(this, QFileInfo(path).fileName(),
-                                      [path](TaskControl&) { return PictureFile::read(path); },
-                                      [this, request, path](const PictureFile::Result& result) {
-                                    --m_pending;
-                                    if (request != m_pictureRequest)
-                                        return;
-                                    if (result.picture.isNull())
-                                        m_photo->setMessage(result.error);
-                                    else
-                                        m_photo->setPicture(result.picture);
-                                    emit pictureShown(path);
-                                });
+    Actions::run<PictureFile::Result>(
+        this, QFileInfo(path).fileName(), [path](TaskControl&) { return PictureFile::read(path); },
+        [this, request, path](const PictureFile::Result& result) {
+            --m_pending;
+            if (request != m_pictureRequest)
+                return;
+            if (result.picture.isNull())
+                m_photo->setMessage(result.error);
+            else
+                m_photo->setPicture(result.picture);
+            emit pictureShown(path);
+        });
 }
 
 void ViewFilesWindow::showText(const QString& path)
@@ -206,26 +206,25 @@ void ViewFilesWindow::showText(const QString& path)
     ++m_pending;
     QThread* windowThread = thread();
     const QFont font = m_text->font();
-    Actions::run<TextResult>(this, QFileInfo(path).fileName(),
-                             [path, font, windowThread](TaskControl&) { return readText(path, font, windowThread); },
-                             [this, request, path](const TextResult& result) {
-                                 --m_pending;
-                                 if (request != m_textRequest)
-                                     return;
-                                 if (result.document) {
-                                     result.document->setDocumentLayout(
-                                         new QPlainTextDocumentLayout(result.document.get()));
-                                     m_text->setDocument(result.document.get());
-                                     m_text->setPlaceholderText(QString());
-                                 } else {
-                                     m_text->setDocument(nullptr);
-                                     m_text->setPlaceholderText(
-                                         tr("This text cannot be shown: %1").arg(result.error));
-                                 }
-                                 // The view now holds the new document; the old one goes.
-                                 m_textDocument = result.document;
-                                 emit textShown(path);
-                             });
+    Actions::run<TextResult>(
+        this, QFileInfo(path).fileName(),
+        [path, font, windowThread](TaskControl&) { return readText(path, font, windowThread); },
+        [this, request, path](const TextResult& result) {
+            --m_pending;
+            if (request != m_textRequest)
+                return;
+            if (result.document) {
+                result.document->setDocumentLayout(new QPlainTextDocumentLayout(result.document.get()));
+                m_text->setDocument(result.document.get());
+                m_text->setPlaceholderText(QString());
+            } else {
+                m_text->setDocument(nullptr);
+                m_text->setPlaceholderText(tr("This text cannot be shown: %1").arg(result.error));
+            }
+            // The view now holds the new document; the old one goes.
+            m_textDocument = result.document;
+            emit textShown(path);
+        });
 }
 
 void ViewFilesWindow::playMedia(const QString& path)

@@ -42,8 +42,9 @@ void ActionTest::progressIsCountedInBytesOfTheWholeSize()
         &owner);
     action->setBytesTotal(4000);
     QList<QList<qint64>> seen;
-    connect(action, &Action::progressChanged, &owner,
-            [&seen](qint64 done, qint64 total, int percent) { seen << QList<qint64>{done, total, percent}; });
+    connect(action, &Action::progressChanged, &owner, [&seen](qint64 done, qint64 total, int percent) {
+        seen << QList<qint64>{done, total, percent};
+    });
     QSignalSpy ended(action, &Action::ended);
     QCOMPARE(action->name(), QStringLiteral("big.bin"));
     QCOMPARE(action->owner(), &owner);
@@ -164,7 +165,9 @@ void ActionTest::aTypedResultArrivesOnTheOwnersThread()
     QThread* deliveredOn = nullptr;
     Action* action = Actions::run<Listing>(
         &owner, QStringLiteral("listing"),
-        [](TaskControl&) { return Listing{{QStringLiteral("a.txt"), QStringLiteral("b.jpg")}}; },
+        [](TaskControl&) {
+            return Listing{{QStringLiteral("a.txt"), QStringLiteral("b.jpg")}};
+        },
         [&](Listing listing) {
             got = std::move(listing);
             deliveredOn = QThread::currentThread();
@@ -195,7 +198,8 @@ void ActionTest::externalWorkReportsThroughTheAction()
 {
     QObject owner;
     int stops = 0;
-    auto* action = new ExternalAction(QStringLiteral("upload.zip"), [&stops] { ++stops; }, &owner);
+    auto* action = new ExternalAction(
+        QStringLiteral("upload.zip"), [&stops] { ++stops; }, &owner);
     QSignalSpy progress(action, &Action::progressChanged);
     QSignalSpy cancelled(action, &Action::cancelled);
     QSignalSpy finished(action, &Action::finished);

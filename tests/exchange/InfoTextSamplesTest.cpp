@@ -93,15 +93,15 @@ const QList<Sample>& samples()
                                   "C:\\Users\\ann\\report.pdf.enc\r\n"),
                        received(aes, "report.pdf.enc", "report.pdf")};
 
-        const SymmetricInfo gcm =
-            symmetric(3, 3, 0, QStringLiteral("00112233"),
-                      {QStringLiteral("a1b2"), QStringLiteral("c3d4"), QStringLiteral("e5")},
-                      QStringLiteral("/home/ann/x.tar.gz.enc"), {QStringLiteral("7f7f")},
-                      QStringLiteral("/home/ann/x.tar.gz.enc.tag"));
-        list << Sample{"AES GCM", Algorithm::AESGCM, gcm,
-                       QByteArray("AES GCM\r\nCTR\r\nhexa\r\n128\r\n00112233\r\n3\r\na1b2\r\nc3d4\r\ne5\r\n1\r\n7f7f\r\n"
-                                  "/home/ann/x.tar.gz.enc\r\n/home/ann/x.tar.gz.enc.tag\r\n"),
-                       received(gcm, "x.tar.gz.enc", "x.tar.gz", "x.tar.gz.enc.tag")};
+        const SymmetricInfo gcm = symmetric(3, 3, 0, QStringLiteral("00112233"),
+                                            {QStringLiteral("a1b2"), QStringLiteral("c3d4"), QStringLiteral("e5")},
+                                            QStringLiteral("/home/ann/x.tar.gz.enc"), {QStringLiteral("7f7f")},
+                                            QStringLiteral("/home/ann/x.tar.gz.enc.tag"));
+        list << Sample{
+            "AES GCM", Algorithm::AESGCM, gcm,
+            QByteArray("AES GCM\r\nCTR\r\nhexa\r\n128\r\n00112233\r\n3\r\na1b2\r\nc3d4\r\ne5\r\n1\r\n7f7f\r\n"
+                       "/home/ann/x.tar.gz.enc\r\n/home/ann/x.tar.gz.enc.tag\r\n"),
+            received(gcm, "x.tar.gz.enc", "x.tar.gz", "x.tar.gz.enc.tag")};
 
         // No encrypted text: six lines, the file on line 6.
         const SymmetricInfo speck = symmetric(2, 3, 1, QStringLiteral("k"), {}, QStringLiteral("D:\\a\\b.enc"));
@@ -123,18 +123,19 @@ const QList<Sample>& samples()
                        rsaReceived};
 
         // Classical: single blanks stand for the extended size and length.
-        list << Sample{"SHA3 Classical", Algorithm::SHA3,
-                       sha3(0, 2, 2, 1, QStringLiteral("99"), {QStringLiteral("hash me")}, {QStringLiteral("abc")}, {},
-                            QStringLiteral("/tmp/photo.jpg")),
-                       QByteArray("SHA3\r\nClassical\r\nbase64Url\r\n384 bits\r\n \r\n \r\n1\r\nhash me\r\n1\r\nabc\r\n0\r\n"
-                                  "/tmp/photo.jpg\r\n"),
-                       sha3(0, 2, 2, 0, QStringLiteral(" "), {QStringLiteral("hash me")}, {QStringLiteral("abc")}, {},
-                            Folder + "photo.jpg")};
-        list << Sample{"SHA3 Extended", Algorithm::SHA3,
-                       sha3(1, 0, 1, 1, QStringLiteral("64"), {}, {}, {QStringLiteral("ff00")},
-                            QStringLiteral("C:\\p\\a.bin")),
-                       QByteArray("SHA3\r\nExtended\r\nhexa\r\n256 bits\r\n512\r\n64\r\n0\r\n0\r\n1\r\nff00\r\nC:\\p\\a.bin\r\n"),
-                       sha3(1, 0, 1, 1, QStringLiteral("64"), {}, {}, {QStringLiteral("ff00")}, Folder + "a.bin")};
+        list << Sample{
+            "SHA3 Classical", Algorithm::SHA3,
+            sha3(0, 2, 2, 1, QStringLiteral("99"), {QStringLiteral("hash me")}, {QStringLiteral("abc")}, {},
+                 QStringLiteral("/tmp/photo.jpg")),
+            QByteArray("SHA3\r\nClassical\r\nbase64Url\r\n384 bits\r\n \r\n \r\n1\r\nhash me\r\n1\r\nabc\r\n0\r\n"
+                       "/tmp/photo.jpg\r\n"),
+            sha3(0, 2, 2, 0, QStringLiteral(" "), {QStringLiteral("hash me")}, {QStringLiteral("abc")}, {},
+                 Folder + "photo.jpg")};
+        list << Sample{
+            "SHA3 Extended", Algorithm::SHA3,
+            sha3(1, 0, 1, 1, QStringLiteral("64"), {}, {}, {QStringLiteral("ff00")}, QStringLiteral("C:\\p\\a.bin")),
+            QByteArray("SHA3\r\nExtended\r\nhexa\r\n256 bits\r\n512\r\n64\r\n0\r\n0\r\n1\r\nff00\r\nC:\\p\\a.bin\r\n"),
+            sha3(1, 0, 1, 1, QStringLiteral("64"), {}, {}, {QStringLiteral("ff00")}, Folder + "a.bin")};
         return list;
     }();
     return all;
@@ -163,10 +164,10 @@ std::pair<QString, PanelState> read(Algorithm algorithm, const QStringList& memo
     case Algorithm::SPECK:
     case Algorithm::Salsa: {
         SymmetricInfo panel;
-        const auto reader = algorithm == Algorithm::AES      ? ReadAESInfo
-                            : algorithm == Algorithm::AESGCM ? ReadAESGCMInfo
-                            : algorithm == Algorithm::SPECK  ? ReadSPECKInfo
-                                                             : ReadSalsaInfo;
+        const auto reader = algorithm == Algorithm::AES ? ReadAESInfo
+            : algorithm == Algorithm::AESGCM            ? ReadAESGCMInfo
+            : algorithm == Algorithm::SPECK             ? ReadSPECKInfo
+                                                        : ReadSalsaInfo;
         const QString message = reader(memo3, Folder, panel);
         return {message, panel};
     }

@@ -81,7 +81,6 @@ std::optional<ProtectionDialog::Answer> answer(PackageKey::Protection::Kind kind
     return ProtectionDialog::Answer{kind, passphrase};
 }
 
-
 // The dialogs of the package actions, answered as a user would answer them:
 // the protection dialog is filled in by the names of its controls and its
 // OK pressed, the file dialog gives the next package once (empty: the user
@@ -128,9 +127,9 @@ struct PackageDialogs {
             return false;
         if (purpose == ProtectionDialog::Purpose::Make) {
             using Kind = PackageKey::Protection::Kind;
-            const char* choice = answer->kind == Kind::Open         ? "RDOPEN"
-                                 : answer->kind == Kind::Passphrase ? "RDPASSPHRASE"
-                                                                    : "RDRECIPIENT";
+            const char* choice = answer->kind == Kind::Open ? "RDOPEN"
+                : answer->kind == Kind::Passphrase          ? "RDPASSPHRASE"
+                                                            : "RDRECIPIENT";
             child<QRadioButton>(dialog, choice)->setChecked(true);
         }
         for (const char* name : {"Passphrase", "ConfirmPassphrase"}) {
@@ -306,7 +305,9 @@ void PackageWindowTest::passphrasePackageOpensOnlyWithItsPassphrase()
     QVERIFY(!QFileInfo::exists(w.state().UNZIPPATH + "photo.jpg"));
     QVERIFY(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText().isEmpty());
 
-    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "open sesame"); };
+    m_dialogs->protection = [](ProtectionDialog::Purpose) {
+        return answer(PackageKey::Protection::Kind::Passphrase, "open sesame");
+    };
     m_dialogs->nextPackage = package;
     QVERIFY(press(w, "TEUnZipBtn"));
     QCOMPARE(child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->toPlainText(), QString("ABCDEF"));
@@ -358,7 +359,9 @@ void PackageWindowTest::aTamperedPackageIsRefusedWhole()
         QVERIFY(zip_close(zip) == 0);
     }
     const QString before = aesKeyOf(w);
-    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); };
+    m_dialogs->protection = [](ProtectionDialog::Purpose) {
+        return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase");
+    };
     m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 1));
     QVERIFY2(statusOf(w).contains("refused and nothing was unpacked"), qPrintable(statusOf(w)));
@@ -413,7 +416,9 @@ void PackageWindowTest::aFirstFormPackageOpensWithANote()
     MainWindow w(root.path());
     const QString package = root.filePath("old.zip");
     QVERIFY(copyFixture("passphrase-format1.zip", package));
-    m_dialogs->protection = [](ProtectionDialog::Purpose) { return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase"); };
+    m_dialogs->protection = [](ProtectionDialog::Purpose) {
+        return answer(PackageKey::Protection::Kind::Passphrase, "fixture passphrase");
+    };
     m_dialogs->nextPackage = package;
     QVERIFY(unzip(w, 1));
     QVERIFY2(statusOf(w).startsWith("Unpacked 3 Files Into"), qPrintable(statusOf(w)));

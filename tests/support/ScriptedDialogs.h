@@ -87,7 +87,7 @@ public:
     }
 
 private:
-    template <typename Answer>
+    template<typename Answer>
     Answer refuse(const QString& what)
     {
         unexpected << what;

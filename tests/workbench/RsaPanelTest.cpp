@@ -105,10 +105,7 @@ struct Window {
         };
         window.encryptTab()->showAlgorithm(Algorithm::RSA);
     }
-    ~Window()
-    {
-        ErrorReport::setSinkForTesting({});
-    }
+    ~Window() { ErrorReport::setSinkForTesting({}); }
 
     // Fills the key dialog in as the user would: the key to export, then the
     // passphrase in its fields; OK is refused when the dialog refuses it.

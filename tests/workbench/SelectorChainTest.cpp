@@ -75,20 +75,30 @@ void SelectorChainTest::entryEngineValueAndCommandLineAgree_data()
     QTest::addColumn<QString>("cliName");
 
     const auto mode = int(Selector::Mode);
-    QTest::newRow("mode ECB") << mode << "ECB" << int(TAESType::atECB) << "--mode" << "ecb";
-    QTest::newRow("mode CBC") << mode << "CBC" << int(TAESType::atCBC) << "--mode" << "cbc";
-    QTest::newRow("mode OFB") << mode << "OFB" << int(TAESType::atOFB) << "--mode" << "ofb";
-    QTest::newRow("mode CTR") << mode << "CTR" << int(TAESType::atCTR) << "--mode" << "ctr";
+    QTest::newRow("mode ECB") << mode << "ECB" << int(TAESType::atECB) << "--mode"
+                              << "ecb";
+    QTest::newRow("mode CBC") << mode << "CBC" << int(TAESType::atCBC) << "--mode"
+                              << "cbc";
+    QTest::newRow("mode OFB") << mode << "OFB" << int(TAESType::atOFB) << "--mode"
+                              << "ofb";
+    QTest::newRow("mode CTR") << mode << "CTR" << int(TAESType::atCTR) << "--mode"
+                              << "ctr";
     const auto format = int(Selector::Format);
-    QTest::newRow("format base32") << format << "base32" << int(TConvertType::base32) << "--format" << "base32";
-    QTest::newRow("format base64") << format << "base64" << int(TConvertType::base64) << "--format" << "base64";
+    QTest::newRow("format base32") << format << "base32" << int(TConvertType::base32) << "--format"
+                                   << "base32";
+    QTest::newRow("format base64") << format << "base64" << int(TConvertType::base64) << "--format"
+                                   << "base64";
     QTest::newRow("format base64Url") << format << "base64Url" << int(TConvertType::base64url) << "--format"
                                       << "base64url";
-    QTest::newRow("format hexa") << format << "hexa" << int(TConvertType::hexa) << "--format" << "hexa";
+    QTest::newRow("format hexa") << format << "hexa" << int(TConvertType::hexa) << "--format"
+                                 << "hexa";
     const auto length = int(Selector::KeyLength);
-    QTest::newRow("key 128") << length << "128" << int(TAESKeyLength::kl128) << "--keylen" << "128";
-    QTest::newRow("key 192") << length << "192" << int(TAESKeyLength::kl192) << "--keylen" << "192";
-    QTest::newRow("key 256") << length << "256" << int(TAESKeyLength::kl256) << "--keylen" << "256";
+    QTest::newRow("key 128") << length << "128" << int(TAESKeyLength::kl128) << "--keylen"
+                             << "128";
+    QTest::newRow("key 192") << length << "192" << int(TAESKeyLength::kl192) << "--keylen"
+                             << "192";
+    QTest::newRow("key 256") << length << "256" << int(TAESKeyLength::kl256) << "--keylen"
+                             << "256";
 }
 
 void SelectorChainTest::entryEngineValueAndCommandLineAgree()
@@ -164,8 +174,7 @@ void SelectorChainTest::ecbEntryGivesThePublishedVector()
     std::u16string plainText;
     for (char c : plain)
         plainText += char16_t(static_cast<unsigned char>(c));
-    const QByteArray windowBytes =
-        QByteArray::fromHex(QString::fromStdU16String(engine.Encrypt(plainText)).toLatin1());
+    const QByteArray windowBytes = QByteArray::fromHex(QString::fromStdU16String(engine.Encrypt(plainText)).toLatin1());
     QCOMPARE(windowBytes.left(16), expected);
 
     QTemporaryDir dir;
