@@ -1,5 +1,6 @@
 // The file form every engine shares: the roles of its files, outputs that
 // appear whole or not at all, inputs read to their end, cancellation.
+#include "SampleEngines.h"
 #include "ScratchFolder.h"
 #include "crypto/AtomicOutputFile.h"
 #include "crypto/CryptoError.h"
@@ -24,6 +25,11 @@ using namespace cryvault;
 namespace fs = std::filesystem;
 
 namespace {
+
+using sample::aes;
+using sample::gcm;
+using sample::salsa;
+using sample::speck;
 
 std::string readAll(const fs::path& file)
 {
@@ -78,36 +84,6 @@ protected:
     ScratchFolder m_folder{"cryvault-fileform-"};
     const fs::path& m_dir = m_folder.dir();
 };
-
-TAESEncryption aes()
-{
-    TAESEncryption e;
-    e.setKey(u"0123456789abcdef");
-    e.setIVMode(TIVMode::userdefined);
-    e.setIV(u"fedcba9876543210");
-    return e;
-}
-
-TAESGCM gcm()
-{
-    TAESGCM e;
-    e.setKey(u"0123456789abcdef");
-    return e;
-}
-
-TSPECKEncryption speck()
-{
-    TSPECKEncryption e;
-    e.setKey(u"0123456789abcdef");
-    return e;
-}
-
-TSalsaEncryption salsa()
-{
-    TSalsaEncryption e;
-    e.setKey(u"0123456789abcdef");
-    return e;
-}
 
 // Every engine's file functions, with the input and output as the roles
 // under test; GCM once per pair of its four roles.

@@ -2,6 +2,7 @@
 // Win32), in a form that builds everywhere: one file under other spellings
 // is refused, a failed decryption leaves an older target whole, a cancelled
 // write leaves nothing, and a finished one replaces its target in one step.
+#include "SampleEngines.h"
 #include "ScratchFolder.h"
 #include "crypto/CryptoError.h"
 #include "crypto/aes/AesEncryption.h"
@@ -19,21 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TAESEncryption aes()
-{
-    TAESEncryption e;
-    e.setKey(u"0123456789abcdef");
-    e.setIVMode(TIVMode::userdefined);
-    e.setIV(u"fedcba9876543210");
-    return e;
-}
-
-TAESGCM gcm()
-{
-    TAESGCM e;
-    e.setKey(u"0123456789abcdef");
-    return e;
-}
+using sample::aes;
+using sample::gcm;
 
 class FileLayer : public ::testing::Test {
 protected:
