@@ -615,9 +615,12 @@ void FileActionsTest::windowAnswersWhileALargeFileIsEncrypted()
     QTabBar* algorithms = child<QTabWidget>(w.window, "TabControl2")->tabBar();
     QTest::mouseClick(algorithms, Qt::LeftButton, {}, algorithms->tabRect(int(Algorithm::Salsa)).center());
     QCOMPARE(w.window.encryptTab()->currentAlgorithm(), Algorithm::Salsa);
+    // The window's timer goes on ticking while the engine works: had the
+    // window's thread been busy with the file, the ticks would come only
+    // after the task had ended. (Counting the ticks so far instead depended
+    // on whether anything had turned the event loop yet.)
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, TaskTimeoutMs);
     QVERIFY(panel->fileTaskRunning());
-    const int ticksWhileRunning = ticks;
-    QVERIFY2(ticksWhileRunning >= 2, qPrintable(QString::number(ticksWhileRunning)));
 
     QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTaskRunning(), TaskTimeoutMs);
     QCOMPARE(w.errors, QStringList());
