@@ -60,9 +60,9 @@ void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& ke
     std::vector<std::uint8_t> buffer(size, 0x5A), out(size + 32);
     const bool wide = key.size() == 32;
     const EVP_CIPHER* cipher = op == Op::CtrEnc ? (wide ? EVP_aes_256_ctr() : EVP_aes_128_ctr())
-                             : op == Op::EcbEnc ? (wide ? EVP_aes_256_ecb() : EVP_aes_128_ecb())
-                             : op == Op::CbcDec || op == Op::CbcEnc ? (wide ? EVP_aes_256_cbc() : EVP_aes_128_cbc())
-                             : op == Op::OfbEnc ? (wide ? EVP_aes_256_ofb() : EVP_aes_128_ofb())
+        : op == Op::EcbEnc                      ? (wide ? EVP_aes_256_ecb() : EVP_aes_128_ecb())
+        : op == Op::CbcDec || op == Op::CbcEnc  ? (wide ? EVP_aes_256_cbc() : EVP_aes_128_cbc())
+        : op == Op::OfbEnc                      ? (wide ? EVP_aes_256_ofb() : EVP_aes_128_ofb())
                                                 : (wide ? EVP_aes_256_gcm() : EVP_aes_128_gcm());
     const bool encrypt = op != Op::CbcDec && op != Op::GcmDec;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -142,8 +142,8 @@ constexpr std::int64_t Large = 16 << 20;
 } // namespace
 
 #if CRYVAULT_BENCH_OPENSSL
-#define CRYVAULT_PAIR(name, op)                                                                 \
-    BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3);                    \
+#define CRYVAULT_PAIR(name, op)                                              \
+    BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3); \
     BENCHMARK_CAPTURE(openssl, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3)
 #else
 #define CRYVAULT_PAIR(name, op) BENCHMARK_CAPTURE(ours, name, op)->Arg(Small)->Arg(Large)->MinTime(0.3)

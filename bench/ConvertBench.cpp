@@ -22,7 +22,8 @@ void encode(benchmark::State& state, TConvertType form)
 void decode(benchmark::State& state, TConvertType form)
 {
     const TConvert convert(form);
-    const std::u16string text = convert.CharToFormat(std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0)), 0x5A));
+    const std::u16string text =
+        convert.CharToFormat(std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0)), 0x5A));
     for (auto _ : state)
         benchmark::DoNotOptimize(convert.FormatToChar(text));
     state.SetBytesProcessed(state.iterations() * state.range(0));

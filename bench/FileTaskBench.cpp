@@ -125,11 +125,10 @@ int main(int argc, char** argv)
         panel->plainFileField()->setText(source);
         panel->encryptedFileField()->setText(panelOutput);
         QEventLoop loop;
-        const auto ended = QObject::connect(tab->taskStrip(), &TaskStrip::runningChanged, &loop,
-                                            [&loop](bool running) {
-                                                if (!running)
-                                                    loop.quit();
-                                            });
+        const auto ended = QObject::connect(tab->taskStrip(), &TaskStrip::runningChanged, &loop, [&loop](bool running) {
+            if (!running)
+                loop.quit();
+        });
         QElapsedTimer clock;
         clock.start();
         encryptFile->click();

@@ -26,8 +26,8 @@ QTemporaryDir* folder = nullptr;
 HistoryWrite recordNumber(int n)
 {
     const QString source = QStringLiteral("/home/ann/Documents/project-%1/report-%2.bin").arg(n % 97).arg(n);
-    return {source, source + ".enc", "OFB", "hexa", "192", QStringLiteral("key-%1-0123456789abcdef").arg(n), "AES",
-            QString(160, u'9'), {}, {}};
+    return {source, source + ".enc",    "OFB", "hexa", "192", QStringLiteral("key-%1-0123456789abcdef").arg(n),
+            "AES",  QString(160, u'9'), {},    {}};
 }
 
 // The store of 10 000 records, made once. Each write waits for the disk, so
@@ -129,7 +129,8 @@ void ReferencePlainInsert(benchmark::State& state)
         db.setDatabaseName(referenceFolder.filePath("plain.db"));
         db.open();
         QSqlQuery query(db);
-        for (const char* pragma : {"PRAGMA secure_delete = ON", "PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"})
+        for (const char* pragma :
+             {"PRAGMA secure_delete = ON", "PRAGMA synchronous = FULL", "PRAGMA journal_mode = DELETE"})
             query.exec(pragma);
         query.exec("CREATE TABLE IF NOT EXISTS Plain (ID INTEGER PRIMARY KEY AUTOINCREMENT, Source TEXT, "
                    "Destination TEXT, Mode TEXT, Format TEXT, KeyText TEXT, Memo TEXT)");
@@ -139,7 +140,8 @@ void ReferencePlainInsert(benchmark::State& state)
         fill.prepare("INSERT INTO Plain (Source, Destination, Mode, Format, KeyText, Memo) VALUES (?, ?, ?, ?, ?, ?)");
         for (int n = 0; n < Records; ++n) {
             const HistoryWrite write = recordNumber(n);
-            for (const QString& value : {write.sourcePath, write.destinationPath, write.mode, write.format, write.key, write.encMemo})
+            for (const QString& value :
+                 {write.sourcePath, write.destinationPath, write.mode, write.format, write.key, write.encMemo})
                 fill.addBindValue(value);
             fill.exec();
         }
@@ -148,7 +150,8 @@ void ReferencePlainInsert(benchmark::State& state)
         for (auto _ : state) {
             const HistoryWrite write = recordNumber(n++);
             db.transaction();
-            for (const QString& value : {write.sourcePath, write.destinationPath, write.mode, write.format, write.key, write.encMemo})
+            for (const QString& value :
+                 {write.sourcePath, write.destinationPath, write.mode, write.format, write.key, write.encMemo})
                 fill.addBindValue(value);
             fill.exec();
             db.commit();

@@ -53,7 +53,11 @@ void writeFile(const QString& path, qint64 size)
 // Receives one connection's bytes into a file on its own thread.
 class PlainReceiver : public QObject {
 public:
-    PlainReceiver(QString path, qint64 expected) : m_path(std::move(path)), m_expected(expected) {}
+    PlainReceiver(QString path, qint64 expected)
+        : m_path(std::move(path)),
+          m_expected(expected)
+    {
+    }
     quint16 listen()
     {
         m_server = new QTcpServer(this);
@@ -90,7 +94,10 @@ private:
 // Sends a file in blocks as the socket drains, on its own thread.
 class PlainSender : public QObject {
 public:
-    explicit PlainSender(QString path) : m_file(std::move(path)) {}
+    explicit PlainSender(QString path)
+        : m_file(std::move(path))
+    {
+    }
     void start(quint16 port)
     {
         m_file.open(QIODevice::ReadOnly);
@@ -121,14 +128,17 @@ double plainCopySeconds(const QString& source, const QString& target, qint64 siz
     receiverThread.start();
     senderThread.start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(receiver, [&] { port = receiver->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [&] { port = receiver->listen(); }, Qt::BlockingQueuedConnection);
     QElapsedTimer timer;
     timer.start();
     QMetaObject::invokeMethod(sender, [&] { sender->start(port); });
     QCoreApplication::exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    QMetaObject::invokeMethod(sender, [sender] { delete sender; }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        sender, [sender] { delete sender; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [receiver] { delete receiver; }, Qt::BlockingQueuedConnection);
     senderThread.quit();
     receiverThread.quit();
     senderThread.wait();

@@ -57,7 +57,9 @@ struct OpenSSLNumbers {
         : n(BN_bin2bn(o.n.data(), int(o.n.size()), nullptr)),
           base(BN_bin2bn(o.base.data(), int(o.base.size()), nullptr)),
           exponent(BN_bin2bn(o.exponent.data(), int(o.exponent.size()), nullptr)),
-          e(BN_bin2bn(o.e.data(), int(o.e.size()), nullptr)), result(BN_new()), ctx(BN_CTX_new()),
+          e(BN_bin2bn(o.e.data(), int(o.e.size()), nullptr)),
+          result(BN_new()),
+          ctx(BN_CTX_new()),
           mont(BN_MONT_CTX_new())
     {
         BN_MONT_CTX_set(mont, n, ctx);
@@ -190,7 +192,10 @@ void KeyGen_OpensslCommand(benchmark::State& state)
             state.SkipWithError("openssl genrsa failed");
 }
 
-double maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double maximum(const std::vector<double>& v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
 double percentile90(const std::vector<double>& v)
 {
     std::vector<double> sorted(v);
@@ -202,20 +207,30 @@ double percentile90(const std::vector<double>& v)
 
 BENCHMARK(PrivateExp_Ours)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrivateExp_OpenSSL)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PublicExp_Ours)->Args({2048, 1})->Args({4096, 1})->Args({2048, 0})->Args({4096, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(PublicExp_OpenSSL)->Args({2048, 1})->Args({4096, 1})->Args({2048, 0})->Args({4096, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(PublicExp_Ours)
+    ->Args({2048, 1})
+    ->Args({4096, 1})
+    ->Args({2048, 0})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(PublicExp_OpenSSL)
+    ->Args({2048, 1})
+    ->Args({4096, 1})
+    ->Args({2048, 0})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Verify_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Verify_OpenSSL)->Unit(benchmark::kMicrosecond);
 
-#define KEYGEN(fn)                                                                                                     \
-    BENCHMARK(fn)                                                                                                      \
-        ->Arg(2048)                                                                                                    \
-        ->Arg(4096)                                                                                                    \
-        ->Iterations(1)                                                                                                \
-        ->Repetitions(20)                                                                                              \
-        ->ReportAggregatesOnly(true)                                                                                   \
-        ->ComputeStatistics("p90", percentile90)                                                                       \
-        ->ComputeStatistics("max", maximum)                                                                            \
+#define KEYGEN(fn)                               \
+    BENCHMARK(fn)                                \
+        ->Arg(2048)                              \
+        ->Arg(4096)                              \
+        ->Iterations(1)                          \
+        ->Repetitions(20)                        \
+        ->ReportAggregatesOnly(true)             \
+        ->ComputeStatistics("p90", percentile90) \
+        ->ComputeStatistics("max", maximum)      \
         ->Unit(benchmark::kMillisecond)
 KEYGEN(KeyGen_Ours);
 KEYGEN(KeyGen_OpenSSL);

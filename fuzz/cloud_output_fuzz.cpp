@@ -58,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)stats->position;
         (void)RcloneOutput::parseSignInUrl(rest);
         break;
-    case 4:
-        (void)RcloneOutput::failureMessage(rest.split('\n'));
-        break;
+    case 4: (void)RcloneOutput::failureMessage(rest.split('\n')); break;
     default: {
         const QString name = QString::fromUtf8(rest);
         checkPlainName(plainFileName(name));

@@ -24,7 +24,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::u16string units(const Bytes& bytes) { return std::u16string(bytes.begin(), bytes.end()); }
+std::u16string units(const Bytes& bytes)
+{
+    return std::u16string(bytes.begin(), bytes.end());
+}
 Bytes bytesOf(const std::u16string& text)
 {
     Bytes out;
@@ -33,7 +36,7 @@ Bytes bytesOf(const std::u16string& text)
     return out;
 }
 
-template <typename Call>
+template<typename Call>
 bool refused(Call call)
 {
     try {
@@ -122,7 +125,9 @@ void gcm(FuzzedDataProvider& in)
 
 void speck(FuzzedDataProvider& in)
 {
-    struct Variant { int wordIndex, keyIndex, bits, words; };
+    struct Variant {
+        int wordIndex, keyIndex, bits, words;
+    };
     constexpr Variant Variants[] = {{0, 2, 16, 4}, {1, 1, 24, 3}, {1, 2, 24, 4}, {2, 1, 32, 3}, {2, 2, 32, 4},
                                     {3, 0, 48, 2}, {3, 1, 48, 3}, {4, 0, 64, 2}, {4, 1, 64, 3}, {4, 2, 64, 4}};
     const Variant& v = Variants[in.ConsumeIntegralInRange(0, 9)];

@@ -78,12 +78,12 @@ using SymmetricWriter = void (*)(const SymmetricInfo&, QStringList&);
 bool sameSymmetric(Algorithm algorithm, const SymmetricInfo& a, const SymmetricInfo& b, bool gcm)
 {
     return selected(SelectorEntries::modes(algorithm), a.mode) == selected(SelectorEntries::modes(algorithm), b.mode)
-           && selected(SelectorEntries::formats(algorithm), a.format)
-                  == selected(SelectorEntries::formats(algorithm), b.format)
-           && selected(SelectorEntries::keyLengths(algorithm), a.keyLength)
-                  == selected(SelectorEntries::keyLengths(algorithm), b.keyLength)
-           && a.key == b.key && a.encryptedText == b.encryptedText && a.encryptedFile == b.encryptedFile
-           && a.plainFile == b.plainFile && (!gcm || (a.tagText == b.tagText && a.tagFile == b.tagFile));
+        && selected(SelectorEntries::formats(algorithm), a.format)
+        == selected(SelectorEntries::formats(algorithm), b.format)
+        && selected(SelectorEntries::keyLengths(algorithm), a.keyLength)
+        == selected(SelectorEntries::keyLengths(algorithm), b.keyLength)
+        && a.key == b.key && a.encryptedText == b.encryptedText && a.encryptedFile == b.encryptedFile
+        && a.plainFile == b.plainFile && (!gcm || (a.tagText == b.tagText && a.tagFile == b.tagFile));
 }
 
 void symmetric(Algorithm algorithm, SymmetricReader read, SymmetricWriter write, const QStringList& text,
@@ -155,8 +155,8 @@ void sha3(const QStringList& text, const QString& folder)
         // The output length and SHAKE size travel only with Extended.
         if (extended)
             FUZZ_CHECK(first.size == second.size && first.outputBytes == second.outputBytes);
-        FUZZ_CHECK(first.text == second.text && first.textHash == second.textHash
-                   && first.fileHash == second.fileHash && first.file == second.file);
+        FUZZ_CHECK(first.text == second.text && first.textHash == second.textHash && first.fileHash == second.fileHash
+                   && first.file == second.file);
     }
 }
 

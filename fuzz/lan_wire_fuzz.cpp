@@ -40,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // any UTF-16 text fits; a peer's may use the whole limit.
         constexpr qsizetype Kept = lan::MaxTextBytes / 4;
         const auto again = lan::Hello::decode(hello->encode());
-        FUZZ_CHECK(again && again->managerIdentifier == hello->managerIdentifier.left(Kept) &&
-                   again->managerText == hello->managerText.left(Kept) &&
-                   again->profileTexts.size() == hello->profileTexts.size());
+        FUZZ_CHECK(again && again->managerIdentifier == hello->managerIdentifier.left(Kept)
+                   && again->managerText == hello->managerText.left(Kept)
+                   && again->profileTexts.size() == hello->profileTexts.size());
         for (qsizetype i = 0; i < hello->profileTexts.size(); ++i)
             FUZZ_CHECK(again->profileTexts[i] == hello->profileTexts[i].left(Kept));
     }
     if (const auto begin = lan::ResourceBegin::decode(bytes)) {
         const auto again = lan::ResourceBegin::decode(begin->encode());
-        FUZZ_CHECK(again && again->transfer == begin->transfer && again->description == begin->description &&
-                   again->profileText == begin->profileText && again->size == begin->size);
+        FUZZ_CHECK(again && again->transfer == begin->transfer && again->description == begin->description
+                   && again->profileText == begin->profileText && again->size == begin->size);
     }
     if (const auto header = lan::parsePairingHeader(bytes))
         FUZZ_CHECK(header->length <= lan::MaxPairingPayload);
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)lan::DiscoveryDatagram::isQuestion(bytes);
     if (const auto answer = lan::DiscoveryDatagram::parseAnswer(bytes)) {
         const auto again = lan::DiscoveryDatagram::parseAnswer(lan::DiscoveryDatagram::answer(*answer));
-        FUZZ_CHECK(again && again->identifier == answer->identifier && again->managerText == answer->managerText &&
-                   again->listenPort == answer->listenPort);
+        FUZZ_CHECK(again && again->identifier == answer->identifier && again->managerText == answer->managerText
+                   && again->listenPort == answer->listenPort);
     }
     const QString text = QString::fromUtf8(bytes);
     const lan::ResourceDescription description(text);

@@ -59,7 +59,11 @@ QByteArray encryptedInfo(const QByteArray& info)
 // Reads the input front to back; past its end every read gives zeros.
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    Reader(const std::uint8_t* data, std::size_t size)
+        : m_data(data),
+          m_size(size)
+    {
+    }
     bool done() const { return m_at >= m_size; }
     std::uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
     QByteArray bytes(std::size_t n)
@@ -88,7 +92,8 @@ std::map<std::string, QByteArray> writePackage(const QString& path, Reader& in, 
     std::vector<QByteArray> kept;
     const auto add = [&](const QByteArray& name, const QByteArray& data, std::uint16_t mode, bool store) {
         kept.push_back(data);
-        zip_source_t* source = zip_source_buffer(zip, kept.back().constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(zip, kept.back().constData(), static_cast<zip_uint64_t>(data.size()), 0);
         FUZZ_CHECK(source);
         const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) { // a name given twice

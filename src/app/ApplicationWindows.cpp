@@ -38,20 +38,18 @@ DisplayFilesContext displayFilesContext(MainWindow& main, ViewFilesWindow* viewF
             viewFiles->show();
             viewFiles->raise();
         },
-        [&main] {
-            main.showViewerHelp();
-        },
+        [&main] { main.showViewerHelp(); },
     };
 }
 } // namespace
 
 ApplicationWindows::ApplicationWindows(const QString& startFolder)
-    : m_main(std::make_unique<MainWindow>(startFolder))
-    , m_viewFiles(new ViewFilesWindow(m_main.get()))
-    , m_displayFiles(new DisplayFilesWindow(displayFilesContext(*m_main, m_viewFiles), m_main.get()))
-    , m_help(new HelpWindow([main = m_main.get()] { return static_cast<int>(main->currentTab()); }, m_main.get()))
-    , m_gettingStarted(new GettingStartedWindow(m_main.get()))
-    , m_selectStyle(new SelectStyleWindow(m_main->state(), m_main->optionsStore(), m_main.get()))
+    : m_main(std::make_unique<MainWindow>(startFolder)),
+      m_viewFiles(new ViewFilesWindow(m_main.get())),
+      m_displayFiles(new DisplayFilesWindow(displayFilesContext(*m_main, m_viewFiles), m_main.get())),
+      m_help(new HelpWindow([main = m_main.get()] { return static_cast<int>(main->currentTab()); }, m_main.get())),
+      m_gettingStarted(new GettingStartedWindow(m_main.get())),
+      m_selectStyle(new SelectStyleWindow(m_main->state(), m_main->optionsStore(), m_main.get()))
 {
     WindowAccessibility::install();
     MainWindow& main = *m_main;
@@ -62,11 +60,8 @@ ApplicationWindows::ApplicationWindows(const QString& startFolder)
     if (auto* viewerHelp = m_viewFiles->findChild<QAbstractButton*>(QStringLiteral("ViewHelpBtn"))) {
         viewerHelp->setEnabled(true);
         viewerHelp->setToolTip(QObject::tr("Help for this window"));
-        QObject::connect(viewerHelp, &QAbstractButton::clicked, &main, [&main] {
-            ErrorReport::run([&main] {
-                main.showViewerHelp();
-            });
-        });
+        QObject::connect(viewerHelp, &QAbstractButton::clicked, &main,
+                         [&main] { ErrorReport::run([&main] { main.showViewerHelp(); }); });
     }
     m_viewFiles->setSelectFile([&main](const QString& path) {
         main.AddItemtoListBox1(path);

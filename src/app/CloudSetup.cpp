@@ -8,8 +8,8 @@
 #include <QWidget>
 
 CloudSetup::CloudSetup(const QString& startFolder, CloudPanelHost host, QWidget* area, QString& note)
-    : m_browser(std::make_unique<cloud::CloudBrowser>(startFolder, cloud::cloudSettingsFor(startFolder, &note)))
-    , m_panel(new CloudBrowserPanel(*m_browser, std::move(host), area))
+    : m_browser(std::make_unique<cloud::CloudBrowser>(startFolder, cloud::cloudSettingsFor(startFolder, &note))),
+      m_panel(new CloudBrowserPanel(*m_browser, std::move(host), area))
 {
     area->layout()->addWidget(m_panel);
 }

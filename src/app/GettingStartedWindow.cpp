@@ -13,11 +13,11 @@ constexpr int DefaultHeight = 360;
 } // namespace
 
 GettingStartedWindow::GettingStartedWindow(QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window | Qt::WindowStaysOnTopHint)
-    , m_tip(new QTextBrowser(this))
-    , m_back(new QPushButton(tr("Back"), this))
-    , m_next(new QPushButton(tr("Next"), this))
-    , m_close(new QPushButton(tr("Close"), this))
+    : QWidget(mainWindow, Qt::Window | Qt::WindowStaysOnTopHint),
+      m_tip(new QTextBrowser(this)),
+      m_back(new QPushButton(tr("Back"), this)),
+      m_next(new QPushButton(tr("Next"), this)),
+      m_close(new QPushButton(tr("Close"), this))
 {
     setObjectName(QStringLiteral("GettingStartedWindow"));
     setWindowTitle(tr("Getting Started"));

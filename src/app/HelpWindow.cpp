@@ -18,14 +18,14 @@ constexpr int DefaultHeight = 560;
 } // namespace
 
 HelpWindow::HelpWindow(std::function<int()> activeTab, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window)
-    , m_activeTab(std::move(activeTab))
-    , m_model(new QStringListModel(HelpTopics::titles(), this))
-    , m_topics(new QListView(this))
-    , m_text(new QTextBrowser(this))
-    , m_contents(new QPushButton(tr("Contents"), this))
-    , m_previous(new QPushButton(tr("Previous"), this))
-    , m_next(new QPushButton(tr("Next"), this))
+    : QWidget(mainWindow, Qt::Window),
+      m_activeTab(std::move(activeTab)),
+      m_model(new QStringListModel(HelpTopics::titles(), this)),
+      m_topics(new QListView(this)),
+      m_text(new QTextBrowser(this)),
+      m_contents(new QPushButton(tr("Contents"), this)),
+      m_previous(new QPushButton(tr("Previous"), this)),
+      m_next(new QPushButton(tr("Next"), this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(tr("Cryvault Help"));

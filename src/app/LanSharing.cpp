@@ -34,7 +34,9 @@ void LanSharing::setSettingsForTesting(std::function<void(lan::LanSettings&)> ad
 }
 
 LanSharing::LanSharing(Window window, QObject* parent)
-    : QObject(parent), m_window(std::move(window)), m_share(new lan::LanShare(parent))
+    : QObject(parent),
+      m_window(std::move(window)),
+      m_share(new lan::LanShare(parent))
 {
     LanShareHost host;
     host.setStatus = m_window.setStatus;

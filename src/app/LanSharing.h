@@ -16,7 +16,7 @@ struct WorkingState;
 namespace lan {
 class LanShare;
 struct LanSettings;
-}
+} // namespace lan
 
 // The window's sharing on the local network: the facility, the Share tab's
 // panel over it, the Encrypt tab's Send, and a received information text

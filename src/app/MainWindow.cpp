@@ -58,11 +58,11 @@ constexpr MainTabPage MainTabPages[] = {
 } // namespace
 
 MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
-    : QMainWindow(parent)
-    , m_state(WorkingState::forStartFolder(startFolder))
-    , m_panelStatus([this](const QString& message) { setStatus(message); }, [this] { return status(); })
-    , m_workbench{m_engines, m_state, m_panelStatus}
-    , m_options(m_state.ROOTPATH)
+    : QMainWindow(parent),
+      m_state(WorkingState::forStartFolder(startFolder)),
+      m_panelStatus([this](const QString& message) { setStatus(message); }, [this] { return status(); }),
+      m_workbench{m_engines, m_state, m_panelStatus},
+      m_options(m_state.ROOTPATH)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Cryvault"));
@@ -114,19 +114,18 @@ void MainWindow::setLanSettingsForTesting(std::function<void(lan::LanSettings&)>
 
 void MainWindow::buildLanSharing()
 {
-    m_lan = new LanSharing(
-        {
-            m_state,
-            m_engines,
-            m_fileTypes,
-            *m_encryptTab,
-            *m_shareTab,
-            *m_packageToolbar,
-            [this](const QString& message) { setStatus(message); },
-            [this](const QString& path) { viewFile(path); },
-            [this] { showTab(MainTab::Encrypt); },
-        },
-        this);
+    m_lan = new LanSharing({
+                               m_state,
+                               m_engines,
+                               m_fileTypes,
+                               *m_encryptTab,
+                               *m_shareTab,
+                               *m_packageToolbar,
+                               [this](const QString& message) { setStatus(message); },
+                               [this](const QString& path) { viewFile(path); },
+                               [this] { showTab(MainTab::Encrypt); },
+                           },
+                           this);
 }
 
 lan::LanShare* MainWindow::lanShare() const
@@ -241,8 +240,7 @@ void MainWindow::FormCreate()
     fillTileList(m_state.SETFOLDER);
     openHistoryStore();
     loadOptions();
-    m_state.TETHAPPOROF_TXT = m_state.TETHALLAPPS_FLG ? QStringLiteral("SlidoraApp1")
-                                                      : QStringLiteral("CryvaultApp1");
+    m_state.TETHAPPOROF_TXT = m_state.TETHALLAPPS_FLG ? QStringLiteral("SlidoraApp1") : QStringLiteral("CryvaultApp1");
     setUpScrambler();
     setUpCloudClients();
     setUpFolderTreeColumns();

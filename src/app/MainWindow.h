@@ -38,7 +38,7 @@ class SelectStyleWindow;
 namespace lan {
 class LanShare;
 struct LanSettings;
-}
+} // namespace lan
 
 // The main window: owns the working state and the engines, and composes the
 // five main tabs, the status line (Label1) and the clock (Label2).

@@ -135,8 +135,8 @@ QString nextConnectionName()
 } // namespace
 
 OptionsStore::OptionsStore(const QString& folder)
-    : m_path(QDir(folder).filePath(fileName()))
-    , m_connection(nextConnectionName())
+    : m_path(QDir(folder).filePath(fileName())),
+      m_connection(nextConnectionName())
 {
 }
 
@@ -352,9 +352,8 @@ void OptionsStore::ensureWritable()
         throw Error(tr("%1 is damaged (%2); the options were not saved.").arg(fileName(), detail).toStdString());
     }
     if (result != OpenResult::Ready)
-        throw Error(tr("%1 could not be opened (%2); the options were not saved.")
-                        .arg(fileName(), detail)
-                        .toStdString());
+        throw Error(
+            tr("%1 could not be opened (%2); the options were not saved.").arg(fileName(), detail).toStdString());
     m_ready = true;
 }
 

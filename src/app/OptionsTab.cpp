@@ -96,9 +96,9 @@ const OptionsTab::ColourCategory OptionsTab::ColourCategories[8] = {
 };
 
 OptionsTab::OptionsTab(WorkingState& state, OptionsStore& store, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_store(store)
+    : QWidget(parent),
+      m_state(state),
+      m_store(store)
 {
     buildControls();
     buildLayout();
@@ -169,8 +169,8 @@ void OptionsTab::buildControls()
             box->setToolTip(hint);
         return box;
     };
-    m_externalViewer = checkBox("CHKVIEWER", tr("Use External Media Viewer"),
-                                tr("Use Other Photo , Text , and Media Player by OS"));
+    m_externalViewer =
+        checkBox("CHKVIEWER", tr("Use External Media Viewer"), tr("Use Other Photo , Text , and Media Player by OS"));
     m_encExtension = checkBox("CHKENCEXT", tr("Use enc as Encrypted File Extension"), QString());
     m_startupTips = checkBox("CHKSTRTTIP", tr("Show Start up Tips"), tr("Show Getting Started Tips when app runs"));
 
@@ -233,8 +233,8 @@ void OptionsTab::buildLayout()
     colours->addWidget(m_categories, 3);
     colours->addLayout(picker, 2);
     const int rows = int(std::size(ColourCategories));
-    m_categories->setMinimumHeight(m_categories->fontMetrics().lineSpacing() * rows +
-                                   2 * m_categories->frameWidth() + rows * 2);
+    m_categories->setMinimumHeight(m_categories->fontMetrics().lineSpacing() * rows + 2 * m_categories->frameWidth()
+                                   + rows * 2);
     column->addLayout(colours);
 
     column->addSpacing(6);
@@ -275,8 +275,9 @@ void OptionsTab::buildLayout()
 
     // The toolbar first, then the page in reading order.
     QWidget::setTabOrder(m_save, m_folder);
-    QWidget* order[] = {m_folder, m_user, m_pairing, m_categories, m_colourBox, m_sample, m_externalViewer,
-                        m_encExtension, m_startupTips, m_allApps, m_encryptionAppOnly, m_builtInStyles};
+    QWidget* order[] = {m_folder,      m_user,    m_pairing,           m_categories,
+                        m_colourBox,   m_sample,  m_externalViewer,    m_encExtension,
+                        m_startupTips, m_allApps, m_encryptionAppOnly, m_builtInStyles};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -307,8 +308,8 @@ void OptionsTab::connectHandlers()
 
 bool OptionsTab::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool listChanged = watched == m_builtInStyles &&
-                             (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange);
+    const bool listChanged =
+        watched == m_builtInStyles && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange);
     if (listChanged || (watched == m_builtInStyles->viewport() && event->type() == QEvent::Resize))
         fitBuiltInStyles();
     if (watched == m_folder && event->type() == QEvent::MouseButtonDblClick) {

@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 SelectStyleWindow::SelectStyleWindow(WorkingState& state, OptionsStore& store, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window)
-    , m_state(state)
-    , m_store(store)
-    , m_mainWindow(mainWindow)
-    , m_model(new QStringListModel(StyleCatalogue::styleFileNames(), this))
-    , m_list(new QListView(this))
-    , m_close(new QPushButton(tr("Close"), this))
+    : QWidget(mainWindow, Qt::Window),
+      m_state(state),
+      m_store(store),
+      m_mainWindow(mainWindow),
+      m_model(new QStringListModel(StyleCatalogue::styleFileNames(), this)),
+      m_list(new QListView(this)),
+      m_close(new QPushButton(tr("Close"), this))
 {
     setObjectName(QStringLiteral("SelectStyleWindow"));
     setWindowTitle(tr("Select Style"));

@@ -16,10 +16,10 @@ QWidget* area(QWidget* parent, const char* name)
 } // namespace
 
 ShareTab::ShareTab(QWidget* parent)
-    : QWidget(parent)
-    , m_lanArea(area(this, "ShareLanArea"))
-    , m_cloudArea(area(this, "ShareCloudArea"))
-    , m_help(new QPushButton(tr("Help"), this))
+    : QWidget(parent),
+      m_lanArea(area(this, "ShareLanArea")),
+      m_cloudArea(area(this, "ShareCloudArea")),
+      m_help(new QPushButton(tr("Help"), this))
 {
     m_help->setObjectName(QStringLiteral("TShareHelpBtn"));
     m_help->setAccessibleName(tr("Help"));

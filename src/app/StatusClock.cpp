@@ -14,7 +14,9 @@ constexpr int ClockFontPointSize = 14;
 
 } // namespace
 
-StatusClock::StatusClock(QWidget* parent) : QLabel(QStringLiteral("."), parent), m_timer(new QTimer(this))
+StatusClock::StatusClock(QWidget* parent)
+    : QLabel(QStringLiteral("."), parent),
+      m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Label2"));
     setAccessibleName(tr("Date and time"));

@@ -43,8 +43,8 @@ bool applyBuiltIn(int index)
 
 void applyAtStart(const WorkingState& state)
 {
-    const int index = state.STYLE_CHOSEN ? state.STYLE_INDEX
-                                         : StyleCatalogue::desktopSchemeIndex(QApplication::palette());
+    const int index =
+        state.STYLE_CHOSEN ? state.STYLE_INDEX : StyleCatalogue::desktopSchemeIndex(QApplication::palette());
     applyStyleFile(index, state.STYLE_PATH);
 }
 

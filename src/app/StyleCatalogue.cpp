@@ -12,8 +12,8 @@ namespace StyleCatalogue {
 namespace {
 
 const char* const RoleNames[RoleCount] = {
-    "window", "text",      "base",   "alternate-base", "button", "button-text", "highlight", "highlighted-text",
-    "border", "disabled-text",
+    "window",           "text",   "base",          "alternate-base", "button", "button-text", "highlight",
+    "highlighted-text", "border", "disabled-text",
 };
 
 struct BuiltIn {
@@ -25,15 +25,24 @@ struct BuiltIn {
 // highlighted text, border, disabled text. Each pair read on top of each
 // other keeps a contrast of at least 4.5:1 (the style tests check it).
 const BuiltIn BuiltIns[] = {
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Copper"), {"#f6ece4", "#1a1a1a", "#fcf9f7", "#f8f0eb", "#ead3c3", "#1a1a1a", "#b3622f", "#000000", "#9e9893", "#938e89"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Coral"), {"#fff1ed", "#1a1a1a", "#fffbfa", "#fdf2ef", "#fad6ce", "#1a1a1a", "#e25d3f", "#000000", "#a39b99", "#98908e"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Diamond"), {"#eef3f8", "#1a1a1a", "#fafbfd", "#f0f4f8", "#d3deea", "#1a1a1a", "#5a7fa8", "#000000", "#999c9f", "#8f9194"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Jet"), {"#18191b", "#ececec", "#101012", "#18191b", "#2f3134", "#f2f2f2", "#9aa0a8", "#000000", "#6d6d6f", "#777879"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Emerald"), {"#e7f5ed", "#1a1a1a", "#f8fcfa", "#eaf5f0", "#c1e0d0", "#1a1a1a", "#12804c", "#ffffff", "#959d99", "#8b928e"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Vapor"), {"#251f38", "#ececec", "#181424", "#221a2f", "#412e56", "#f2f2f2", "#c070dc", "#000000", "#757180", "#7f7b89"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Sterling"), {"#e4e6e9", "#1a1a1a", "#f7f8f8", "#edeeef", "#c9ccd1", "#1a1a1a", "#4e5863", "#ffffff", "#939496", "#898a8c"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Radiant"), {"#fff6df", "#1a1a1a", "#fffcf5", "#fcf4e6", "#f5dfb7", "#1a1a1a", "#c97800", "#000000", "#a39e90", "#989386"}},
-    {QT_TRANSLATE_NOOP("StyleCatalogue", "Coral 2"), {"#2c1f1d", "#ececec", "#1d1413", "#2b1b18", "#52312a", "#f2f2f2", "#ff8566", "#000000", "#797170", "#827b7a"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Copper"),
+     {"#f6ece4", "#1a1a1a", "#fcf9f7", "#f8f0eb", "#ead3c3", "#1a1a1a", "#b3622f", "#000000", "#9e9893", "#938e89"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Coral"),
+     {"#fff1ed", "#1a1a1a", "#fffbfa", "#fdf2ef", "#fad6ce", "#1a1a1a", "#e25d3f", "#000000", "#a39b99", "#98908e"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Diamond"),
+     {"#eef3f8", "#1a1a1a", "#fafbfd", "#f0f4f8", "#d3deea", "#1a1a1a", "#5a7fa8", "#000000", "#999c9f", "#8f9194"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Jet"),
+     {"#18191b", "#ececec", "#101012", "#18191b", "#2f3134", "#f2f2f2", "#9aa0a8", "#000000", "#6d6d6f", "#777879"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Emerald"),
+     {"#e7f5ed", "#1a1a1a", "#f8fcfa", "#eaf5f0", "#c1e0d0", "#1a1a1a", "#12804c", "#ffffff", "#959d99", "#8b928e"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Vapor"),
+     {"#251f38", "#ececec", "#181424", "#221a2f", "#412e56", "#f2f2f2", "#c070dc", "#000000", "#757180", "#7f7b89"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Sterling"),
+     {"#e4e6e9", "#1a1a1a", "#f7f8f8", "#edeeef", "#c9ccd1", "#1a1a1a", "#4e5863", "#ffffff", "#939496", "#898a8c"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Radiant"),
+     {"#fff6df", "#1a1a1a", "#fffcf5", "#fcf4e6", "#f5dfb7", "#1a1a1a", "#c97800", "#000000", "#a39e90", "#989386"}},
+    {QT_TRANSLATE_NOOP("StyleCatalogue", "Coral 2"),
+     {"#2c1f1d", "#ececec", "#1d1413", "#2b1b18", "#52312a", "#f2f2f2", "#ff8566", "#000000", "#797170", "#827b7a"}},
 };
 
 // Every look shares these rules; the style files in the Styles folder are
@@ -179,13 +188,41 @@ QStringList builtInNames()
 const QStringList& styleFileNames()
 {
     static const QStringList names{
-        "Air",           "Amakrits",      "AquaGraphite",       "Blend",          "Dark",
-        "BlackLarge",    "BlueLarge",     "GreenLarge",         "GoldenGraphite", "Copper",
-        "MaterialOxfordBlue", "Light",    "BeigeGreen",         "MaterialOxfordBlueSE", "Win10ModernGreen",
-        "RubyGraphite",  "GrayGraphite",  "CoralCrystal",       "CoralDark",      "EmeraldCrystal",
-        "EmeraldDark",   "Diamond",       "Jet",                "Radiant",        "Sterling",
-        "Vapor",         "Transparent",   "Blue",               "Gray",           "Green",
-        "Purple",        "Modern",        "Calypso",            "PuertoRico",     "Stellar",
+        "Air",
+        "Amakrits",
+        "AquaGraphite",
+        "Blend",
+        "Dark",
+        "BlackLarge",
+        "BlueLarge",
+        "GreenLarge",
+        "GoldenGraphite",
+        "Copper",
+        "MaterialOxfordBlue",
+        "Light",
+        "BeigeGreen",
+        "MaterialOxfordBlueSE",
+        "Win10ModernGreen",
+        "RubyGraphite",
+        "GrayGraphite",
+        "CoralCrystal",
+        "CoralDark",
+        "EmeraldCrystal",
+        "EmeraldDark",
+        "Diamond",
+        "Jet",
+        "Radiant",
+        "Sterling",
+        "Vapor",
+        "Transparent",
+        "Blue",
+        "Gray",
+        "Green",
+        "Purple",
+        "Modern",
+        "Calypso",
+        "PuertoRico",
+        "Stellar",
         "WedgewoodLight",
     };
     return names;
@@ -211,8 +248,7 @@ QString sheetFor(const Colours& colours, bool largeText)
     std::array<int, RoleCount> order{};
     for (int i = 0; i < RoleCount; ++i)
         order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(),
-              [](int a, int b) { return qstrlen(RoleNames[a]) > qstrlen(RoleNames[b]); });
+    std::sort(order.begin(), order.end(), [](int a, int b) { return qstrlen(RoleNames[a]) > qstrlen(RoleNames[b]); });
     for (int i : order)
         sheet.replace(QLatin1Char('@') + QLatin1String(RoleNames[i]) + QLatin1Char('@'),
                       colours.roles[size_t(i)].name());

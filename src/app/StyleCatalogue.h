@@ -66,8 +66,11 @@ struct Pair {
     Role background;
 };
 constexpr Pair ReadingPairs[] = {
-    {Role::Text, Role::Window},       {Role::Text, Role::Base},           {Role::Text, Role::AlternateBase},
-    {Role::ButtonText, Role::Button}, {Role::HighlightedText, Role::Highlight},
+    {Role::Text, Role::Window},
+    {Role::Text, Role::Base},
+    {Role::Text, Role::AlternateBase},
+    {Role::ButtonText, Role::Button},
+    {Role::HighlightedText, Role::Highlight},
 };
 
 // The style file that matches the desktop's scheme when the user has chosen

@@ -10,11 +10,11 @@ namespace {
 // Positions matter: they carry the sub-kinds (media 0 is sound, 0..2 music,
 // 3.. video; text 13..23 documents, 15..20 web pages).
 constexpr const char* Pictures[] = {"JPG", "JPE", "JPEG", "JP2", "TIFF", "TIF", "J2K", "BMP", "ICO",
-                                    "TGA", "PNG", "PSD", "GIF", "WMF", "HDP", "JXR", "WDP", "ICNS"};
+                                    "TGA", "PNG", "PSD",  "GIF", "WMF",  "HDP", "JXR", "WDP", "ICNS"};
 constexpr const char* Media[] = {"WAV", "WMA", "MP3", "AVI", "WMV", "MP4", "MOV", "M4V"};
-constexpr const char* Texts[] = {"TXT", "RTF", "INI", "LOG", "BAT", "BAK", "DOS", "SYS", "WRI", "LST",
+constexpr const char* Texts[] = {"TXT", "RTF", "INI", "LOG", "BAT", "BAK", "DOS",  "SYS",  "WRI",   "LST",
                                  "URL", "MSG", "WPS", "DOC", "WDB", "HTM", "HTML", "SHTM", "SHTML", "ASP",
-                                 "PHP", "PDF", "XML", "EML", "DAT", "CDA", "CSV", "DOCX"};
+                                 "PHP", "PDF", "XML", "EML", "DAT", "CDA", "CSV",  "DOCX"};
 constexpr const char* Databases[] = {"CDS", "SDB", "MDB", "DB", "XLS", "XLSX", "FDB", "GDB"};
 
 constexpr int LastMusic = 2;
@@ -55,7 +55,7 @@ std::vector<FilterRow> filterRows()
     };
 }
 
-template <std::size_t N, std::size_t M>
+template<std::size_t N, std::size_t M>
 int fill(std::array<QString, N>& list, const char* const (&entries)[M])
 {
     static_assert(M <= N);
@@ -66,7 +66,7 @@ int fill(std::array<QString, N>& list, const char* const (&entries)[M])
 }
 
 // Position of ext ("." + entry) among positions 0..last, or -1.
-template <std::size_t N>
+template<std::size_t N>
 int positionOf(const QString& ext, const std::array<QString, N>& list, int last)
 {
     if (!ext.startsWith(QLatin1Char('.')))

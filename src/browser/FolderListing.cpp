@@ -87,7 +87,7 @@ struct Lister {
     const std::atomic<bool>* cancel;
     bool readable = false;
 
-    template <typename Take>
+    template<typename Take>
     void each(QDir::Filters kinds, Take take)
     {
         const QFileInfo info(folder);
@@ -137,8 +137,7 @@ FolderListing listTiles(const QString& folder, const FileTypeCatalogue& catalogu
     return listing;
 }
 
-FolderListing listFiles(const QString& folder, const FileTypeCatalogue& catalogue,
-                        const std::atomic<bool>* cancel)
+FolderListing listFiles(const QString& folder, const FileTypeCatalogue& catalogue, const std::atomic<bool>* cancel)
 {
     FolderListing listing;
     listing.folder = folder;

@@ -14,9 +14,9 @@
 // catalogue.
 struct FolderEntry {
     QString name;
-    QString path;   // full native path
+    QString path; // full native path
     bool folder = false;
-    QString badge;  // upper-case extension with its dot; empty for folders
+    QString badge; // upper-case extension with its dot; empty for folders
     FileKindFlags kinds;
     // Files of listFiles only: what thumbnails are kept by.
     qint64 size = 0;

@@ -17,9 +17,10 @@ FolderTreeModel::FolderTreeModel(QObject* parent)
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
-        m_volumes.insert(volume.rootPath(), tr("%1 free of %2")
-                                                .arg(locale.formattedDataSize(volume.bytesAvailable()),
-                                                     locale.formattedDataSize(volume.bytesTotal())));
+        m_volumes.insert(
+            volume.rootPath(),
+            tr("%1 free of %2")
+                .arg(locale.formattedDataSize(volume.bytesAvailable()), locale.formattedDataSize(volume.bytesTotal())));
     }
 }
 
@@ -63,18 +64,14 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const QLocale locale;
     switch (index.column()) {
-    case DisplayNameColumn:
-        return QFileSystemModel::data(name, Qt::DisplayRole);
+    case DisplayNameColumn: return QFileSystemModel::data(name, Qt::DisplayRole);
     case CreatedColumn: {
         const QDateTime born = fileInfo(name).birthTime();
         return born.isValid() ? locale.toString(born, QLocale::ShortFormat) : QString();
     }
-    case ModifiedColumn:
-        return locale.toString(lastModified(name), QLocale::ShortFormat);
-    case SpaceColumn:
-        return isDir(name) ? spaceText(filePath(name)) : QString();
-    default:
-        return {};
+    case ModifiedColumn: return locale.toString(lastModified(name), QLocale::ShortFormat);
+    case SpaceColumn: return isDir(name) ? spaceText(filePath(name)) : QString();
+    default: return {};
     }
 }
 
@@ -83,17 +80,11 @@ QVariant FolderTreeModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QFileSystemModel::headerData(section, orientation, role);
     switch (section) {
-    case NameColumn:
-        return tr("Name");
-    case DisplayNameColumn:
-        return tr("Display name");
-    case CreatedColumn:
-        return tr("Created");
-    case ModifiedColumn:
-        return tr("Modified");
-    case SpaceColumn:
-        return tr("Free space and total size");
-    default:
-        return {};
+    case NameColumn: return tr("Name");
+    case DisplayNameColumn: return tr("Display name");
+    case CreatedColumn: return tr("Created");
+    case ModifiedColumn: return tr("Modified");
+    case SpaceColumn: return tr("Free space and total size");
+    default: return {};
     }
 }

@@ -45,8 +45,8 @@ QString nameOf(const QString& path)
 } // namespace
 
 SelectTab::SelectTab(SelectTabContext context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(std::move(context))
+    : QWidget(parent),
+      m_context(std::move(context))
 {
     // Created in reading order, which is the keyboard order.
     buildToolbar();
@@ -83,8 +83,7 @@ void SelectTab::buildToolbar()
     connect(m_select, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSSelBtnClick(); }); });
     connect(m_toggle, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSTogBtnClick(); }); });
     connect(m_help, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { TSHelpBtnClick(); }); });
-    connect(m_filter, &QComboBox::currentIndexChanged, this,
-            [this] { ErrorReport::run([&] { CMBFILTERChange(); }); });
+    connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { ErrorReport::run([&] { CMBFILTERChange(); }); });
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -183,8 +182,9 @@ void SelectTab::showFolderTree()
     m_tree->show();
     m_tree->setEnabled(true);
     QPalette palette = m_tree->palette();
-    palette.setColor(QPalette::Text, ColourContrast::readableOn(QColor::fromRgba(m_context.state.FONT_COLOR),
-                                                                palette.color(QPalette::Base)));
+    palette.setColor(
+        QPalette::Text,
+        ColourContrast::readableOn(QColor::fromRgba(m_context.state.FONT_COLOR), palette.color(QPalette::Base)));
     m_tree->setPalette(palette);
 }
 
@@ -195,8 +195,8 @@ void SelectTab::showTileList()
     m_tiles->show();
     // The tree may have moved to another folder or filter meanwhile; the
     // tiles follow it.
-    const bool stale = m_tileModel->rowCount() > 0 && !m_filling &&
-                       (m_listedFolder != m_context.state.SETFOLDER || m_listedFilter != m_filter->currentIndex());
+    const bool stale = m_tileModel->rowCount() > 0 && !m_filling
+        && (m_listedFolder != m_context.state.SETFOLDER || m_listedFilter != m_filter->currentIndex());
     if (stale && !m_listedFolder.isEmpty())
         fill(m_context.state.SETFOLDER, false);
 }
@@ -343,8 +343,7 @@ bool SelectTab::eventFilter(QObject* watched, QEvent* event)
 void SelectTab::layoutTiles()
 {
     m_grid = BrowserRules::tileGridFor(m_tiles->size(), m_grid);
-    const QSize area = m_tiles->maximumViewportSize() -
-                       QSize(m_tiles->verticalScrollBar()->sizeHint().width(), 0);
+    const QSize area = m_tiles->maximumViewportSize() - QSize(m_tiles->verticalScrollBar()->sizeHint().width(), 0);
     const QSize cell(std::max(48, area.width() / m_grid.columns), std::max(48, area.height() / m_grid.rows));
     if (cell == m_delegate->cellSize() && m_tiles->gridSize() == cell)
         return;

@@ -12,8 +12,8 @@ const QString UpCaption = QStringLiteral(".");
 }
 
 TileListModel::TileListModel(const WorkingState& state, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_state(state)
+    : QAbstractListModel(parent),
+      m_state(state)
 {
 }
 
@@ -57,14 +57,11 @@ QVariant TileListModel::data(const QModelIndex& index, int role) const
     const FolderEntry* entry = entryAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return entry ? entry->name : UpCaption;
+    case Qt::AccessibleTextRole: return entry ? entry->name : UpCaption;
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-    case TileRoles::Detail:
-        return entry ? entry->path : UpCaption;
-    case TileRoles::Badge:
-        return entry && !entry->folder ? entry->badge : QString();
+    case TileRoles::Detail: return entry ? entry->path : UpCaption;
+    case TileRoles::Badge: return entry && !entry->folder ? entry->badge : QString();
     case TileRoles::Kind:
         return !entry ? TileRoles::UpTile : entry->folder ? TileRoles::FolderTile : TileRoles::FileTile;
     case TileRoles::Fill: {
@@ -75,13 +72,9 @@ QVariant TileListModel::data(const QModelIndex& index, int role) const
         // A file of no known kind keeps the plain tile.
         return QPalette().color(QPalette::Button);
     }
-    case TileRoles::CaptionColour:
-        return QColor::fromRgba(m_state.FONT_COLOR);
-    case TileRoles::SymbolColour:
-        return QColor::fromRgba(m_state.FOLDERTILE_CLR);
-    case TileRoles::Picture:
-        return TileRoles::NoPicture;
-    default:
-        return {};
+    case TileRoles::CaptionColour: return QColor::fromRgba(m_state.FONT_COLOR);
+    case TileRoles::SymbolColour: return QColor::fromRgba(m_state.FOLDERTILE_CLR);
+    case TileRoles::Picture: return TileRoles::NoPicture;
+    default: return {};
     }
 }

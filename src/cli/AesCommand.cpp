@@ -17,10 +17,14 @@ using cryvault::TAESType;
 
 TAESType parseMode(const std::string& name)
 {
-    if (name == "ecb") return TAESType::atECB;
-    if (name == "cbc") return TAESType::atCBC;
-    if (name == "ofb") return TAESType::atOFB;
-    if (name == "ctr") return TAESType::atCTR;
+    if (name == "ecb")
+        return TAESType::atECB;
+    if (name == "cbc")
+        return TAESType::atCBC;
+    if (name == "ofb")
+        return TAESType::atOFB;
+    if (name == "ctr")
+        return TAESType::atCTR;
     throw UsageError("--mode takes ecb, cbc, ofb or ctr");
 }
 
@@ -29,9 +33,9 @@ int run(const std::vector<std::string>& args)
     if (args.empty() || (args[0] != "encrypt" && args[0] != "decrypt"))
         throw UsageError("give the verb: encrypt or decrypt");
     const bool encrypt = args[0] == "encrypt";
-    const Arguments a = Arguments::parse({args.begin() + 1, args.end()},
-                                         engineSyntax({"mode", "keylen", "key", "key-hex", "iv", "iv-hex"},
-                                                      {"nopadding"}));
+    const Arguments a =
+        Arguments::parse({args.begin() + 1, args.end()},
+                         engineSyntax({"mode", "keylen", "key", "key-hex", "iv", "iv-hex"}, {"nopadding"}));
     TAESEncryption engine;
     engine.setKeyLength(aesKeyLength(a));
     engine.setKey(requiredKeyText(a));

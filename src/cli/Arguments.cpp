@@ -185,8 +185,8 @@ std::string secretOptionsHelp(const std::vector<std::string>& names)
         files += separator + ("--" + names[i] + FileSuffix + Joined + "FILE");
     }
     const std::string text = "Other users of this machine can see " + plain + " while the command runs; " + files
-                             + (names.size() == 1 ? " reads" : " read")
-                             + " the value from the first line of FILE instead (- reads the standard input).";
+        + (names.size() == 1 ? " reads" : " read")
+        + " the value from the first line of FILE instead (- reads the standard input).";
     // Wrapped as the rest of the usage, within 90 columns.
     std::string wrapped, line;
     std::size_t start = 0;

@@ -8,8 +8,8 @@ namespace cli {
 // Exit statuses of cryvault-cli.
 enum ExitStatus : int {
     ExitSuccess = 0,
-    ExitFailure = 1,          // an engine or file error
-    ExitUsage = 2,            // unknown option, missing or bad value
+    ExitFailure = 1, // an engine or file error
+    ExitUsage = 2,   // unknown option, missing or bad value
     ExitVerificationFailed = 3,
 };
 

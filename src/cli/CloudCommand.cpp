@@ -46,8 +46,9 @@ public:
     RequestRunner(CloudStorage& storage, bool withProgress)
     {
         QObject::connect(&storage, &CloudStorage::finished, &m_loop, [this](quint64 id) { end(id, {}); });
-        QObject::connect(&storage, &CloudStorage::failed, &m_loop,
-                         [this](quint64 id, const QString& message) { end(id, message.isEmpty() ? "failed" : message); });
+        QObject::connect(&storage, &CloudStorage::failed, &m_loop, [this](quint64 id, const QString& message) {
+            end(id, message.isEmpty() ? "failed" : message);
+        });
         if (withProgress)
             QObject::connect(&storage, &CloudStorage::transferProgress, &m_loop,
                              [this](quint64, const QString& name, qint64 position, qint64 total) {
@@ -80,8 +81,11 @@ private:
     {
         m_progressShown = true;
         const QString line = total > 0 ? QStringLiteral("\r%1: %2 of %3 bytes (%4%)")
-                                              .arg(name).arg(position).arg(total).arg(position * 100 / total)
-                                        : QStringLiteral("\r%1: %2 bytes").arg(name).arg(position);
+                                             .arg(name)
+                                             .arg(position)
+                                             .arg(total)
+                                             .arg(position * 100 / total)
+                                       : QStringLiteral("\r%1: %2 bytes").arg(name).arg(position);
         std::fputs(line.toUtf8().constData(), stderr);
         std::fflush(stderr);
     }
@@ -94,7 +98,8 @@ private:
 
 QString itemLine(const CloudItem& item)
 {
-    const QString modified = item.modified.isValid() ? item.modified.toUTC().toString(Qt::ISODate) : QStringLiteral("-");
+    const QString modified =
+        item.modified.isValid() ? item.modified.toUTC().toString(Qt::ISODate) : QStringLiteral("-");
     // A name is the service's, that is anyone's who could share a folder
     // with the user: one item is one line, and nothing in it acts on the terminal.
     return QStringLiteral("%1 %2 %3 %4")
@@ -161,15 +166,15 @@ cloud::CloudSettings settingsFor(cloud::CloudService service, const QString& con
 void narrowTokenFile(const CloudStorage& storage)
 {
     const QString path = storage.tokenFilePath();
-    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                            | QFileDevice::WriteOther;
+    constexpr auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (!QFileInfo::exists(path) || !(QFile::permissions(path) & others))
         return;
     const QString note = cloud::RcloneConfigFile::restrictToOwner(path)
-                             ? QStringLiteral("cryvault-cli cloud: %1 could be read by other users; it is now "
-                                              "readable by you only\n")
-                             : QStringLiteral("cryvault-cli cloud: %1 can be read by other users and could not be "
-                                              "narrowed; protect it\n");
+        ? QStringLiteral("cryvault-cli cloud: %1 could be read by other users; it is now "
+                         "readable by you only\n")
+        : QStringLiteral("cryvault-cli cloud: %1 can be read by other users and could not be "
+                         "narrowed; protect it\n");
     std::fputs(note.arg(path).toUtf8().constData(), stderr);
 }
 
@@ -178,8 +183,7 @@ void narrowTokenFile(const CloudStorage& storage)
 int signIn(CloudStorage& storage, RequestRunner& runner)
 {
     QObject::connect(&storage, &CloudStorage::signInUrlReady, &storage, [&storage](const QUrl& address) {
-        printLine(QStringLiteral("Open this address in a web browser to sign in to %1:")
-                      .arg(storage.serviceName()));
+        printLine(QStringLiteral("Open this address in a web browser to sign in to %1:").arg(storage.serviceName()));
         printLine(address.toString(QUrl::FullyEncoded));
         std::fflush(stdout);
     });
@@ -247,8 +251,8 @@ int runCloud(const std::vector<std::string>& args)
     const std::string& verb = args.front();
     if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end())
         throw UsageError("unknown verb '" + verb + "'");
-    const Arguments a = Arguments::parse({args.begin() + 1, args.end()},
-                                         {{"service", "config-dir", "in", "out"}, {"progress"}, 1});
+    const Arguments a =
+        Arguments::parse({args.begin() + 1, args.end()}, {{"service", "config-dir", "in", "out"}, {"progress"}, 1});
     // The clients deliver their events through Qt's event loop.
     static int argc = 1;
     static char name[] = "cryvault-cli";

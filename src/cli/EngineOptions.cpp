@@ -21,9 +21,12 @@ namespace {
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -85,9 +88,12 @@ std::u16string requiredKeyText(const Arguments& a, const std::string& name)
 cryvault::TAESKeyLength aesKeyLength(const Arguments& a)
 {
     const std::string bits = a.valueOr("keylen", "128");
-    if (bits == "128") return cryvault::TAESKeyLength::kl128;
-    if (bits == "192") return cryvault::TAESKeyLength::kl192;
-    if (bits == "256") return cryvault::TAESKeyLength::kl256;
+    if (bits == "128")
+        return cryvault::TAESKeyLength::kl128;
+    if (bits == "192")
+        return cryvault::TAESKeyLength::kl192;
+    if (bits == "256")
+        return cryvault::TAESKeyLength::kl256;
     throw UsageError("--keylen takes 128, 192 or 256");
 }
 

@@ -155,10 +155,12 @@ Command gcmCommand()
     return {
         "gcm",
         "AES-GCM: authenticated encryption",
-        "usage: cryvault-cli gcm encrypt|decrypt [options] (--text TEXT | --text-file FILE | --in FILE --out FILE --tag FILE)\n"
+        "usage: cryvault-cli gcm encrypt|decrypt [options] (--text TEXT | --text-file FILE | --in FILE --out FILE "
+        "--tag FILE)\n"
         "  --keylen 128|192|256        key length in bits (128)\n"
         "  --key TEXT | --key-hex HEX  the key: keylen/8 characters (each one byte) or bytes in hex\n"
-        "  --iv TEXT | --iv-hex HEX    an IV of your own, 1 to 16 bytes (otherwise a random 12-byte IV is put in front)\n"
+        "  --iv TEXT | --iv-hex HEX    an IV of your own, 1 to 16 bytes (otherwise a random 12-byte IV is put in "
+        "front)\n"
         "  --aad TEXT | --aad-file F   additional authenticated data\n"
         "  --tag-bits N                tag length, a multiple of 8 up to 128 (128)\n"
         "  --old-layout                texts as tag first, then IV and cipher text\n"

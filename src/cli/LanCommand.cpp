@@ -32,7 +32,11 @@ class EventLoop {
 public:
     // Stopped with Ctrl-C or a signal, the loop still ends in order, so
     // a resource that was arriving leaves no temporary behind.
-    EventLoop() : m_application(m_argc, m_argv) { lan::TerminationSignals::quitApplicationOnTermination(); }
+    EventLoop()
+        : m_application(m_argc, m_argv)
+    {
+        lan::TerminationSignals::quitApplicationOnTermination();
+    }
     int run() { return QCoreApplication::exec(); }
     static void finish(int status) { QCoreApplication::exit(status); }
 
@@ -82,7 +86,7 @@ QString saveNameFor(const lan::ResourceDescription& description, int& counter)
     }
     const QString& tag = description.tag();
     const QString stem = tag.isEmpty() ? QStringLiteral("Resource") : tag;
-    const QString extension = kind == Kind::Picture                          ? QStringLiteral(".png")
+    const QString extension = kind == Kind::Picture         ? QStringLiteral(".png")
         : (kind == Kind::Text || kind == Kind::Information) ? QStringLiteral(".txt")
                                                             : QString();
     return QStringLiteral("%1-%2%3").arg(stem).arg(++counter).arg(extension);
@@ -90,8 +94,8 @@ QString saveNameFor(const lan::ResourceDescription& description, int& counter)
 
 int runListen(const std::vector<std::string>& args)
 {
-    const Arguments a = Arguments::parse(
-        args, {{"profile", "password", "save-dir", "port", "announce-port", "count"}, {}, 1});
+    const Arguments a =
+        Arguments::parse(args, {{"profile", "password", "save-dir", "port", "announce-port", "count"}, {}, 1});
     const long long count = a.number("count", 0, 1, 1LL << 40);
     const QDir folder(fromUtf8(a.valueOr("save-dir", ".")));
     if (!folder.exists())
@@ -122,18 +126,17 @@ int runListen(const std::vector<std::string>& args)
     long long received = 0;
     int counter = 0;
     int status = ExitSuccess;
-    QObject::connect(&manager, &lan::TetheringManager::pairingRefused, [](const QString&, const QString& reason) {
-        printError(escapeControls(reason));
-    });
-    QObject::connect(&profile, &lan::TetheringAppProfile::resourceRefused,
-                     [](const QString& description, const QString& reason) {
-                         printError(QStringLiteral("refused %1: %2")
-                                        .arg(escapeControls(description), escapeControls(reason)));
-                     });
+    QObject::connect(&manager, &lan::TetheringManager::pairingRefused,
+                     [](const QString&, const QString& reason) { printError(escapeControls(reason)); });
+    QObject::connect(
+        &profile, &lan::TetheringAppProfile::resourceRefused, [](const QString& description, const QString& reason) {
+            printError(QStringLiteral("refused %1: %2").arg(escapeControls(description), escapeControls(reason)));
+        });
     QObject::connect(&profile, &lan::TetheringAppProfile::resourceReceived, [&](const lan::ReceivedResource& resource) {
         const lan::ResourceDescription description(resource.description);
         const QString name = saveNameFor(description, counter);
-        const lan::ReceivedFileSaver::Result saved = lan::ReceivedFileSaver::save(*resource.stream, folder.path(), name);
+        const lan::ReceivedFileSaver::Result saved =
+            lan::ReceivedFileSaver::save(*resource.stream, folder.path(), name);
         if (saved.error.isEmpty()) {
             resource.saved();
             printLine({description.tag().isEmpty() ? QStringLiteral("Resource") : description.tag(),
@@ -183,7 +186,8 @@ int runSend(const std::vector<std::string>& args)
 
     EventLoop loop;
     if (!file->open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open " + file->fileName().toStdString() + ": " + file->errorString().toStdString());
+        throw std::runtime_error("cannot open " + file->fileName().toStdString() + ": "
+                                 + file->errorString().toStdString());
     lan::TetheringManager manager;
     lan::LanSettings settings;
     settings.password = fromUtf8(a.valueOr("password", lan::DefaultPairingPassword.toStdString()));
@@ -205,19 +209,21 @@ int runSend(const std::vector<std::string>& args)
         printError(message);
         EventLoop::finish(ExitFailure);
     };
-    QObject::connect(&manager, &lan::TetheringManager::pairingFailed, [&](const lan::RemoteManager&, const QString& reason) {
-        fail(QStringLiteral("pairing failed: %1").arg(escapeControls(reason)));
-    });
+    QObject::connect(&manager, &lan::TetheringManager::pairingFailed,
+                     [&](const lan::RemoteManager&, const QString& reason) {
+                         fail(QStringLiteral("pairing failed: %1").arg(escapeControls(reason)));
+                     });
     QObject::connect(&manager, &lan::TetheringManager::remoteManagerShutdown,
                      [&] { fail(QStringLiteral("the peer closed the connection")); });
-    QObject::connect(&manager, &lan::TetheringManager::endProfilesDiscovery, [&](const QList<lan::RemoteProfile>& profiles) {
-        if (!file)
-            return;
-        if (profiles.isEmpty())
-            return fail(QStringLiteral("the peer offers no profile"));
-        if (profile.SendStream(profiles.constFirst(), description, std::move(file)) == 0)
-            fail(profile.errorString());
-    });
+    QObject::connect(&manager, &lan::TetheringManager::endProfilesDiscovery,
+                     [&](const QList<lan::RemoteProfile>& profiles) {
+                         if (!file)
+                             return;
+                         if (profiles.isEmpty())
+                             return fail(QStringLiteral("the peer offers no profile"));
+                         if (profile.SendStream(profiles.constFirst(), description, std::move(file)) == 0)
+                             fail(profile.errorString());
+                     });
     QObject::connect(&profile, &lan::TetheringAppProfile::streamSent, [&settled] {
         if (settled)
             return;
@@ -295,23 +301,24 @@ int runDiscover(const std::vector<std::string>& args)
             printAll();
     };
     QObject::connect(&manager, &lan::TetheringManager::endProfilesDiscovery, onePairingDone);
-    QObject::connect(&manager, &lan::TetheringManager::pairingFailed,
-                     [&](const lan::RemoteManager& remote, const QString& reason) {
-                         pairingFailures.append(QStringLiteral("pairing failed with %1: %2")
-                                                    .arg(remote.address.toString(), escapeControls(reason)));
-                         onePairingDone();
+    QObject::connect(
+        &manager, &lan::TetheringManager::pairingFailed, [&](const lan::RemoteManager& remote, const QString& reason) {
+            pairingFailures.append(
+                QStringLiteral("pairing failed with %1: %2").arg(remote.address.toString(), escapeControls(reason)));
+            onePairingDone();
+        });
+    QObject::connect(&manager, &lan::TetheringManager::endManagersDiscovery,
+                     [&](const QList<lan::RemoteManager>& managers) {
+                         found = managers;
+                         for (const lan::RemoteManager& remote : managers) {
+                             if (remote.text == lan::FamilyManagerText) {
+                                 ++pending;
+                                 manager.PairManager(remote);
+                             }
+                         }
+                         if (pending == 0)
+                             printAll();
                      });
-    QObject::connect(&manager, &lan::TetheringManager::endManagersDiscovery, [&](const QList<lan::RemoteManager>& managers) {
-        found = managers;
-        for (const lan::RemoteManager& remote : managers) {
-            if (remote.text == lan::FamilyManagerText) {
-                ++pending;
-                manager.PairManager(remote);
-            }
-        }
-        if (pending == 0)
-            printAll();
-    });
     manager.DiscoverManagers(timeoutMs);
     return loop.run();
 }

@@ -125,7 +125,8 @@ int runOpen(const std::vector<std::string>& args)
     if (!result.note.isEmpty())
         std::cerr << result.note.toStdString() << "\n";
     QString text = result.info.join(u'\n');
-    printResult(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+    printResult(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     cryvault::secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     return ExitSuccess;
 }

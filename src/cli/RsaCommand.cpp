@@ -26,19 +26,26 @@ using cryvault::TRSAEncSign;
 cryvault::TRSAKeyLength keyLengthOf(const Arguments& a)
 {
     const std::string bits = a.valueOr("bits", "2048");
-    if (bits == "2048") return cryvault::TRSAKeyLength::kl2048;
-    if (bits == "3072") return cryvault::TRSAKeyLength::kl3072;
-    if (bits == "4096") return cryvault::TRSAKeyLength::kl4096;
+    if (bits == "2048")
+        return cryvault::TRSAKeyLength::kl2048;
+    if (bits == "3072")
+        return cryvault::TRSAKeyLength::kl3072;
+    if (bits == "4096")
+        return cryvault::TRSAKeyLength::kl4096;
     throw UsageError("--bits takes 2048, 3072 or 4096");
 }
 
 cryvault::TRSAhashfunction hashOf(const Arguments& a)
 {
     const std::string hash = a.valueOr("hash", "sha256");
-    if (hash == "sha1") return cryvault::TRSAhashfunction::sha1;
-    if (hash == "sha256") return cryvault::TRSAhashfunction::sha256;
-    if (hash == "sha384") return cryvault::TRSAhashfunction::sha384;
-    if (hash == "sha512") return cryvault::TRSAhashfunction::sha512;
+    if (hash == "sha1")
+        return cryvault::TRSAhashfunction::sha1;
+    if (hash == "sha256")
+        return cryvault::TRSAhashfunction::sha256;
+    if (hash == "sha384")
+        return cryvault::TRSAhashfunction::sha384;
+    if (hash == "sha512")
+        return cryvault::TRSAhashfunction::sha512;
     throw UsageError("--hash takes sha1, sha256, sha384 or sha512");
 }
 
@@ -140,9 +147,12 @@ cryvault::TRSAKeyLength keyLengthOfModulus(const std::u16string& modulus, cryvau
     std::size_t length = bytes.size();
     for (std::size_t i = 0; i < bytes.size() && bytes[i] == 0; ++i)
         --length;
-    if (length == 512) return cryvault::TRSAKeyLength::kl4096;
-    if (length == 384) return cryvault::TRSAKeyLength::kl3072;
-    if (length == 256) return cryvault::TRSAKeyLength::kl2048;
+    if (length == 512)
+        return cryvault::TRSAKeyLength::kl4096;
+    if (length == 384)
+        return cryvault::TRSAKeyLength::kl3072;
+    if (length == 256)
+        return cryvault::TRSAKeyLength::kl2048;
     throw std::runtime_error("RSA Key Length not supported");
 }
 
@@ -200,23 +210,27 @@ int runExport(const std::vector<std::string>& args)
 cryvault::TRSAEncType encryptionScheme(const Arguments& a)
 {
     const std::string scheme = a.valueOr("scheme", "oaep");
-    if (scheme == "oaep") return cryvault::TRSAEncType::oaep;
-    if (scheme == "v15") return cryvault::TRSAEncType::epkcs1_5;
+    if (scheme == "oaep")
+        return cryvault::TRSAEncType::oaep;
+    if (scheme == "v15")
+        return cryvault::TRSAEncType::epkcs1_5;
     throw UsageError("--scheme takes oaep or v15 here");
 }
 
 cryvault::TRSASignType signatureScheme(const Arguments& a)
 {
     const std::string scheme = a.valueOr("scheme", "pss");
-    if (scheme == "pss") return cryvault::TRSASignType::pss;
-    if (scheme == "v15") return cryvault::TRSASignType::spkcs1_5;
+    if (scheme == "pss")
+        return cryvault::TRSASignType::pss;
+    if (scheme == "v15")
+        return cryvault::TRSASignType::spkcs1_5;
     throw UsageError("--scheme takes pss or v15 here");
 }
 
 int runCrypt(const std::vector<std::string>& args, bool encrypt)
 {
-    const Arguments a = Arguments::parse(args, engineSyntax({"bits", "modulus", encrypt ? "public" : "private",
-                                                             "scheme", "hash"}, {}));
+    const Arguments a =
+        Arguments::parse(args, engineSyntax({"bits", "modulus", encrypt ? "public" : "private", "scheme", "hash"}, {}));
     TRSAEncSign rsa;
     rsa.setEncType(encryptionScheme(a));
     setUp(rsa, a, encrypt ? "public" : "private");
@@ -258,13 +272,20 @@ int runRsa(const std::vector<std::string>& args)
         throw UsageError("missing verb: keygen, import, export, encrypt, decrypt, sign or verify");
     const std::string verb = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (verb == "keygen") return runKeygen(rest);
-    if (verb == "import") return runImport(rest);
-    if (verb == "export") return runExport(rest);
-    if (verb == "encrypt") return runCrypt(rest, true);
-    if (verb == "decrypt") return runCrypt(rest, false);
-    if (verb == "sign") return runSignature(rest, true);
-    if (verb == "verify") return runSignature(rest, false);
+    if (verb == "keygen")
+        return runKeygen(rest);
+    if (verb == "import")
+        return runImport(rest);
+    if (verb == "export")
+        return runExport(rest);
+    if (verb == "encrypt")
+        return runCrypt(rest, true);
+    if (verb == "decrypt")
+        return runCrypt(rest, false);
+    if (verb == "sign")
+        return runSignature(rest, true);
+    if (verb == "verify")
+        return runSignature(rest, false);
     throw UsageError("unknown verb '" + verb + "'");
 }
 

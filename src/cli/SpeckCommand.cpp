@@ -36,7 +36,7 @@ void requireDefinedVariant(cryvault::TSPECKWordSizeBits bits, cryvault::TSPECKKe
     using W = cryvault::TSPECKWordSizeBits;
     using K = cryvault::TSPECKKeySizeWords;
     const bool defined = words == K::ksw2 ? (bits == W::wsb48 || bits == W::wsb64)
-                       : words == K::ksw3 ? bits != W::wsb16
+        : words == K::ksw3                ? bits != W::wsb16
                                           : bits != W::wsb48;
     if (!defined)
         throw UsageError("--key-words 2 goes with --word-bits 48 or 64, 3 with 24, 32, 48 or 64, "
@@ -46,9 +46,12 @@ void requireDefinedVariant(cryvault::TSPECKWordSizeBits bits, cryvault::TSPECKKe
 cryvault::TSPECKType mode(const Arguments& a)
 {
     const std::string name = a.valueOr("mode", "cbc");
-    if (name == "ecb") return cryvault::TSPECKType::stECB;
-    if (name == "cbc") return cryvault::TSPECKType::stCBC;
-    if (name == "ofb") return cryvault::TSPECKType::stOFB;
+    if (name == "ecb")
+        return cryvault::TSPECKType::stECB;
+    if (name == "cbc")
+        return cryvault::TSPECKType::stCBC;
+    if (name == "ofb")
+        return cryvault::TSPECKType::stOFB;
     throw UsageError("--mode takes ecb, cbc or ofb");
 }
 
@@ -57,9 +60,9 @@ int runSpeck(const std::vector<std::string>& args)
     if (args.empty() || (args.front() != "encrypt" && args.front() != "decrypt"))
         throw UsageError("the verb is encrypt or decrypt");
     const bool encrypting = args.front() == "encrypt";
-    const Arguments a = Arguments::parse({args.begin() + 1, args.end()},
-                                         engineSyntax({"word-bits", "key-words", "mode", "key", "key-hex", "iv", "iv-hex"},
-                                                      {"nopadding"}));
+    const Arguments a = Arguments::parse(
+        {args.begin() + 1, args.end()},
+        engineSyntax({"word-bits", "key-words", "mode", "key", "key-hex", "iv", "iv-hex"}, {"nopadding"}));
     const auto form = textForm(a);
     const Input in = input(a);
     const auto type = mode(a);

@@ -22,11 +22,16 @@ void printResult(std::u16string_view text)
 cryvault::TConvertType parseForm(const std::string& name, bool allowRaw)
 {
     using cryvault::TConvertType;
-    if (name == "hexa") return TConvertType::hexa;
-    if (name == "base64") return TConvertType::base64;
-    if (name == "base64url") return TConvertType::base64url;
-    if (name == "base32") return TConvertType::base32;
-    if (allowRaw && name == "raw") return TConvertType::raw;
+    if (name == "hexa")
+        return TConvertType::hexa;
+    if (name == "base64")
+        return TConvertType::base64;
+    if (name == "base64url")
+        return TConvertType::base64url;
+    if (name == "base32")
+        return TConvertType::base32;
+    if (allowRaw && name == "raw")
+        return TConvertType::raw;
     throw UsageError("unknown text form '" + name + "'");
 }
 

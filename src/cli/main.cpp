@@ -57,8 +57,8 @@ int main(int argc, char** argv)
     }
 
     const auto& commands = cli::allCommands();
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [&](const cli::Command& c) { return c.name == args.front(); });
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const cli::Command& c) { return c.name == args.front(); });
     if (command == commands.end()) {
         std::cerr << "cryvault-cli: unknown command '" << args.front() << "'\n";
         printGeneralUsage(std::cerr);

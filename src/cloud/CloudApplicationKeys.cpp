@@ -16,8 +16,8 @@ std::map<CloudService, CloudSettings> cloudSettingsFor(const QString& startFolde
     const QString path = QDir(startFolder).filePath(ApplicationKeysFileName);
     if (!QFileInfo::exists(path))
         return settings;
-    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                            | QFileDevice::WriteOther;
+    constexpr auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if ((QFile::permissions(path) & others) && RcloneConfigFile::restrictToOwner(path) && note)
         *note = QStringLiteral("%1 could be read by other users; it is now readable by you only.")
                     .arg(ApplicationKeysFileName);

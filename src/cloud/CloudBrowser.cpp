@@ -12,9 +12,8 @@
 namespace cloud {
 namespace {
 
-constexpr QFileDevice::Permissions GroupOrOther =
-    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-    | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions GroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 std::optional<CloudService> serviceOfTag(int tag)
 {
@@ -45,8 +44,8 @@ QString causeOf(const QString& failure)
 
 CloudBrowser::CloudBrowser(const QString& startFolder, const std::map<CloudService, CloudSettings>& settings,
                            QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
+    : QObject(parent),
+      m_settings(settings)
 {
     for (CloudService service : allCloudServices()) {
         const auto configured = settings.find(service);
@@ -70,9 +69,8 @@ void CloudBrowser::watch(CloudStorage* client)
 {
     connect(client, &CloudStorage::finished, this,
             [this, client](quint64 request) { requestEnded(client, request, nullptr); });
-    connect(client, &CloudStorage::failed, this, [this, client](quint64 request, const QString& failure) {
-        requestEnded(client, request, &failure);
-    });
+    connect(client, &CloudStorage::failed, this,
+            [this, client](quint64 request, const QString& failure) { requestEnded(client, request, &failure); });
     connect(client, &CloudStorage::itemsListed, this, [this, client](quint64, const QList<CloudItem>& items) {
         if (client == m_connected)
             m_listed = items;
@@ -160,8 +158,8 @@ bool CloudBrowser::hasUsableApplicationKey(const CloudSettings& settings)
 
 bool CloudBrowser::isUnreachable(const QString& failure)
 {
-    static const char* const signs[] = {"connection refused", "no such host", "network is unreachable",
-                                        "no route to host", "i/o timeout", "connection reset",
+    static const char* const signs[] = {"connection refused",        "no such host",     "network is unreachable",
+                                        "no route to host",          "i/o timeout",      "connection reset",
                                         "context deadline exceeded", "timeout awaiting", "dial tcp"};
     for (const char* sign : signs) {
         if (failure.contains(QLatin1String(sign), Qt::CaseInsensitive))
@@ -185,11 +183,11 @@ bool CloudBrowser::noteTokenFileAccess()
     if (!QFileInfo::exists(path) || !(QFile::permissions(path) & GroupOrOther))
         return false;
     if (RcloneConfigFile::restrictToOwner(path))
-        emit message(tr("%1 could be read by other users; it is now readable by you only.")
-                         .arg(QFileInfo(path).fileName()));
+        emit message(
+            tr("%1 could be read by other users; it is now readable by you only.").arg(QFileInfo(path).fileName()));
     else
-        emit message(tr("%1 can be read by other users and could not be narrowed; protect it.")
-                         .arg(QFileInfo(path).fileName()));
+        emit message(
+            tr("%1 can be read by other users and could not be narrowed; protect it.").arg(QFileInfo(path).fileName()));
     return true;
 }
 
@@ -221,32 +219,34 @@ void CloudBrowser::connectService()
         startSignIn();
         return;
     }
-    track(client->testTokens(), [this] { fillTree(); },
-          [this](const QString& failure) {
-              if (isUnreachable(failure))
-                  connectionFailed(failure);
-              else
-                  tryRefresh();
-          });
+    track(
+        client->testTokens(), [this] { fillTree(); },
+        [this](const QString& failure) {
+            if (isUnreachable(failure))
+                connectionFailed(failure);
+            else
+                tryRefresh();
+        });
 }
 
 void CloudBrowser::tryRefresh()
 {
-    track(m_connected->refreshAccess(), [this] { fillTree(); },
-          [this](const QString& failure) {
-              if (isUnreachable(failure))
-                  connectionFailed(failure);
-              else
-                  startSignIn();
-          });
+    track(
+        m_connected->refreshAccess(), [this] { fillTree(); },
+        [this](const QString& failure) {
+            if (isUnreachable(failure))
+                connectionFailed(failure);
+            else
+                startSignIn();
+        });
 }
 
 void CloudBrowser::startSignIn()
 {
     setState(State::SigningIn);
     m_signInCancelled = false;
-    emit message(tr("Sign in to %1 in your web browser; it is not connected until then.")
-                     .arg(m_connected->serviceName()));
+    emit message(
+        tr("Sign in to %1 in your web browser; it is not connected until then.").arg(m_connected->serviceName()));
     track(m_connected->signIn(), {}, [this](const QString& failure) {
         if (m_state != State::SigningIn || m_authenticated)
             return;
@@ -282,28 +282,29 @@ void CloudBrowser::connectionFailed(const QString& failure)
 void CloudBrowser::fillTree()
 {
     m_listed.clear();
-    track(m_connected->listItems(),
-          [this] {
-              const bool connecting = m_state != State::Connected;
-              m_model.setItems(m_listed);
-              m_listed.clear();
-              setState(State::Connected);
-              if (connecting)
-                  emit message(tr("Connected to %1").arg(m_connected->serviceName()));
-              emit treeFilled();
-              // The selection survives a refill when its item is still there.
-              if (m_selected && !m_model.indexOf(*m_selected).isValid()) {
-                  m_selected.reset();
-                  emit selectionChanged();
-                  emit previewChanged({});
-              }
-          },
-          [this](const QString& failure) {
-              if (m_state != State::Connected)
-                  connectionFailed(failure);
-              else
-                  emit message(explained(failure));
-          });
+    track(
+        m_connected->listItems(),
+        [this] {
+            const bool connecting = m_state != State::Connected;
+            m_model.setItems(m_listed);
+            m_listed.clear();
+            setState(State::Connected);
+            if (connecting)
+                emit message(tr("Connected to %1").arg(m_connected->serviceName()));
+            emit treeFilled();
+            // The selection survives a refill when its item is still there.
+            if (m_selected && !m_model.indexOf(*m_selected).isValid()) {
+                m_selected.reset();
+                emit selectionChanged();
+                emit previewChanged({});
+            }
+        },
+        [this](const QString& failure) {
+            if (m_state != State::Connected)
+                connectionFailed(failure);
+            else
+                emit message(explained(failure));
+        });
 }
 
 void CloudBrowser::disconnectService(bool clearTokens)
@@ -346,7 +347,7 @@ bool CloudBrowser::isPictureName(const QString& name)
 {
     const QString upper = name.toUpper();
     return upper.endsWith(QLatin1String(".PNG")) || upper.endsWith(QLatin1String(".JPG"))
-           || upper.endsWith(QLatin1String(".JPEG"));
+        || upper.endsWith(QLatin1String(".JPEG"));
 }
 
 QString CloudBrowser::detailsDate(const CloudItem& item)
@@ -355,7 +356,8 @@ QString CloudBrowser::detailsDate(const CloudItem& item)
     if (!when.isValid())
         return {};
     const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::ShortFormat);
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 void CloudBrowser::startPreview(const CloudItem& item)
@@ -367,8 +369,8 @@ void CloudBrowser::startPreview(const CloudItem& item)
             m_previewFolder.reset();
             return;
         }
-        QFile::setPermissions(m_previewFolder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                           | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_previewFolder->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     if (!m_previewFile.isEmpty())
         QFile::remove(m_previewFile);
@@ -377,14 +379,15 @@ void CloudBrowser::startPreview(const CloudItem& item)
     m_previewFile = target;
     const RequestId request = m_connected->download(item.path, target);
     m_previewRequest = request;
-    track(request,
-          [this, request, target] {
-              if (request == m_previewRequest)
-                  emit previewChanged(target);
-          },
-          [](const QString&) {
-              // A picture that cannot be fetched leaves the preview empty.
-          });
+    track(
+        request,
+        [this, request, target] {
+            if (request == m_previewRequest)
+                emit previewChanged(target);
+        },
+        [](const QString&) {
+            // A picture that cannot be fetched leaves the preview empty.
+        });
 }
 
 void CloudBrowser::addFolder(const QString& name)
@@ -395,12 +398,13 @@ void CloudBrowser::addFolder(const QString& name)
     if (trimmed.isEmpty())
         return;
     const QString parent = m_selected && m_selected->isFolder ? m_selected->path : QString();
-    track(m_connected->createFolder(parent, trimmed),
-          [this, trimmed] {
-              emit message(tr("Folder %1 added").arg(trimmed));
-              fillTree();
-          },
-          [this](const QString& failure) { emit message(explained(failure)); });
+    track(
+        m_connected->createFolder(parent, trimmed),
+        [this, trimmed] {
+            emit message(tr("Folder %1 added").arg(trimmed));
+            fillTree();
+        },
+        [this](const QString& failure) { emit message(explained(failure)); });
 }
 
 void CloudBrowser::startTransfer(Transfer kind, RequestId request, const QString& fileName)
@@ -453,19 +457,20 @@ void CloudBrowser::uploadNext()
     const QString name = QFileInfo(localFile).fileName();
     const RequestId request = m_connected->upload(localFile, m_uploadFolder);
     startTransfer(Transfer::Upload, request, name);
-    track(request,
-          [this, name] {
-              endTransfer(true);
-              emit message(tr("File %1 uploaded").arg(name));
-              fillTree();
-              uploadNext();
-          },
-          [this, name](const QString& failure) {
-              const bool cancelled = m_cancelling;
-              m_uploadQueue.clear();
-              endTransfer(false);
-              emit message(cancelled ? tr("Upload of %1 cancelled").arg(name) : explained(failure));
-          });
+    track(
+        request,
+        [this, name] {
+            endTransfer(true);
+            emit message(tr("File %1 uploaded").arg(name));
+            fillTree();
+            uploadNext();
+        },
+        [this, name](const QString& failure) {
+            const bool cancelled = m_cancelling;
+            m_uploadQueue.clear();
+            endTransfer(false);
+            emit message(cancelled ? tr("Upload of %1 cancelled").arg(name) : explained(failure));
+        });
 }
 
 void CloudBrowser::download(const CloudItem& item, const QString& localFile)
@@ -475,16 +480,17 @@ void CloudBrowser::download(const CloudItem& item, const QString& localFile)
     const RequestId request = m_connected->download(item.path, localFile);
     startTransfer(Transfer::Download, request, item.name);
     const QString name = item.name;
-    track(request,
-          [this, name] {
-              endTransfer(true);
-              emit message(tr("File %1 downloaded").arg(name));
-          },
-          [this, name](const QString& failure) {
-              const bool cancelled = m_cancelling;
-              endTransfer(false);
-              emit message(cancelled ? tr("Download of %1 cancelled").arg(name) : explained(failure));
-          });
+    track(
+        request,
+        [this, name] {
+            endTransfer(true);
+            emit message(tr("File %1 downloaded").arg(name));
+        },
+        [this, name](const QString& failure) {
+            const bool cancelled = m_cancelling;
+            endTransfer(false);
+            emit message(cancelled ? tr("Download of %1 cancelled").arg(name) : explained(failure));
+        });
 }
 
 void CloudBrowser::cancelTransfer()
@@ -504,17 +510,18 @@ void CloudBrowser::deleteItem(const CloudItem& item)
 {
     if (m_state != State::Connected)
         return;
-    track(m_connected->deleteItem(item),
-          [this, item] {
-              m_model.removeItem(item);
-              if (m_selected && cloudItemIdentity(*m_selected) == cloudItemIdentity(item)) {
-                  m_selected.reset();
-                  emit selectionChanged();
-                  emit previewChanged({});
-              }
-              emit message(tr("%1 deleted").arg(item.name));
-          },
-          [this](const QString& failure) { emit message(explained(failure)); });
+    track(
+        m_connected->deleteItem(item),
+        [this, item] {
+            m_model.removeItem(item);
+            if (m_selected && cloudItemIdentity(*m_selected) == cloudItemIdentity(item)) {
+                m_selected.reset();
+                emit selectionChanged();
+                emit previewChanged({});
+            }
+            emit message(tr("%1 deleted").arg(item.name));
+        },
+        [this](const QString& failure) { emit message(explained(failure)); });
 }
 
 } // namespace cloud

@@ -11,12 +11,12 @@ namespace cloud {
 
 // One file or folder of a cloud account, as a listing reports it.
 struct CloudItem {
-    QString path;        // from the account's top, "/"-separated, no leading "/"
-    QString name;        // the service's name for the item (never a local path)
-    QString id;          // the service's own identifier, empty when it has none
+    QString path; // from the account's top, "/"-separated, no leading "/"
+    QString name; // the service's name for the item (never a local path)
+    QString id;   // the service's own identifier, empty when it has none
     bool isFolder = false;
-    qint64 size = 0;     // bytes; 0 for folders, -1 when the service does not know
-    QDateTime created;   // invalid when the service does not report it
+    qint64 size = 0;   // bytes; 0 for folders, -1 when the service does not know
+    QDateTime created; // invalid when the service does not report it
     QDateTime modified;
 };
 

@@ -141,18 +141,12 @@ QVariant CloudItemModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return node->item.name;
-    case Qt::ToolTipRole:
-        return node->item.path;
-    case Qt::ForegroundRole:
-        return node->depth <= 1 ? m_nearTopForeground : QVariant();
-    case ItemPathRole:
-        return node->item.path;
-    case IsFolderRole:
-        return node->item.isFolder;
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return node->item.name;
+    case Qt::ToolTipRole: return node->item.path;
+    case Qt::ForegroundRole: return node->depth <= 1 ? m_nearTopForeground : QVariant();
+    case ItemPathRole: return node->item.path;
+    case IsFolderRole: return node->item.isFolder;
+    default: return {};
     }
 }
 

@@ -6,9 +6,10 @@ const ServiceProfile& serviceProfile(CloudService service)
 {
     static const ServiceProfile box{CloudService::Box, "Box", "box", "boxnetdrive.ini", "box", {}};
     static const ServiceProfile dropbox{CloudService::Dropbox, "Dropbox", "dropbox", "dropbox.ini", "dropbox", {}};
-    static const ServiceProfile drive{CloudService::GoogleDrive, "GDrive", "gdrive", "gdrive.ini", "drive",
+    static const ServiceProfile drive{CloudService::GoogleDrive,      "GDrive", "gdrive", "gdrive.ini", "drive",
                                       {{"scope", "drive,drive.file"}}};
-    static const ServiceProfile oneDrive{CloudService::OneDrive, "OneDrive", "onedrive", "skydrive.ini", "onedrive", {}};
+    static const ServiceProfile oneDrive{CloudService::OneDrive, "OneDrive", "onedrive",
+                                         "skydrive.ini",         "onedrive", {}};
     switch (service) {
     case CloudService::Box: return box;
     case CloudService::Dropbox: return dropbox;

@@ -15,10 +15,10 @@ enum class CloudService { Box, Dropbox, GoogleDrive, OneDrive };
 // application asks for (Google Drive: full access and per-file access).
 struct ServiceProfile {
     CloudService service;
-    QString displayName;    // "Box", "Dropbox", "GDrive", "OneDrive"
-    QString commandName;    // box, dropbox, gdrive, onedrive
-    QString tokenFileName;  // "boxnetdrive.ini", ...
-    QString rcloneType;     // box, dropbox, drive, onedrive
+    QString displayName;   // "Box", "Dropbox", "GDrive", "OneDrive"
+    QString commandName;   // box, dropbox, gdrive, onedrive
+    QString tokenFileName; // "boxnetdrive.ini", ...
+    QString rcloneType;    // box, dropbox, drive, onedrive
     QList<QPair<QString, QString>> remoteOptions;
 };
 

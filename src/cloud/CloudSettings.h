@@ -18,11 +18,11 @@ struct CloudSettings {
     // A service that cannot be reached is reported within seconds: rclone's
     // own defaults (3 and 10 tries, with growing pauses) took 45 s to give
     // up on a stopped server.
-    int retries = 2;                 // whole-operation tries
-    int lowLevelRetries = 3;         // per-request tries
+    int retries = 2;         // whole-operation tries
+    int lowLevelRetries = 3; // per-request tries
     int connectTimeoutSeconds = 5;
     int idleTimeoutSeconds = 60;
-    QString bandwidthLimit;          // rclone's --bwlimit form, e.g. "1M"; empty = none
+    QString bandwidthLimit; // rclone's --bwlimit form, e.g. "1M"; empty = none
 };
 
 } // namespace cloud

@@ -18,9 +18,9 @@ QString missingRcloneMessage(const QString& program)
 } // namespace
 
 RcloneRun::RcloneRun(QString program, QStringList arguments, QProcessEnvironment environment, QObject* parent)
-    : QObject(parent)
-    , m_program(std::move(program))
-    , m_arguments(std::move(arguments))
+    : QObject(parent),
+      m_program(std::move(program)),
+      m_arguments(std::move(arguments))
 {
     m_process.setProcessEnvironment(environment);
     m_process.setProgram(m_program);

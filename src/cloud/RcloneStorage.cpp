@@ -32,10 +32,10 @@ QString seconds(int value)
 
 RcloneStorage::RcloneStorage(const ServiceProfile& profile, const QString& startFolder, CloudSettings settings,
                              QObject* parent)
-    : CloudStorage(parent)
-    , m_profile(profile)
-    , m_settings(std::move(settings))
-    , m_config(QDir(startFolder).absoluteFilePath(profile.tokenFileName))
+    : CloudStorage(parent),
+      m_profile(profile),
+      m_settings(std::move(settings)),
+      m_config(QDir(startFolder).absoluteFilePath(profile.tokenFileName))
 {
 }
 
@@ -271,8 +271,9 @@ void RcloneStorage::startNext()
             continue;
         }
         if (needsAccount(operation.kind) && !loadTokens()) {
-            fail(operation, QStringLiteral("%1 is not set up: %2 holds no account; sign in first")
-                                .arg(serviceName(), m_config.path()));
+            fail(operation,
+                 QStringLiteral("%1 is not set up: %2 holds no account; sign in first")
+                     .arg(serviceName(), m_config.path()));
             continue;
         }
         m_current = std::move(operation);
@@ -327,8 +328,7 @@ void RcloneStorage::complete(const Operation& operation, const QByteArray& outpu
     case Kind::TestTokens:
     case Kind::CreateFolder:
     case Kind::Upload:
-    case Kind::Delete:
-        break;
+    case Kind::Delete: break;
     case Kind::SignIn:
         loadTokens();
         if (!hasAccessToken())
@@ -368,8 +368,9 @@ void RcloneStorage::complete(const Operation& operation, const QByteArray& outpu
         std::filesystem::rename(std::filesystem::path(operation.partFolder->filePath("part").toStdU16String()),
                                 std::filesystem::path(operation.localTarget.toStdU16String()), error);
         if (error)
-            return fail(operation, QStringLiteral("cannot write %1: %2")
-                                       .arg(operation.localTarget, QString::fromStdString(error.message())));
+            return fail(operation,
+                        QStringLiteral("cannot write %1: %2")
+                            .arg(operation.localTarget, QString::fromStdString(error.message())));
         break;
     }
     }
@@ -388,22 +389,33 @@ QString RcloneStorage::remote(const QString& path) const
 
 QStringList RcloneStorage::globalArguments(Kind kind) const
 {
-    QStringList arguments{"--config", m_config.path(),
-                          "--user-agent", m_settings.userAgent,
+    QStringList arguments{"--config",
+                          m_config.path(),
+                          "--user-agent",
+                          m_settings.userAgent,
                           "--ask-password=false",
                           "--use-json-log",
-                          "--retries", QString::number(m_settings.retries),
-                          "--low-level-retries", QString::number(m_settings.lowLevelRetries),
-                          "--contimeout", seconds(m_settings.connectTimeoutSeconds),
-                          "--timeout", seconds(m_settings.idleTimeoutSeconds)};
+                          "--retries",
+                          QString::number(m_settings.retries),
+                          "--low-level-retries",
+                          QString::number(m_settings.lowLevelRetries),
+                          "--contimeout",
+                          seconds(m_settings.connectTimeoutSeconds),
+                          "--timeout",
+                          seconds(m_settings.idleTimeoutSeconds)};
     if (!m_settings.bandwidthLimit.isEmpty())
         arguments << "--bwlimit" << m_settings.bandwidthLimit;
     if (kind == Kind::Upload || kind == Kind::Download) {
         // An upload or download always moves the file, even when the other
         // side already has one of the same size and time.
-        arguments << "--ignore-times" << "--stats" << "250ms" << "--stats-log-level" << "NOTICE";
+        arguments << "--ignore-times"
+                  << "--stats"
+                  << "250ms"
+                  << "--stats-log-level"
+                  << "NOTICE";
     } else {
-        arguments << "--stats" << "0";
+        arguments << "--stats"
+                  << "0";
     }
     return arguments;
 }

@@ -59,17 +59,28 @@ public:
     void cancelAll() override;
 
 private:
-    enum class Kind { TestTokens, SignIn, DriveInfo, List, ItemInfo, ShareLink, CreateFolder, Upload, Download, Delete };
+    enum class Kind {
+        TestTokens,
+        SignIn,
+        DriveInfo,
+        List,
+        ItemInfo,
+        ShareLink,
+        CreateFolder,
+        Upload,
+        Download,
+        Delete
+    };
 
     struct Operation {
         RequestId id = 0;
         Kind kind = Kind::TestTokens;
-        QStringList arguments;      // the rclone command and its own options and operands
-        QString path;               // the remote folder or item the request is about
-        QString progressName;       // the file name progress events carry
-        QString localTarget;        // download: where the finished file goes
+        QStringList arguments;                     // the rclone command and its own options and operands
+        QString path;                              // the remote folder or item the request is about
+        QString progressName;                      // the file name progress events carry
+        QString localTarget;                       // download: where the finished file goes
         std::shared_ptr<QTemporaryDir> partFolder; // download: where it is written first
-        QString refusal;            // set when the request fails before rclone runs
+        QString refusal;                           // set when the request fails before rclone runs
         qint64 lastPosition = -1;
     };
 

@@ -36,8 +36,8 @@ QString SecretRedactor::redacted(QString text) const
     for (const QString& secret : std::as_const(bySize))
         text.replace(secret, Mask);
 
-    static const QRegularExpression tokenField(
-        QString::fromLatin1(R"re(("?(?:access_token|refresh_token|id_token|client_secret)"?\s*[:=]\s*"?)[^"&\s,}]+)re"));
+    static const QRegularExpression tokenField(QString::fromLatin1(
+        R"re(("?(?:access_token|refresh_token|id_token|client_secret)"?\s*[:=]\s*"?)[^"&\s,}]+)re"));
     static const QRegularExpression authorization(
         QString::fromLatin1(R"re((Authorization:\s*\w+\s+|\b[Bb]earer\s+)\S+)re"));
     static const QRegularExpression authorizationCode(QString::fromLatin1(R"re(([?&]code=)[^&\s"]+)re"));

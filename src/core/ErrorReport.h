@@ -20,7 +20,7 @@ public:
     static QString textOf(const std::exception& error);
 
     // Runs one event handler, reporting whatever escapes it.
-    template <typename Handler>
+    template<typename Handler>
     static void run(Handler&& handler) noexcept
     {
         try {

@@ -28,8 +28,7 @@ QString rootUserOf(const QString& path)
     QString text = path.trimmed();
     text.replace(QLatin1Char('/'), QLatin1Char('\\'));
     for (const HomePrefix& prefix : HomePrefixes) {
-        if (text.size() >= prefix.position
-            && QStringView(text).sliced(prefix.position).startsWith(prefix.text)) {
+        if (text.size() >= prefix.position && QStringView(text).sliced(prefix.position).startsWith(prefix.text)) {
             const QString rest = text.mid(prefix.position + prefix.text.size());
             const qsizetype separator = rest.indexOf(QLatin1Char('\\'));
             return separator < 0 ? QString() : rest.left(separator);

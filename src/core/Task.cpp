@@ -43,7 +43,9 @@ struct Task::Shared {
 };
 
 Task::Task(Work work, QObject* parent)
-    : QObject(parent), m_work(std::move(work)), m_shared(std::make_shared<Shared>())
+    : QObject(parent),
+      m_work(std::move(work)),
+      m_shared(std::make_shared<Shared>())
 {
 }
 

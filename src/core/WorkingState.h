@@ -4,21 +4,20 @@
 #include <QStringList>
 #include <QtGlobal>
 
-
 // The main window's working state: the start folder and the folders under it,
 // the user's names, window geometry, colours and flags. Every subsystem of the
 // window reads it; stored options are loaded over these creation values.
 struct WorkingState {
     // Paths and names.
-    QString ROOTPATH;        // start folder, without a trailing separator
-    QString FILE_DELIM;      // path separator every path is built with
+    QString ROOTPATH;   // start folder, without a trailing separator
+    QString FILE_DELIM; // path separator every path is built with
     QString HELPPATH;
-    QString STYLE_PATH;      // ROOTPATH/Styles/
-    QString SETFOLDER;       // folder shown in the Select tab's tile list
-    QString SENDFILE_PATH;   // ROOTPATH/RecvFiles/: received files land here
-    QString ZIPPATH;         // ROOTPATH/SendZip/: zip packages are assembled here
-    QString UNZIPPATH;       // ROOTPATH/RecvUnZip/: zip packages are unpacked here
-    QString LOCAL_USER;      // the user's name shown to peers and in the caption
+    QString STYLE_PATH;    // ROOTPATH/Styles/
+    QString SETFOLDER;     // folder shown in the Select tab's tile list
+    QString SENDFILE_PATH; // ROOTPATH/RecvFiles/: received files land here
+    QString ZIPPATH;       // ROOTPATH/SendZip/: zip packages are assembled here
+    QString UNZIPPATH;     // ROOTPATH/RecvUnZip/: zip packages are unpacked here
+    QString LOCAL_USER;    // the user's name shown to peers and in the caption
     // The password copies on the local network pair with; every copy starts
     // with the same one so that they pair at once.
     QString PAIRING_PASSWORD = QStringLiteral("4826");

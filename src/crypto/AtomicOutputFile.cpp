@@ -121,8 +121,8 @@ void AtomicOutputFile::commitTogether(std::initializer_list<AtomicOutputFile*> o
         std::error_code error;
         const bool existed = std::filesystem::exists(output->m_target, error);
         // A second link keeps the old file reachable until all are in place.
-        const std::filesystem::path backup = several && existed ? fscalls::linkBeside(output->m_target)
-                                                                : std::filesystem::path();
+        const std::filesystem::path backup =
+            several && existed ? fscalls::linkBeside(output->m_target) : std::filesystem::path();
         error = fscalls::replace(output->m_staged, output->m_target);
         if (error) {
             if (!backup.empty())

@@ -27,8 +27,7 @@ std::uint64_t decode(std::u16string_view encoded)
 {
     std::uint64_t value = 0;
     for (char16_t c : encoded) {
-        const char* pos = c < 0x80 ? std::char_traits<char>::find(Alphabet, Base, static_cast<char>(c))
-                                   : nullptr;
+        const char* pos = c < 0x80 ? std::char_traits<char>::find(Alphabet, Base, static_cast<char>(c)) : nullptr;
         if (pos == nullptr)
             throw ECryptoPack("the string is not a base58 string");
         value = value * Base + static_cast<std::uint64_t>(pos - Alphabet); // wraps modulo 2^64

@@ -16,8 +16,14 @@ namespace cryvault {
 // routinely hold keys and plaintext.
 class ByteBuffer {
 public:
-    ByteBuffer() : m_bytes(1, 0) {}
-    explicit ByteBuffer(std::size_t size) : m_bytes(size + 1, 0) {}
+    ByteBuffer()
+        : m_bytes(1, 0)
+    {
+    }
+    explicit ByteBuffer(std::size_t size)
+        : m_bytes(size + 1, 0)
+    {
+    }
     explicit ByteBuffer(std::span<const std::uint8_t> bytes)
         : m_bytes(bytes.size() + 1, 0)
     {
@@ -40,10 +46,7 @@ public:
 
     std::vector<std::uint8_t> toVector() const { return {begin(), end()}; }
 
-    friend bool operator==(const ByteBuffer& a, const ByteBuffer& b)
-    {
-        return a.m_bytes == b.m_bytes;
-    }
+    friend bool operator==(const ByteBuffer& a, const ByteBuffer& b) { return a.m_bytes == b.m_bytes; }
 
 private:
     std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> m_bytes;

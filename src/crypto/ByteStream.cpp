@@ -65,7 +65,8 @@ void MemoryStream::write(const std::uint8_t* buffer, std::size_t count)
 }
 
 FileStream::FileStream(const std::filesystem::path& path, Mode mode)
-    : m_path(path), m_buffer(BufferSize)
+    : m_path(path),
+      m_buffer(BufferSize)
 {
     m_file = openFile(path, mode);
     if (!m_file)
@@ -77,7 +78,9 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode)
 }
 
 FileStream::FileStream(std::FILE* adopted, const std::filesystem::path& path)
-    : m_path(path), m_file(adopted), m_buffer(BufferSize)
+    : m_path(path),
+      m_file(adopted),
+      m_buffer(BufferSize)
 {
     setUp();
 }

@@ -7,11 +7,17 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHighSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Calls emit(codePoint) for each code point of the text.
-template <typename Emit>
+template<typename Emit>
 void forEachCodePoint(std::u16string_view text, Emit emit)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,10 +52,9 @@ void appendUtf16(std::u16string& out, char32_t cp)
 // Windows-1252 places of 0x80..0x9F; 0 marks the five undefined bytes, which
 // map to the C1 control of the same value.
 constexpr std::array<char16_t, 32> HighControls{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 } // namespace
@@ -104,15 +109,22 @@ std::u16string fromUtf8(std::span<const std::uint8_t> bytes)
         // values beyond U+10FFFF (the Unicode well-formedness table).
         std::uint8_t lo = 0x80, hi = 0xBF;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            width = 2; cp = lead & 0x1F;
+            width = 2;
+            cp = lead & 0x1F;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
-            width = 3; cp = lead & 0x0F;
-            if (lead == 0xE0) lo = 0xA0;
-            if (lead == 0xED) hi = 0x9F;
+            width = 3;
+            cp = lead & 0x0F;
+            if (lead == 0xE0)
+                lo = 0xA0;
+            if (lead == 0xED)
+                hi = 0x9F;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
-            width = 4; cp = lead & 0x07;
-            if (lead == 0xF0) lo = 0x90;
-            if (lead == 0xF4) hi = 0x8F;
+            width = 4;
+            cp = lead & 0x07;
+            if (lead == 0xF0)
+                lo = 0x90;
+            if (lead == 0xF4)
+                hi = 0x8F;
         } else {
             out.push_back(static_cast<char16_t>(Replacement));
             ++i;
@@ -121,11 +133,17 @@ std::u16string fromUtf8(std::span<const std::uint8_t> bytes)
         std::size_t taken = 1;
         bool complete = true;
         for (; taken < width; ++taken) {
-            if (i + taken >= n) { complete = false; break; }
+            if (i + taken >= n) {
+                complete = false;
+                break;
+            }
             const std::uint8_t b = bytes[i + taken];
             const std::uint8_t min = taken == 1 ? lo : 0x80;
             const std::uint8_t max = taken == 1 ? hi : 0xBF;
-            if (b < min || b > max) { complete = false; break; }
+            if (b < min || b > max) {
+                complete = false;
+                break;
+            }
             cp = (cp << 6) | (b & 0x3F);
         }
         // A malformed sequence is replaced as a whole up to the byte that broke it.

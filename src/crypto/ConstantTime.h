@@ -18,7 +18,7 @@ inline DeclassifyHook& declassifyHook() noexcept
 // Marks a value computed from secrets as public from here on: the outcome of
 // a check that the caller reports anyway (a tag that does not match, a
 // padding that is wrong), or the length of a message that is handed out.
-template <class T>
+template<class T>
 inline T declassify(T value) noexcept
 {
     if (const DeclassifyHook hook = declassifyHook())

@@ -14,7 +14,11 @@ namespace {
 // also by an exception.
 class FormSwitch {
 public:
-    explicit FormSwitch(TConvert& convert) : m_convert(convert), m_saved(convert.AType()) {}
+    explicit FormSwitch(TConvert& convert)
+        : m_convert(convert),
+          m_saved(convert.AType())
+    {
+    }
     ~FormSwitch() { m_convert.setAType(m_saved); }
     FormSwitch(const FormSwitch&) = delete;
     FormSwitch& operator=(const FormSwitch&) = delete;
@@ -146,18 +150,54 @@ std::u16string TConvert::ConvertForm(std::u16string_view str, TConvertType from,
     return CharToFormat(bytes.bytes());
 }
 
-std::u16string TConvert::Base64ToHexa(std::u16string_view s) { return ConvertForm(s, TConvertType::base64, TConvertType::hexa); }
-std::u16string TConvert::HexaToBase64(std::u16string_view s) { return ConvertForm(s, TConvertType::hexa, TConvertType::base64); }
-std::u16string TConvert::Base64ToBase64url(std::u16string_view s) { return ConvertForm(s, TConvertType::base64, TConvertType::base64url); }
-std::u16string TConvert::Base64urlToBase64(std::u16string_view s) { return ConvertForm(s, TConvertType::base64url, TConvertType::base64); }
-std::u16string TConvert::Base64urlToHexa(std::u16string_view s) { return ConvertForm(s, TConvertType::base64url, TConvertType::hexa); }
-std::u16string TConvert::HexaToBase64url(std::u16string_view s) { return ConvertForm(s, TConvertType::hexa, TConvertType::base64url); }
-std::u16string TConvert::Base32ToHexa(std::u16string_view s) { return ConvertForm(s, TConvertType::base32, TConvertType::hexa); }
-std::u16string TConvert::HexaToBase32(std::u16string_view s) { return ConvertForm(s, TConvertType::hexa, TConvertType::base32); }
-std::u16string TConvert::Base32ToBase64url(std::u16string_view s) { return ConvertForm(s, TConvertType::base32, TConvertType::base64url); }
-std::u16string TConvert::Base64urlToBase32(std::u16string_view s) { return ConvertForm(s, TConvertType::base64url, TConvertType::base32); }
-std::u16string TConvert::Base32ToBase64(std::u16string_view s) { return ConvertForm(s, TConvertType::base32, TConvertType::base64); }
-std::u16string TConvert::Base64ToBase32(std::u16string_view s) { return ConvertForm(s, TConvertType::base64, TConvertType::base32); }
+std::u16string TConvert::Base64ToHexa(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64, TConvertType::hexa);
+}
+std::u16string TConvert::HexaToBase64(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::hexa, TConvertType::base64);
+}
+std::u16string TConvert::Base64ToBase64url(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64, TConvertType::base64url);
+}
+std::u16string TConvert::Base64urlToBase64(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64url, TConvertType::base64);
+}
+std::u16string TConvert::Base64urlToHexa(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64url, TConvertType::hexa);
+}
+std::u16string TConvert::HexaToBase64url(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::hexa, TConvertType::base64url);
+}
+std::u16string TConvert::Base32ToHexa(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base32, TConvertType::hexa);
+}
+std::u16string TConvert::HexaToBase32(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::hexa, TConvertType::base32);
+}
+std::u16string TConvert::Base32ToBase64url(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base32, TConvertType::base64url);
+}
+std::u16string TConvert::Base64urlToBase32(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64url, TConvertType::base32);
+}
+std::u16string TConvert::Base32ToBase64(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base32, TConvertType::base64);
+}
+std::u16string TConvert::Base64ToBase32(std::u16string_view s)
+{
+    return ConvertForm(s, TConvertType::base64, TConvertType::base32);
+}
 
 std::u16string TConvert::KeyRSAOpenSSLToKeyTRSAEncSign(std::u16string_view strKey)
 {
@@ -175,8 +215,14 @@ std::u16string TConvert::KeyTRSAEncSignToKeyRSAOpenSSL(std::u16string_view strKe
     return KeyRSAOpenSSLToKeyTRSAEncSign(strKey);
 }
 
-std::u16string TConvert::Base58Encode(std::uint64_t value) { return base58::encode(value); }
-std::uint64_t TConvert::Base58Decode(std::u16string_view encoded) { return base58::decode(encoded); }
+std::u16string TConvert::Base58Encode(std::uint64_t value)
+{
+    return base58::encode(value);
+}
+std::uint64_t TConvert::Base58Decode(std::u16string_view encoded)
+{
+    return base58::decode(encoded);
+}
 
 std::u16string TConvert::TBytesToString(std::span<const std::uint8_t> t)
 {
@@ -188,8 +234,7 @@ std::vector<std::uint8_t> TConvert::StringToTBytes(std::u16string_view str)
     if (charset::utf8Length(str) > str.size())
         throw ECryptoPack("Misuse of this function: Unicode characters are not accepted!");
     std::vector<std::uint8_t> bytes(str.size());
-    std::transform(str.begin(), str.end(), bytes.begin(),
-                   [](char16_t c) { return static_cast<std::uint8_t>(c); });
+    std::transform(str.begin(), str.end(), bytes.begin(), [](char16_t c) { return static_cast<std::uint8_t>(c); });
     return bytes;
 }
 

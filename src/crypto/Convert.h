@@ -21,7 +21,10 @@ namespace cryvault {
 class TConvert : public TCryptBase {
 public:
     TConvert() = default;
-    explicit TConvert(TConvertType type) : m_type(type) {}
+    explicit TConvert(TConvertType type)
+        : m_type(type)
+    {
+    }
 
     TConvertType AType() const noexcept { return m_type; }
     void setAType(TConvertType type) noexcept { m_type = type; }

@@ -25,10 +25,23 @@ struct Named {
 };
 
 constexpr std::array<Named, 17> Names{{
-    {SSSE3, "ssse3"}, {SSE41, "sse41"}, {AESNI, "aesni"}, {PCLMUL, "pclmul"},
-    {AVX, "avx"}, {AVX2, "avx2"}, {BMI2, "bmi2"}, {AVX512F, "avx512f"},
-    {AVX512BW, "avx512bw"}, {AVX512VL, "avx512vl"}, {VAES, "vaes"}, {VPCLMULQDQ, "vpclmulqdq"},
-    {AVX512IFMA, "avx512ifma"}, {NEON, "neon"}, {AES, "aes"}, {PMULL, "pmull"}, {SHA3, "sha3"},
+    {SSSE3, "ssse3"},
+    {SSE41, "sse41"},
+    {AESNI, "aesni"},
+    {PCLMUL, "pclmul"},
+    {AVX, "avx"},
+    {AVX2, "avx2"},
+    {BMI2, "bmi2"},
+    {AVX512F, "avx512f"},
+    {AVX512BW, "avx512bw"},
+    {AVX512VL, "avx512vl"},
+    {VAES, "vaes"},
+    {VPCLMULQDQ, "vpclmulqdq"},
+    {AVX512IFMA, "avx512ifma"},
+    {NEON, "neon"},
+    {AES, "aes"},
+    {PMULL, "pmull"},
+    {SHA3, "sha3"},
 }};
 
 constexpr std::uint32_t All = (1u << 17) - 1;
@@ -47,24 +60,37 @@ std::uint32_t probe()
     if (!__get_cpuid(1, &a, &b, &c, &d))
         return 0;
     std::uint32_t found = 0;
-    if (c & bit_SSSE3) found |= SSSE3;
-    if (c & bit_SSE4_1) found |= SSE41;
-    if (c & bit_AES) found |= AESNI;
-    if (c & bit_PCLMUL) found |= PCLMUL;
+    if (c & bit_SSSE3)
+        found |= SSSE3;
+    if (c & bit_SSE4_1)
+        found |= SSE41;
+    if (c & bit_AES)
+        found |= AESNI;
+    if (c & bit_PCLMUL)
+        found |= PCLMUL;
 
     const bool osSavesYmm = (c & bit_OSXSAVE) && (readXcr0() & 0x6) == 0x6;
     const bool osSavesZmm = osSavesYmm && (readXcr0() & 0xE6) == 0xE6;
-    if (osSavesYmm && (c & bit_AVX)) found |= AVX;
+    if (osSavesYmm && (c & bit_AVX))
+        found |= AVX;
 
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
-        if (osSavesYmm && (b & bit_AVX2)) found |= AVX2;
-        if (b & bit_BMI2) found |= BMI2;
-        if (osSavesZmm && (b & bit_AVX512F)) found |= AVX512F;
-        if (osSavesZmm && (b & bit_AVX512BW)) found |= AVX512BW;
-        if (osSavesZmm && (b & bit_AVX512VL)) found |= AVX512VL;
-        if (osSavesZmm && (b & bit_AVX512IFMA)) found |= AVX512IFMA;
-        if (osSavesYmm && (c & bit_VAES)) found |= VAES;
-        if (osSavesYmm && (c & bit_VPCLMULQDQ)) found |= VPCLMULQDQ;
+        if (osSavesYmm && (b & bit_AVX2))
+            found |= AVX2;
+        if (b & bit_BMI2)
+            found |= BMI2;
+        if (osSavesZmm && (b & bit_AVX512F))
+            found |= AVX512F;
+        if (osSavesZmm && (b & bit_AVX512BW))
+            found |= AVX512BW;
+        if (osSavesZmm && (b & bit_AVX512VL))
+            found |= AVX512VL;
+        if (osSavesZmm && (b & bit_AVX512IFMA))
+            found |= AVX512IFMA;
+        if (osSavesYmm && (c & bit_VAES))
+            found |= VAES;
+        if (osSavesYmm && (c & bit_VPCLMULQDQ))
+            found |= VPCLMULQDQ;
     }
     return found;
 }
@@ -76,10 +102,14 @@ std::uint32_t probe()
     constexpr unsigned long Asimd = 1ul << 1, Aes = 1ul << 3, Pmull = 1ul << 4, Sha3 = 1ul << 17;
     const unsigned long hwcap = ::getauxval(AT_HWCAP);
     std::uint32_t found = 0;
-    if (hwcap & Asimd) found |= NEON;
-    if ((hwcap & Asimd) && (hwcap & Aes)) found |= AES;
-    if ((hwcap & Asimd) && (hwcap & Pmull)) found |= PMULL;
-    if ((hwcap & Asimd) && (hwcap & Sha3)) found |= SHA3;
+    if (hwcap & Asimd)
+        found |= NEON;
+    if ((hwcap & Asimd) && (hwcap & Aes))
+        found |= AES;
+    if ((hwcap & Asimd) && (hwcap & Pmull))
+        found |= PMULL;
+    if ((hwcap & Asimd) && (hwcap & Sha3))
+        found |= SHA3;
     return found;
 }
 #elif CRYVAULT_ARM_APPLE
@@ -94,13 +124,19 @@ bool sysctlFlag(const char* name)
 std::uint32_t probe()
 {
     std::uint32_t found = NEON;
-    if (sysctlFlag("hw.optional.arm.FEAT_AES")) found |= AES;
-    if (sysctlFlag("hw.optional.arm.FEAT_PMULL")) found |= PMULL;
-    if (sysctlFlag("hw.optional.arm.FEAT_SHA3")) found |= SHA3;
+    if (sysctlFlag("hw.optional.arm.FEAT_AES"))
+        found |= AES;
+    if (sysctlFlag("hw.optional.arm.FEAT_PMULL"))
+        found |= PMULL;
+    if (sysctlFlag("hw.optional.arm.FEAT_SHA3"))
+        found |= SHA3;
     return found;
 }
 #else
-std::uint32_t probe() { return 0; }
+std::uint32_t probe()
+{
+    return 0;
+}
 #endif
 
 std::uint32_t fromEnvironment()
@@ -129,8 +165,14 @@ bool has(std::uint32_t features)
     return (usable & features) == features;
 }
 
-std::uint32_t disabled() { return disabledSet().load(); }
-void setDisabled(std::uint32_t features) { disabledSet().store(features & All); }
+std::uint32_t disabled()
+{
+    return disabledSet().load();
+}
+void setDisabled(std::uint32_t features)
+{
+    disabledSet().store(features & All);
+}
 
 std::string featureNames(std::uint32_t features)
 {

@@ -50,7 +50,11 @@ std::uint32_t parseFeatureNames(const std::string& names);
 // Disables features for one scope.
 class ScopedDisable {
 public:
-    explicit ScopedDisable(std::uint32_t features) : m_saved(disabled()) { setDisabled(m_saved | features); }
+    explicit ScopedDisable(std::uint32_t features)
+        : m_saved(disabled())
+    {
+        setDisabled(m_saved | features);
+    }
     ~ScopedDisable() { setDisabled(m_saved); }
     ScopedDisable(const ScopedDisable&) = delete;
     ScopedDisable& operator=(const ScopedDisable&) = delete;

@@ -13,7 +13,10 @@ namespace cryvault {
 // forms discard their outputs on the way out.
 class EOperationCancelled : public std::runtime_error {
 public:
-    EOperationCancelled() : std::runtime_error("The operation was cancelled.") {}
+    EOperationCancelled()
+        : std::runtime_error("The operation was cancelled.")
+    {
+    }
 };
 
 // Base of the engines that report the progress of their stream operations.

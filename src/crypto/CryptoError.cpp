@@ -76,7 +76,9 @@ constexpr CodeMessage Messages[] = {
     {-608, "in SPECK, the blocks have not the right length!"},
     {-609, "in SPECK with no padding, the length of the clear text must be a multiple of wordSizeBits/4 bytes!"},
     {-1004, "the length of the output is not supported by these SHA-3 basic functions. Please use SHA3XOF instead."},
-    {-1005, "the version is not supported by these SHA-3 Extendable-Output functions. Please use version = 256 or version = 512."},
+    {-1005,
+     "the version is not supported by these SHA-3 Extendable-Output functions. Please use version = 256 or version = "
+     "512."},
     {-1006, "the rate is not the right !"},
 };
 
@@ -121,12 +123,15 @@ ECryptoPack::ECryptoPack(const std::string& errorMessag)
 }
 
 ECryptoPack::ECryptoPack(std::int32_t Code)
-    : std::runtime_error(cryptoErrorMessage(Code)), FCode(Code)
+    : std::runtime_error(cryptoErrorMessage(Code)),
+      FCode(Code)
 {
 }
 
 ECryptoPack::ECryptoPack(std::int32_t Code, const std::string& errorMessag, std::int64_t value)
-    : std::runtime_error(limited(errorMessag)), FCode(Code), FValue(value)
+    : std::runtime_error(limited(errorMessag)),
+      FCode(Code),
+      FValue(value)
 {
 }
 

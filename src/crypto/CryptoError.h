@@ -48,7 +48,10 @@ public:
     static constexpr std::size_t MaxMessageBytes = 2000;
 
     explicit ECryptoPack(const std::string& errorMessag);
-    explicit ECryptoPack(const char* errorMessag) : ECryptoPack(std::string(errorMessag)) {}
+    explicit ECryptoPack(const char* errorMessag)
+        : ECryptoPack(std::string(errorMessag))
+    {
+    }
     explicit ECryptoPack(std::int32_t Code);
     // A code with its own text, and the number the text names (a length).
     ECryptoPack(std::int32_t Code, const std::string& errorMessag, std::int64_t value = 0);

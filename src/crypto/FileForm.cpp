@@ -79,8 +79,8 @@ void checkDistinctFiles(std::initializer_list<FileRole> roles)
             continue;
         for (auto second = first + 1; second != roles.end(); ++second) {
             if (!second->path.empty() && sameFile(first->path, second->path))
-                throw EFileError("Cannot use \"" + second->path.string() + "\" as the " + second->name +
-                                 " file: it is also the " + first->name + " file.");
+                throw EFileError("Cannot use \"" + second->path.string() + "\" as the " + second->name
+                                 + " file: it is also the " + first->name + " file.");
         }
     }
 }

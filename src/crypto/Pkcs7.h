@@ -15,11 +15,11 @@ inline std::size_t padLength(const std::uint8_t* block, std::size_t bs) noexcept
     const auto size = static_cast<std::uint32_t>(bs);
     const std::uint32_t p = block[bs - 1];
     // (x - 1) >> 31 is 1 exactly when x is 0, for x below 2^31.
-    std::uint32_t bad = (p - 1) >> 31;      // p == 0
-    bad |= (size - p) >> 31;                // p > bs
+    std::uint32_t bad = (p - 1) >> 31; // p == 0
+    bad |= (size - p) >> 31;           // p > bs
     for (std::uint32_t i = 0; i < size; ++i) {
-        const std::uint32_t fromEnd = size - i;              // 1 for the last byte
-        const std::uint32_t covered = ((p - fromEnd) >> 31) ^ 1u; // fromEnd <= p
+        const std::uint32_t fromEnd = size - i;                      // 1 for the last byte
+        const std::uint32_t covered = ((p - fromEnd) >> 31) ^ 1u;    // fromEnd <= p
         const std::uint32_t differs = ((block[i] ^ p) + 0xFFu) >> 8; // 1 when block[i] != p
         bad |= covered & differs;
     }

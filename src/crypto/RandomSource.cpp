@@ -24,8 +24,7 @@ bool fillFromSystem(std::uint8_t* buffer, std::size_t n) noexcept
 {
 #if defined(_WIN32)
     BCRYPT_ALG_HANDLE provider = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, BCRYPT_RNG_ALGORITHM,
-                                                    MS_PRIMITIVE_PROVIDER, 0)))
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, BCRYPT_RNG_ALGORITHM, MS_PRIMITIVE_PROVIDER, 0)))
         return false;
     bool ok = true;
     // BCryptGenRandom takes a 32-bit length.
@@ -67,7 +66,10 @@ std::int32_t RandomBytes(std::uint8_t* buffer, std::size_t n) noexcept
 }
 
 namespace testhooks {
-void forceRandomFailure(bool fail) noexcept { g_forceFailure.store(fail); }
+void forceRandomFailure(bool fail) noexcept
+{
+    g_forceFailure.store(fail);
+}
 } // namespace testhooks
 
 } // namespace cryvault

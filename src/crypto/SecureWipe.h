@@ -10,13 +10,15 @@ void secureWipe(void* data, std::size_t n) noexcept;
 
 // Allocator whose memory is wiped before it is returned to the heap, so that
 // keys and plaintext do not linger in freed blocks (also across vector growth).
-template <typename T>
+template<typename T>
 struct WipingAllocator {
     using value_type = T;
 
     WipingAllocator() noexcept = default;
-    template <typename U>
-    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    template<typename U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept
+    {
+    }
 
     T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
     void deallocate(T* p, std::size_t n) noexcept
@@ -25,8 +27,11 @@ struct WipingAllocator {
         std::allocator<T>{}.deallocate(p, n);
     }
 
-    template <typename U>
-    bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    template<typename U>
+    bool operator==(const WipingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 } // namespace cryvault

@@ -35,11 +35,17 @@ constexpr int base64Value(std::uint8_t byte, int c62, int c63)
     const int c = byte;
     return ((inRange(c, 'A', 'Z') & (c - 'A' + 1)) | (inRange(c, 'a', 'z') & (c - 'a' + 27))
             | (inRange(c, '0', '9') & (c - '0' + 53)) | (inRange(c, c62, c62) & 63) | (inRange(c, c63, c63) & 64))
-         - 1;
+        - 1;
 }
 
-constexpr int base64Digit(std::uint8_t c) { return base64Value(c, '+', '/'); }
-constexpr int base64UrlDigit(std::uint8_t c) { return base64Value(c, '-', '_'); }
+constexpr int base64Digit(std::uint8_t c)
+{
+    return base64Value(c, '+', '/');
+}
+constexpr int base64UrlDigit(std::uint8_t c)
+{
+    return base64Value(c, '-', '_');
+}
 
 constexpr int base32Digit(std::uint8_t byte)
 {
@@ -52,7 +58,7 @@ constexpr int hexValue(std::uint8_t byte)
     const int c = byte;
     return ((inRange(c, '0', '9') & (c - '0' + 1)) | (inRange(c, 'A', 'F') & (c - 'A' + 11))
             | (inRange(c, 'a', 'f') & (c - 'a' + 11)))
-         - 1;
+        - 1;
 }
 
 // Each computed digit agrees with its alphabet for every byte value.
@@ -103,8 +109,7 @@ const Radix& radixOf(TConvertType type)
 
 bool isRadixType(TConvertType type)
 {
-    return type == TConvertType::base64 || type == TConvertType::base64url
-        || type == TConvertType::base32;
+    return type == TConvertType::base64 || type == TConvertType::base64url || type == TConvertType::base32;
 }
 
 std::u16string encodeRadix(const Radix& radix, std::span<const std::uint8_t> bytes)
@@ -154,8 +159,10 @@ std::size_t radixDecodedLength(const Radix& radix, const std::basic_string<std::
     auto padAt = [&](std::size_t fromEnd) { return declassify(text[length - fromEnd] == Pad); };
     if (radix.bitsPerDigit == 6) {
         std::size_t bytes = 3 * length / 4;
-        if (padAt(1)) --bytes;
-        if (padAt(1) && padAt(2)) --bytes;
+        if (padAt(1))
+            --bytes;
+        if (padAt(1) && padAt(2))
+            --bytes;
         return bytes;
     }
     // base32: a final group carries 1, 3, 4 or 6 pad characters.

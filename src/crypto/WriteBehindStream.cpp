@@ -166,7 +166,9 @@ private:
 };
 
 WriteBehindStream::WriteBehindStream(FileStream& file, const FilePipeline& settings)
-    : m_file(file), m_writer(std::make_unique<Writer>(file, settings)), m_base(file.position())
+    : m_file(file),
+      m_writer(std::make_unique<Writer>(file, settings)),
+      m_base(file.position())
 {
     m_file.setUnbuffered(); // the blocks are the buffer
 }

@@ -10,13 +10,19 @@ namespace {
 
 // A text that ends before the reader is done, or a count that is no number.
 struct Unreadable : std::runtime_error {
-    Unreadable() : std::runtime_error("unreadable information text") {}
+    Unreadable()
+        : std::runtime_error("unreadable information text")
+    {
+    }
 };
 
 // Lines by their 1-based number, as the layouts count them.
 class Lines {
 public:
-    explicit Lines(const QStringList& lines) : m_lines(lines) {}
+    explicit Lines(const QStringList& lines)
+        : m_lines(lines)
+    {
+    }
     qsizetype count() const { return m_lines.size(); }
     const QString& at(qsizetype number) const
     {

@@ -14,10 +14,10 @@ struct SymmetricInfo { // AES, AES GCM, SPECK, Salsa
     QString key;
     QStringList plainText;
     QStringList encryptedText;
-    QStringList tagText;        // AES GCM only
+    QStringList tagText; // AES GCM only
     QString plainFile;
     QString encryptedFile;
-    QString tagFile;            // AES GCM only
+    QString tagFile; // AES GCM only
 };
 
 struct RsaInfo {

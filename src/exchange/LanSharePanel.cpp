@@ -93,7 +93,10 @@ void LanSharePanel::setAnswerTimeoutForTesting(int ms)
 
 LanSharePanel::LanSharePanel(lan::LanShare& share, const FileTypeCatalogue& fileTypes, LanShareHost host,
                              QWidget* parent)
-    : QWidget(parent), m_share(share), m_fileTypes(fileTypes), m_host(std::move(host))
+    : QWidget(parent),
+      m_share(share),
+      m_fileTypes(fileTypes),
+      m_host(std::move(host))
 {
     setObjectName(QStringLiteral("LanSharePanel"));
     buildControls();
@@ -582,14 +585,11 @@ void LanSharePanel::onTransferFinished(quint32 transfer, bool ok, const QString&
         status(tr("Sending %1 to %2 failed: %3").arg(ended.label, ended.peer, shownPlain(message)));
     switch (ended.report) {
     case lan::SendLedger::Ended::Report::GroupSucceeded:
-    case lan::SendLedger::Ended::Report::Success:
-        status(ended.success);
-        break;
+    case lan::SendLedger::Ended::Report::Success: status(ended.success); break;
     case lan::SendLedger::Ended::Report::SentSize:
         status(tr("%1 sent to %2 (%3).").arg(ended.label, ended.peer, QLocale().formattedDataSize(ended.sentSize)));
         break;
-    case lan::SendLedger::Ended::Report::Nothing:
-        break;
+    case lan::SendLedger::Ended::Report::Nothing: break;
     }
 }
 
@@ -636,21 +636,11 @@ void LanSharePanel::handle(const lan::ReceivedResource& resource)
     m_received->setText(shownPlain(parts.fileName()));
     using Kind = lan::ResourceDescription::Kind;
     switch (parts.kind()) {
-    case Kind::Picture:
-        receivePicture(resource);
-        break;
-    case Kind::Text:
-        receiveText(resource, false);
-        break;
-    case Kind::Information:
-        receiveText(resource, true);
-        break;
-    case Kind::Media:
-        receiveFile(resource, true);
-        break;
-    case Kind::EncryptedFile:
-        receiveFile(resource, false);
-        break;
+    case Kind::Picture: receivePicture(resource); break;
+    case Kind::Text: receiveText(resource, false); break;
+    case Kind::Information: receiveText(resource, true); break;
+    case Kind::Media: receiveFile(resource, true); break;
+    case Kind::EncryptedFile: receiveFile(resource, false); break;
     case Kind::Unknown:
         resource.refused(tr("this copy cannot use that kind of resource"));
         finishReception(resource.description);
@@ -740,10 +730,11 @@ void LanSharePanel::saveReceived(const lan::ReceivedResource& resource, const QS
     auto* action = new WorkAction(
         shownName,
         [stream, folder, name](TaskControl& control) -> QVariant {
-            const auto result = lan::ReceivedFileSaver::save(*stream, folder, name, [&control](qint64 done, qint64 total) {
-                control.setProgress(total > 0 ? int(done * 100 / total) : 100);
-                return !control.isCancelled();
-            });
+            const auto result =
+                lan::ReceivedFileSaver::save(*stream, folder, name, [&control](qint64 done, qint64 total) {
+                    control.setProgress(total > 0 ? int(done * 100 / total) : 100);
+                    return !control.isCancelled();
+                });
             return QStringList{result.path, result.error};
         },
         this);

@@ -21,8 +21,7 @@
 
 namespace {
 
-const QString ReadableByAnyone =
-    QStringLiteral(" (readable by anyone who has the package)");
+const QString ReadableByAnyone = QStringLiteral(" (readable by anyone who has the package)");
 
 // The key and selections of the AES panel, which the package actions must
 // leave as they found them.
@@ -52,13 +51,11 @@ PackageKey::RsaKey rsaKeyOf(const QWidget* rsaPage, bool privateKey)
 {
     const RsaInfo rsa = PanelInfo::rsaOf(rsaPage);
     PackageKey::RsaKey key;
-    static const cryvault::TRSAKeyLength lengths[] = {cryvault::TRSAKeyLength::kl2048,
-                                                      cryvault::TRSAKeyLength::kl3072,
+    static const cryvault::TRSAKeyLength lengths[] = {cryvault::TRSAKeyLength::kl2048, cryvault::TRSAKeyLength::kl3072,
                                                       cryvault::TRSAKeyLength::kl4096};
     // RSACMBFormt lists hexa, base64, base64url, base32.
     static const cryvault::TConvertType formats[] = {cryvault::TConvertType::hexa, cryvault::TConvertType::base64,
-                                                     cryvault::TConvertType::base64url,
-                                                     cryvault::TConvertType::base32};
+                                                     cryvault::TConvertType::base64url, cryvault::TConvertType::base32};
     key.length = rsa.keyLength >= 0 && rsa.keyLength < 3 ? lengths[rsa.keyLength] : lengths[0];
     key.format = rsa.format >= 0 && rsa.format < 4 ? formats[rsa.format] : formats[0];
     key.modulus = rsa.modulus.trimmed();
@@ -69,10 +66,10 @@ PackageKey::RsaKey rsaKeyOf(const QWidget* rsaPage, bool privateKey)
 } // namespace
 
 PackageActions::PackageActions(WorkbenchContext& context, EncryptTab& tab, QWidget* dialogParent)
-    : QObject(dialogParent)
-    , m_context(context)
-    , m_tab(tab)
-    , m_dialogParent(dialogParent)
+    : QObject(dialogParent),
+      m_context(context),
+      m_tab(tab),
+      m_dialogParent(dialogParent)
 {
 }
 
@@ -117,7 +114,7 @@ void PackageActions::setBusy(bool busy)
     emit busyChanged(busy);
 }
 
-template <typename Result>
+template<typename Result>
 void PackageActions::runInBackground(const QString& label, std::function<Result(const ZipPackage::Progress&)> work,
                                      std::function<void(const Result&)> done)
 {
@@ -284,8 +281,7 @@ void PackageActions::unzipped(const ZipPackage::OpenResult& result, const QStrin
     const QString unpacked = tr("Unpacked %1 Files Into %2").arg(result.extracted.size()).arg(folder);
     m_context.setStatus(result.note.isEmpty() ? unpacked : unpacked + QLatin1Char(' ') + result.note);
     QWidget* page = m_tab.page(*algorithm);
-    const QString message =
-        PanelInfo::readInfo(page, *algorithm, result.info, folder + m_context.state.FILE_DELIM);
+    const QString message = PanelInfo::readInfo(page, *algorithm, result.info, folder + m_context.state.FILE_DELIM);
     m_tab.showAlgorithm(*algorithm);
     if (*algorithm != Algorithm::AES)
         restoreAesSettings(m_tab.page(Algorithm::AES), aesBefore);

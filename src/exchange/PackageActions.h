@@ -43,7 +43,7 @@ private:
     // by these actions, so a package still being made or opened is cancelled
     // and waited for when the window goes. The result comes back on the
     // window's thread.
-    template <typename Result>
+    template<typename Result>
     void runInBackground(const QString& label, std::function<Result(const ZipPackage::Progress&)> work,
                          std::function<void(const Result&)> done);
     void setBusy(bool busy);

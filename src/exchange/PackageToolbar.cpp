@@ -8,11 +8,11 @@
 #include <QPushButton>
 
 PackageToolbar::PackageToolbar(WorkbenchContext& context, EncryptTab& tab, QWidget* parent)
-    : QWidget(parent)
-    , m_actions(new PackageActions(context, tab, this))
-    , m_zip(PanelControls::button(this, "TEZipBtn", tr("Zip"), tr("Zip")))
-    , m_unzip(PanelControls::button(this, "TEUnZipBtn", tr("UnZip"), tr("UnZip")))
-    , m_send(PanelControls::button(this, "TESendBtn", tr("Send"), tr("Send")))
+    : QWidget(parent),
+      m_actions(new PackageActions(context, tab, this)),
+      m_zip(PanelControls::button(this, "TEZipBtn", tr("Zip"), tr("Zip"))),
+      m_unzip(PanelControls::button(this, "TEUnZipBtn", tr("UnZip"), tr("UnZip"))),
+      m_send(PanelControls::button(this, "TESendBtn", tr("Send"), tr("Send")))
 {
     setObjectName(QStringLiteral("TEToolBar"));
     m_zip->setToolTip(tr("Pack the result files of this panel with their settings and key into a zip package"));

@@ -29,22 +29,22 @@ SymmetricNames namesOf(Algorithm algorithm)
 {
     switch (algorithm) {
     case Algorithm::AES:
-        return {"AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEMemo1", "AEMemo2", "AEEdit1", "AEEdit2",
-                nullptr, nullptr};
+        return {"AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEMemo1",
+                "AEMemo2",   "AEEdit1",    "AEEdit2",     nullptr,    nullptr};
     case Algorithm::AESGCM:
-        return {"AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey", "AEGMemo1", "AEGMemo2", "AEGEdit1",
-                "AEGEdit2", "AEGTagMemo1", "AEGTagEdit2"};
+        return {"AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey",  "AEGMemo1",
+                "AEGMemo2",   "AEGEdit1",    "AEGEdit2",     "AEGTagMemo1", "AEGTagEdit2"};
     case Algorithm::SPECK:
-        return {"SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen", "SPKEditKey", "SPKMemo1", "SPKMemo2", "SPKEdit1",
-                "SPKEdit2", nullptr, nullptr};
+        return {"SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen", "SPKEditKey", "SPKMemo1",
+                "SPKMemo2",   "SPKEdit1",    "SPKEdit2",     nullptr,      nullptr};
     case Algorithm::Salsa:
-        return {"SALCMBMode", "SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALMemo1", "SALMemo2", "SALEdit1",
-                "SALEdit2", nullptr, nullptr};
+        return {"SALCMBMode", "SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALMemo1",
+                "SALMemo2",   "SALEdit1",    "SALEdit2",     nullptr,      nullptr};
     default: throw std::logic_error("not a symmetric panel");
     }
 }
 
-template <typename Control>
+template<typename Control>
 Control* control(const QWidget* panel, const char* name)
 {
     auto* found = panel->findChild<Control*>(QLatin1String(name));

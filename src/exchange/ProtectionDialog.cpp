@@ -18,8 +18,8 @@ QRadioButton* choice(QWidget* parent, const char* objectName, const QString& cap
 } // namespace
 
 ProtectionDialog::ProtectionDialog(Purpose purpose, QWidget* parent)
-    : QDialog(parent)
-    , m_purpose(purpose)
+    : QDialog(parent),
+      m_purpose(purpose)
 {
     setObjectName(QStringLiteral("ProtectionDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -38,9 +38,9 @@ ProtectionDialog::ProtectionDialog(Purpose purpose, QWidget* parent)
         setWindowTitle(tr("UnZip"));
         layout->addWidget(new QLabel(tr("This package is protected with a passphrase."), this));
     }
-    m_passphrase = new PassphraseFields(purpose == Purpose::Make ? PassphraseFields::Kind::New
-                                                                 : PassphraseFields::Kind::Existing,
-                                        QStringLiteral("Passphrase"), this);
+    m_passphrase =
+        new PassphraseFields(purpose == Purpose::Make ? PassphraseFields::Kind::New : PassphraseFields::Kind::Existing,
+                             QStringLiteral("Passphrase"), this);
     layout->addWidget(m_passphrase);
     PassphraseFields::addOkCancel(this, layout);
     updateState();

@@ -28,7 +28,10 @@ public:
 // folder keeps using it, so histories set aside there still open with it.
 class FileKeySource : public HistoryKeySource {
 public:
-    explicit FileKeySource(QString path) : m_path(std::move(path)) {}
+    explicit FileKeySource(QString path)
+        : m_path(std::move(path))
+    {
+    }
 
     QString name() const override { return QStringLiteral("file"); }
     Result read(const QString& storeId, StoreKey& key) override;
@@ -45,7 +48,10 @@ private:
 // start of the application.
 class KeychainKeySource : public HistoryKeySource {
 public:
-    explicit KeychainKeySource(int timeoutMs = 3000) : m_timeoutMs(timeoutMs) {}
+    explicit KeychainKeySource(int timeoutMs = 3000)
+        : m_timeoutMs(timeoutMs)
+    {
+    }
 
     QString name() const override { return QStringLiteral("keychain"); }
     Result read(const QString& storeId, StoreKey& key) override;

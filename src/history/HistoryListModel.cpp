@@ -64,10 +64,10 @@ std::optional<QByteArray> readPictureAsPng(const QString& path)
 }
 
 HistoryListModel::HistoryListModel(HistoryStore& store, QString startFolder, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_store(store)
-    , m_startFolder(std::move(startFolder))
-    , m_entries(CachedEntries)
+    : QAbstractListModel(parent),
+      m_store(store),
+      m_startFolder(std::move(startFolder)),
+      m_entries(CachedEntries)
 {
     // Thumbnails are read one or two at a time: the disk, not the CPU, is
     // what they wait for, and the window's work goes first.
@@ -109,7 +109,8 @@ void HistoryListModel::setShowKeys(bool show)
     m_showKeys = show;
     m_entries.clear();
     if (!m_ids.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(m_ids.size()) - 1), {Qt::DisplayRole, Qt::AccessibleTextRole});
+        emit dataChanged(index(0), index(static_cast<int>(m_ids.size()) - 1),
+                         {Qt::DisplayRole, Qt::AccessibleTextRole});
 }
 
 qint64 HistoryListModel::idAt(int row) const
@@ -145,23 +146,17 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
         return {};
     const qint64 id = m_ids[index.row()];
     switch (role) {
-    case IdRole:
-        return id;
-    case Qt::SizeHintRole:
-        return QSize(ThumbnailSize, EntryHeight);
-    default:
-        break;
+    case IdRole: return id;
+    case Qt::SizeHintRole: return QSize(ThumbnailSize, EntryHeight);
+    default: break;
     }
     const Entry* shown = AddHistoryListItem(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-        return shown->caption;
-    case DstFilePathRole:
-        return shown->dstFilePath;
-    case OrgFilePathRole:
-        return shown->orgFilePath;
+    case Qt::ToolTipRole: return shown->caption;
+    case DstFilePathRole: return shown->dstFilePath;
+    case OrgFilePathRole: return shown->orgFilePath;
     case IconNameRole:
     case Qt::DecorationRole: {
         const HistorySourceKind kind = historySourceKind(shown->orgFilePath);
@@ -181,8 +176,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
             return name;
         return framed(kindIcon(name).pixmap(KindIconSize, KindIconSize));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -200,8 +194,9 @@ void HistoryListModel::requestThumbnail(qint64 id, const QString& path) const
             image = loadHistoryThumbnail(fallback, ThumbnailSize);
         // The model outlives its loader (the destructor waits for it), and
         // the queued call runs on the model's thread.
-        QMetaObject::invokeMethod(self, [self, generation, id, image] { self->thumbnailLoaded(generation, id, image); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, generation, id, image] { self->thumbnailLoaded(generation, id, image); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -226,10 +221,14 @@ void HistoryListModel::waitForThumbnails()
 QIcon HistoryListModel::kindIcon(const QString& name)
 {
     static const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-        {"Question", QStyle::SP_MessageBoxQuestion}, {"Picture", QStyle::SP_FileIcon},
-        {"Text", QStyle::SP_FileDialogContentsView}, {"Document", QStyle::SP_FileDialogDetailedView},
-        {"Database", QStyle::SP_DriveHDIcon},        {"Music", QStyle::SP_MediaVolume},
-        {"Video", QStyle::SP_MediaPlay},             {"Sound", QStyle::SP_MediaVolume},
+        {"Question", QStyle::SP_MessageBoxQuestion},
+        {"Picture", QStyle::SP_FileIcon},
+        {"Text", QStyle::SP_FileDialogContentsView},
+        {"Document", QStyle::SP_FileDialogDetailedView},
+        {"Database", QStyle::SP_DriveHDIcon},
+        {"Music", QStyle::SP_MediaVolume},
+        {"Video", QStyle::SP_MediaPlay},
+        {"Sound", QStyle::SP_MediaVolume},
     };
     QStyle* style = QApplication::style();
     for (const auto& [iconName, pixmap] : icons)

@@ -9,7 +9,7 @@
 // A secret column's value as read back: no value (null), the opened value,
 // or unavailable when it is stored but does not open under the store key
 // (another key, tampering, a value moved from another record).
-template <typename T>
+template<typename T>
 struct SecretValue {
     std::optional<T> value;
     bool unavailable = false;
@@ -41,8 +41,8 @@ struct HistoryRecord {
     // Whether any stored secret failed to open.
     bool anyUnavailable() const
     {
-        return Key.unavailable || OrgPhoto.unavailable || OrgMemo.unavailable || EncMemo.unavailable ||
-               ExtraField.unavailable || XtraKey.unavailable;
+        return Key.unavailable || OrgPhoto.unavailable || OrgMemo.unavailable || EncMemo.unavailable
+            || ExtraField.unavailable || XtraKey.unavailable;
     }
 };
 

@@ -12,7 +12,7 @@
 namespace HistoryReopen {
 namespace {
 
-template <typename T>
+template<typename T>
 T* control(QWidget* panels, const char* name)
 {
     T* found = panels->findChild<T*>(QLatin1String(name));
@@ -36,14 +36,14 @@ struct SymmetricNames {
 };
 
 constexpr SymmetricNames SymmetricPanels[] = {
-    {Algorithm::AES, "AEEdtKey", "AEEdit1", "AEEdit2", "AEMemo1", "AEMemo2", "AECMBMode", "AECMBFormt",
-     "AECMBKeyLen", nullptr},
-    {Algorithm::AESGCM, "AEGEditKey", "AEGEdit1", "AEGEdit2", "AEGMemo1", "AEGMemo2", "AEGCMBMode",
-     "AEGCMBFormt", "AEGCMBKeyLen", "AEGTagEdit2"},
-    {Algorithm::SPECK, "SPKEditKey", "SPKEdit1", "SPKEdit2", "SPKMemo1", "SPKMemo2", "SPKCMBMode",
-     "SPKCMBFormt", "SPKCMBKeyLen", nullptr},
-    {Algorithm::Salsa, "SALEditKey", "SALEdit1", "SALEdit2", "SALMemo1", "SALMemo2", "SALCMBMode",
-     "SALCMBFormt", "SALCMBKeyLen", nullptr},
+    {Algorithm::AES, "AEEdtKey", "AEEdit1", "AEEdit2", "AEMemo1", "AEMemo2", "AECMBMode", "AECMBFormt", "AECMBKeyLen",
+     nullptr},
+    {Algorithm::AESGCM, "AEGEditKey", "AEGEdit1", "AEGEdit2", "AEGMemo1", "AEGMemo2", "AEGCMBMode", "AEGCMBFormt",
+     "AEGCMBKeyLen", "AEGTagEdit2"},
+    {Algorithm::SPECK, "SPKEditKey", "SPKEdit1", "SPKEdit2", "SPKMemo1", "SPKMemo2", "SPKCMBMode", "SPKCMBFormt",
+     "SPKCMBKeyLen", nullptr},
+    {Algorithm::Salsa, "SALEditKey", "SALEdit1", "SALEdit2", "SALMemo1", "SALMemo2", "SALCMBMode", "SALCMBFormt",
+     "SALCMBKeyLen", nullptr},
 };
 
 QString textOf(const std::optional<QString>& value)
@@ -121,8 +121,8 @@ bool fillPanel(const HistoryRecord& record, QWidget* panels, const std::function
 void takePanelState(Algorithm algorithm, QWidget* panels, HistoryWrite& write)
 {
     static constexpr std::pair<Algorithm, const char*> EncryptedMemos[] = {
-        {Algorithm::AES, "AEMemo2"},  {Algorithm::AESGCM, "AEGMemo2"}, {Algorithm::SPECK, "SPKMemo2"},
-        {Algorithm::Salsa, "SALMemo2"}, {Algorithm::RSA, "RSAMemo2"},   {Algorithm::SHA3, "SHAMemo2"},
+        {Algorithm::AES, "AEMemo2"},    {Algorithm::AESGCM, "AEGMemo2"}, {Algorithm::SPECK, "SPKMemo2"},
+        {Algorithm::Salsa, "SALMemo2"}, {Algorithm::RSA, "RSAMemo2"},    {Algorithm::SHA3, "SHAMemo2"},
     };
     write.encrpType = algorithmName(algorithm);
     for (const auto& [panel, memo] : EncryptedMemos)

@@ -58,8 +58,7 @@ std::optional<QString> readTextLines(const QString& path, qint64 limit)
 QString fileNamePart(const QString& path)
 {
     // Paths come from this system or from peers: any of the separators ends a folder.
-    const qsizetype separator =
-        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    const qsizetype separator = std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
     return separator < 0 ? path : path.mid(separator + 1).trimmed();
 }
 
@@ -81,8 +80,8 @@ HistoryStore::KeySources HistoryStore::fileKeySources(const QString& folder)
 }
 
 HistoryStore::HistoryStore(QString folder, KeySources keySources)
-    : m_file(std::move(folder), std::move(keySources))
-    , m_order(QString::fromLatin1(DefaultOrder).split(u';'))
+    : m_file(std::move(folder), std::move(keySources)),
+      m_order(QString::fromLatin1(DefaultOrder).split(u';'))
 {
 }
 
@@ -210,9 +209,9 @@ qint64 HistoryStore::writeRecord(const HistoryWrite& write, const SourceContent&
         };
 
         QSqlQuery update(db);
-        update.prepare(QStringLiteral(
-            "UPDATE History SET OrgFileName = ?, DstFileName = ?, Mode = ?, Format = ?, KeyLength = ?, "
-            "Key = ?, EncrpType = ?, EncMemo = ?, Yearmnday = ?, LastUpdate = ? WHERE ID = ?"));
+        update.prepare(
+            QStringLiteral("UPDATE History SET OrgFileName = ?, DstFileName = ?, Mode = ?, Format = ?, KeyLength = ?, "
+                           "Key = ?, EncrpType = ?, EncMemo = ?, Yearmnday = ?, LastUpdate = ? WHERE ID = ?"));
         update.addBindValue(fileNamePart(write.sourcePath));
         update.addBindValue(fileNamePart(write.destinationPath));
         update.addBindValue(write.mode);
@@ -384,7 +383,8 @@ std::optional<HistoryRecord> HistoryStore::record(qint64 id) const
     record.Key = secretText("Key");
     record.EncrpType = textOf(value("EncrpType"));
     if (!value("OrgPhoto").isNull()) {
-        record.OrgPhoto.value = SecretColumn::open(m_file.key(), id, QStringLiteral("OrgPhoto"), value("OrgPhoto").toByteArray());
+        record.OrgPhoto.value =
+            SecretColumn::open(m_file.key(), id, QStringLiteral("OrgPhoto"), value("OrgPhoto").toByteArray());
         record.OrgPhoto.unavailable = !record.OrgPhoto.value;
     }
     record.OrgMemo = secretText("OrgMemo");

@@ -34,9 +34,9 @@ QString randomStoreId()
 } // namespace
 
 HistoryStoreFile::HistoryStoreFile(QString folder, KeySources keySources)
-    : m_folder(std::move(folder))
-    , m_keySources(std::move(keySources))
-    , m_connection(QStringLiteral("cryvault-history-%1").arg(++connectionCounter))
+    : m_folder(std::move(folder)),
+      m_keySources(std::move(keySources)),
+      m_connection(QStringLiteral("cryvault-history-%1").arg(++connectionCounter))
 {
 }
 
@@ -101,8 +101,7 @@ void HistoryStoreFile::open()
         // are writing and hide the user's history.
         openReadOnly();
         return;
-    case Contents::Ours:
-        break;
+    case Contents::Ours: break;
     case Contents::Foreign:
         closeConnection();
         keepAside();
@@ -111,9 +110,7 @@ void HistoryStoreFile::open()
         openConnection();
         createSchema();
         break;
-    case Contents::Empty:
-        createSchema();
-        break;
+    case Contents::Empty: createSchema(); break;
     }
     m_open = true;
     obtainKey();
@@ -147,8 +144,8 @@ HistoryStoreFile::Contents HistoryStoreFile::inspect() const
         return failed();
     int position = 0;
     while (query.next()) {
-        if (position >= static_cast<int>(std::size(HistoryTable::Columns)) ||
-            query.value(1).toString() != QLatin1String(HistoryTable::Columns[position].name))
+        if (position >= static_cast<int>(std::size(HistoryTable::Columns))
+            || query.value(1).toString() != QLatin1String(HistoryTable::Columns[position].name))
             return Contents::Foreign;
         ++position;
     }
@@ -158,8 +155,8 @@ HistoryStoreFile::Contents HistoryStoreFile::inspect() const
 void HistoryStoreFile::keepAside()
 {
     const QString path = filePath();
-    const QString base = path + QStringLiteral(".unreadable-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString base =
+        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     QString aside = base;
     for (int n = 2; QFile::exists(aside); ++n)
         aside = base + u'-' + QString::number(n);
@@ -181,16 +178,17 @@ void HistoryStoreFile::createSchema()
     QStringList columns;
     for (const HistoryTable::Column& column : HistoryTable::Columns)
         columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type));
-    if (!query.exec(QStringLiteral("CREATE TABLE History (%1)").arg(columns.join(QStringLiteral(", ")))) ||
-        !query.exec(QStringLiteral("CREATE TABLE StoreInfo (Name TEXT PRIMARY KEY, Value BLOB)")) ||
-        !query.exec(QStringLiteral("CREATE INDEX HistoryPaths ON History (OrgFilePath, DstFilePath)"))) {
+    if (!query.exec(QStringLiteral("CREATE TABLE History (%1)").arg(columns.join(QStringLiteral(", "))))
+        || !query.exec(QStringLiteral("CREATE TABLE StoreInfo (Name TEXT PRIMARY KEY, Value BLOB)"))
+        || !query.exec(QStringLiteral("CREATE INDEX HistoryPaths ON History (OrgFilePath, DstFilePath)"))) {
         const QSqlError error = query.lastError();
         db.rollback();
         throw HistoryTable::sqlFailure("The history store cannot be created", error);
     }
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO StoreInfo (Name, Value) VALUES (?, ?)"));
-    for (const auto& [name, value] : {std::pair{FormatName, FormatTag}, std::pair{StoreIdName, randomStoreId().toLatin1()}}) {
+    for (const auto& [name, value] :
+         {std::pair{FormatName, FormatTag}, std::pair{StoreIdName, randomStoreId().toLatin1()}}) {
         insert.addBindValue(name);
         insert.addBindValue(value);
         if (!insert.exec()) {
@@ -247,15 +245,16 @@ void HistoryStoreFile::refuseWhenReadOnly(const char* what) const
 
 // The key of an existing store comes from where it was put; a source that
 // cannot be reached now never leads to a second key.
-bool HistoryStoreFile::readRecordedKey(const QString& storeId, const QString& recordedSource, const QByteArray& keyCheck)
+bool HistoryStoreFile::readRecordedKey(const QString& storeId, const QString& recordedSource,
+                                       const QByteArray& keyCheck)
 {
     if (recordedSource.isEmpty())
         return false;
     for (const auto& source : m_keySources) {
         if (source->name() != recordedSource)
             continue;
-        if (source->read(storeId, m_key) == HistoryKeySource::Result::Found &&
-            SecretColumn::open(m_key, 0, KeyCheckName, keyCheck) == KeyCheckText) {
+        if (source->read(storeId, m_key) == HistoryKeySource::Result::Found
+            && SecretColumn::open(m_key, 0, KeyCheckName, keyCheck) == KeyCheckText) {
             m_report.usesFileKey = recordedSource == QLatin1String("file");
             return true;
         }

@@ -26,8 +26,8 @@ namespace {
 
 // The sort orders the Sort button steps through, in cycle order.
 constexpr const char* SortOrders[] = {
-    "OrgFileName;DstFileName", "Mode;OrgFileName", "Format;OrgFileName", "EncrpType;OrgFileName",
-    "Yearmnday;OrgFileName",
+    "OrgFileName;DstFileName", "Mode;OrgFileName",      "Format;OrgFileName",
+    "EncrpType;OrgFileName",   "Yearmnday;OrgFileName",
 };
 constexpr int SortOrderCount = static_cast<int>(std::size(SortOrders));
 
@@ -35,7 +35,11 @@ constexpr int SortOrderCount = static_cast<int>(std::size(SortOrders));
 // thumbnail.
 class EntryDelegate : public QStyledItemDelegate {
 public:
-    explicit EntryDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
+    explicit EntryDelegate(QListView* view)
+        : QStyledItemDelegate(view),
+          m_view(view)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const override
     {
@@ -49,9 +53,9 @@ private:
 } // namespace
 
 HistoryTab::HistoryTab(HistoryStore& store, HistoryTabContext context, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_context(std::move(context))
+    : QWidget(parent),
+      m_store(store),
+      m_context(std::move(context))
 {
     using namespace PanelControls;
     m_model = new HistoryListModel(m_store, m_context.state.ROOTPATH, this);
@@ -140,7 +144,8 @@ void HistoryTab::OpenHistoryStore()
     const HistoryStore::OpenReport& report = m_store.openReport();
     if (!report.keptAsidePath.isEmpty())
         ErrorReport::show(tr("The history file could not be read. It was kept as %1 and a new, empty history "
-                             "was started.").arg(report.keptAsidePath));
+                             "was started.")
+                              .arg(report.keptAsidePath));
     // One line says all: what limits the history first, then what was done.
     QStringList notes;
     if (report.inUse)
@@ -257,7 +262,8 @@ void HistoryTab::TDeleteBtnClick()
         return;
     }
     const QString destination = m_model->index(*row).data(HistoryListModel::DstFilePathRole).toString();
-    const QString question = tr("Do You want to Delete this Entry from the History - ") + destination + QStringLiteral(" ? ");
+    const QString question =
+        tr("Do You want to Delete this Entry from the History - ") + destination + QStringLiteral(" ? ");
     if (!askYes(question))
         return;
     m_store.deleteRecord(m_model->idAt(*row));

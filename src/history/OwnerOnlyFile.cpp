@@ -20,8 +20,8 @@ QString temporaryName(const QString& path)
 {
     std::uint8_t random[6] = {};
     cryvault::RandomBytes(random, sizeof random);
-    return path + QStringLiteral(".tmp") +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
+    return path + QStringLiteral(".tmp")
+        + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
 }
 
 } // namespace
@@ -34,9 +34,8 @@ bool createEmpty(const QString& path)
 
 bool narrow(const QString& path)
 {
-    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QFile file(path);
     if (!file.exists() || (file.permissions() & Others) == 0)
         return false;

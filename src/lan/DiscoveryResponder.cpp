@@ -3,7 +3,8 @@
 namespace lan {
 
 DiscoveryResponder::DiscoveryResponder(DiscoveryDatagram::Answer self, QObject* parent)
-    : QObject(parent), m_self(std::move(self))
+    : QObject(parent),
+      m_self(std::move(self))
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &DiscoveryResponder::onReadyRead);
 }

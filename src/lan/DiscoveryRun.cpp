@@ -7,7 +7,8 @@
 namespace lan {
 
 DiscoveryRun::DiscoveryRun(QString ownIdentifier, QObject* parent)
-    : QObject(parent), m_ownIdentifier(std::move(ownIdentifier))
+    : QObject(parent),
+      m_ownIdentifier(std::move(ownIdentifier))
 {
     m_timer.setSingleShot(true);
     connect(&m_socket, &QUdpSocket::readyRead, this, &DiscoveryRun::onReadyRead);
@@ -55,8 +56,8 @@ void DiscoveryRun::onReadyRead()
         const bool known = std::any_of(m_found.cbegin(), m_found.cend(),
                                        [&](const RemoteManager& m) { return m.identifier == answer->identifier; });
         if (!known)
-            m_found.append({answer->identifier, answer->managerText, QHostAddress(sender.toIPv4Address()),
-                            answer->listenPort});
+            m_found.append(
+                {answer->identifier, answer->managerText, QHostAddress(sender.toIPv4Address()), answer->listenPort});
     }
 }
 

@@ -5,7 +5,9 @@
 namespace lan {
 
 FailureThrottle::FailureThrottle(int freeFailures, int firstPenaltyMs, int maxPenaltyMs)
-    : m_freeFailures(freeFailures), m_firstPenaltyMs(firstPenaltyMs), m_maxPenaltyMs(maxPenaltyMs)
+    : m_freeFailures(freeFailures),
+      m_firstPenaltyMs(firstPenaltyMs),
+      m_maxPenaltyMs(maxPenaltyMs)
 {
 }
 

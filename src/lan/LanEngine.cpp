@@ -13,7 +13,8 @@
 
 namespace lan {
 
-LanEngine::LanEngine(QObject* parent) : QObject(parent)
+LanEngine::LanEngine(QObject* parent)
+    : QObject(parent)
 {
     m_clock.start();
 }
@@ -28,8 +29,8 @@ LanEngine::Started LanEngine::start(const LanSettings& settings, const Hello& se
     stop();
     m_settings = settings;
     m_self = self;
-    m_throttle = std::make_unique<FailureThrottle>(settings.freeFailedAttempts, settings.firstPenaltyMs,
-                                                   settings.maxPenaltyMs);
+    m_throttle =
+        std::make_unique<FailureThrottle>(settings.freeFailedAttempts, settings.firstPenaltyMs, settings.maxPenaltyMs);
     m_running = true;
     Started started;
     if (!settings.acceptIncoming)
@@ -198,8 +199,8 @@ void LanEngine::acceptConnection(qintptr socketDescriptor)
     setup.password = m_settings.password;
 
     auto* session = new PeerSession(PeerSession::Role::Acceptor, std::move(setup), this);
-    const qsizetype handshaking = std::count_if(m_accepted.cbegin(), m_accepted.cend(),
-                                                [](const PeerSession* s) { return !s->isReady(); });
+    const qsizetype handshaking =
+        std::count_if(m_accepted.cbegin(), m_accepted.cend(), [](const PeerSession* s) { return !s->isReady(); });
     const QHostAddress peer = session->adopt(socketDescriptor) ? session->peerAddress() : QHostAddress();
     if (peer.isNull() || !m_throttle->admits(peer, m_clock.elapsed())
         || handshaking >= m_settings.maxPendingHandshakes) {

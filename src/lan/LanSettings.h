@@ -41,8 +41,8 @@ struct LanSettings {
     QList<AnnounceTarget> announceTargets;
 
     int discoveryTimeoutMs = 3000;
-    int handshakeTimeoutMs = 10000;  // TCP connect, TLS handshake and greeting
-    int keepAliveMs = 5000;          // a silent peer is dropped after three of these
+    int handshakeTimeoutMs = 10000; // TCP connect, TLS handshake and greeting
+    int keepAliveMs = 5000;         // a silent peer is dropped after three of these
 
     // Received streams are written here while they arrive; empty: the
     // system's temporary folder.

@@ -9,7 +9,10 @@
 
 namespace lan {
 
-LanShare::LanShare(QObject* parent) : QObject(parent) {}
+LanShare::LanShare(QObject* parent)
+    : QObject(parent)
+{
+}
 
 LanShare::~LanShare() = default;
 

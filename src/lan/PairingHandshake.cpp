@@ -5,9 +5,11 @@
 
 namespace lan {
 
-PairingHandshake::PairingHandshake(Role role, const QString& password, const QString& identifier,
-                                   const QString& text)
-    : m_role(role), m_password(password), m_identifier(identifier), m_text(text)
+PairingHandshake::PairingHandshake(Role role, const QString& password, const QString& identifier, const QString& text)
+    : m_role(role),
+      m_password(password),
+      m_identifier(identifier),
+      m_text(text)
 {
 }
 
@@ -31,8 +33,8 @@ PairingHandshake::Step PairingHandshake::handle(const PairingHeader& header, con
         m_peerVersion = header.version;
         // A listener says which version it speaks, in the header alone.
         const bool answer = m_role == Role::Listener && header.type == PairingMessageType::Offer;
-        return {Outcome::OtherVersion, answer ? pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion)
-                                              : QByteArray()};
+        return {Outcome::OtherVersion,
+                answer ? pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion) : QByteArray()};
     }
     if (m_keyReady)
         return {Outcome::OutOfTurn, {}};
@@ -52,10 +54,9 @@ PairingHandshake::Step PairingHandshake::handleOffer(const QByteArray& payload)
         return {Outcome::Malformed, {}};
     m_peerIdentifier = offer->identifier;
     m_ownSessionId = PairingKey::freshSessionId();
-    m_key = std::make_unique<PairingKey>(PairingKey::Role::Listener, m_password,
-                                         PairingKey::Channel{offer->sessionId, m_ownSessionId, offer->identifier,
-                                                             m_identifier},
-                                         m_text);
+    m_key = std::make_unique<PairingKey>(
+        PairingKey::Role::Listener, m_password,
+        PairingKey::Channel{offer->sessionId, m_ownSessionId, offer->identifier, m_identifier}, m_text);
     const PairingAnswer answer{m_ownSessionId, m_identifier, m_key->share(), m_text};
     return {Outcome::Continue, pairingMessage(PairingMessageType::Answer, answer.encode(), ProtocolVersion)};
 }
@@ -66,10 +67,9 @@ PairingHandshake::Step PairingHandshake::handleAnswer(const QByteArray& payload)
     if (!answer)
         return {Outcome::Malformed, {}};
     m_peerIdentifier = answer->identifier;
-    m_key = std::make_unique<PairingKey>(PairingKey::Role::Initiator, m_password,
-                                         PairingKey::Channel{m_ownSessionId, answer->sessionId, m_identifier,
-                                                             answer->identifier},
-                                         m_text);
+    m_key = std::make_unique<PairingKey>(
+        PairingKey::Role::Initiator, m_password,
+        PairingKey::Channel{m_ownSessionId, answer->sessionId, m_identifier, answer->identifier}, m_text);
     if (!m_key->complete(answer->share, answer->text))
         return {Outcome::UnusableKey, {}};
     m_keyReady = true;

@@ -23,7 +23,7 @@ public:
         OtherVersion, // send (a listener's version answer), then end; see peerVersion()
         Malformed,
         OutOfTurn,
-        UnusableKey,  // the peer's share makes the shared secret zero
+        UnusableKey, // the peer's share makes the shared secret zero
     };
     struct Step {
         Outcome outcome = Outcome::Continue;

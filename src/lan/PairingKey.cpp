@@ -39,7 +39,8 @@ PairingKey::PairingKey(Role role, const QString& password, const Channel& channe
     QByteArray prs = password.toUtf8();
     const QByteArray initiator = channel.initiatorIdentifier.toUtf8();
     const QByteArray listener = channel.listenerIdentifier.toUtf8();
-    const cryvault::cpace::Bytes ci = cryvault::cpace::lvCat({bytesOf(ChannelLabel), bytesOf(initiator), bytesOf(listener)});
+    const cryvault::cpace::Bytes ci =
+        cryvault::cpace::lvCat({bytesOf(ChannelLabel), bytesOf(initiator), bytesOf(listener)});
     const QByteArray sid = channel.initiatorSessionId + channel.listenerSessionId;
     const QByteArray ad = ownText.toUtf8();
     m_party = std::make_unique<cryvault::cpace::Party>(

@@ -53,14 +53,18 @@ QString readableAddress(const QHostAddress& address)
 } // namespace
 
 PeerSession::PeerSession(Role role, SessionSetup setup, QObject* parent)
-    : QObject(parent), m_role(role), m_setup(std::move(setup)), m_socket(new QSslSocket(this)),
+    : QObject(parent),
+      m_role(role),
+      m_setup(std::move(setup)),
+      m_socket(new QSslSocket(this)),
       m_pairing(std::make_unique<PairingHandshake>(
           role == Role::Initiator ? PairingHandshake::Role::Initiator : PairingHandshake::Role::Listener,
           m_setup.password, m_setup.localHello.managerIdentifier, m_setup.localHello.managerText))
 {
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setInterval(m_setup.handshakeTimeoutMs);
-    connect(&m_handshakeTimer, &QTimer::timeout, this, [this] { fail(tr("the peer did not complete pairing in time")); });
+    connect(&m_handshakeTimer, &QTimer::timeout, this,
+            [this] { fail(tr("the peer did not complete pairing in time")); });
     m_keepAliveTimer.setInterval(m_setup.keepAliveMs);
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &PeerSession::onKeepAlive);
     configureSocket();
@@ -120,10 +124,9 @@ void PeerSession::onConnected()
 bool PeerSession::takePairingMessage(PairingHeader& header, QByteArray& payload)
 {
     for (;;) {
-        const qint64 wanted = m_pairingInbox.size() < PairingHeaderBytes
-            ? PairingHeaderBytes - m_pairingInbox.size()
-            : PairingHeaderBytes + qint64(qFromBigEndian<quint16>(m_pairingInbox.constData() + 6))
-                - m_pairingInbox.size();
+        const qint64 wanted = m_pairingInbox.size() < PairingHeaderBytes ? PairingHeaderBytes - m_pairingInbox.size()
+                                                                         : PairingHeaderBytes
+                + qint64(qFromBigEndian<quint16>(m_pairingInbox.constData() + 6)) - m_pairingInbox.size();
         if (wanted == 0) {
             header = *parsePairingHeader(m_pairingInbox);
             payload = m_pairingInbox.mid(PairingHeaderBytes);
@@ -161,8 +164,7 @@ void PeerSession::onPairingReadyRead()
         if (!step.send.isEmpty())
             writeRaw(step.send);
         switch (step.outcome) {
-        case PairingHandshake::Outcome::Continue:
-            break;
+        case PairingHandshake::Outcome::Continue: break;
         case PairingHandshake::Outcome::KeyReady:
             // The side that read the last pairing message (the listener)
             // is TLS's client: nothing follows that message, so no byte of
@@ -173,18 +175,10 @@ void PeerSession::onPairingReadyRead()
             else
                 m_socket->startServerEncryption();
             return;
-        case PairingHandshake::Outcome::OtherVersion:
-            failOnVersion(QString::number(m_pairing->peerVersion()));
-            return;
-        case PairingHandshake::Outcome::Malformed:
-            fail(tr("the peer sent a malformed pairing message"));
-            return;
-        case PairingHandshake::Outcome::OutOfTurn:
-            fail(tr("the peer sent a pairing message out of turn"));
-            return;
-        case PairingHandshake::Outcome::UnusableKey:
-            fail(tr("the peer sent an unusable pairing key"));
-            return;
+        case PairingHandshake::Outcome::OtherVersion: failOnVersion(QString::number(m_pairing->peerVersion())); return;
+        case PairingHandshake::Outcome::Malformed: fail(tr("the peer sent a malformed pairing message")); return;
+        case PairingHandshake::Outcome::OutOfTurn: fail(tr("the peer sent a pairing message out of turn")); return;
+        case PairingHandshake::Outcome::UnusableKey: fail(tr("the peer sent an unusable pairing key")); return;
         }
     }
 }
@@ -251,24 +245,15 @@ bool PeerSession::handleFrame(FrameType type, const QByteArray& payload)
     if (m_state == State::Greeting)
         return handleHello(payload);
     switch (type) {
-    case FrameType::Hello:
-        fail(tr("the peer greeted twice"));
-        return false;
-    case FrameType::ResourceBegin:
-        return handleBegin(payload);
+    case FrameType::Hello: fail(tr("the peer greeted twice")); return false;
+    case FrameType::ResourceBegin: return handleBegin(payload);
     case FrameType::ResourceData: // taken piece by piece in onReadyRead
         return false;
-    case FrameType::ResourceAck:
-        return handleAck(payload);
-    case FrameType::ResourceRefused:
-        return handleRefused(payload);
-    case FrameType::ResourceCancelled:
-        return handleCancelled(payload);
-    case FrameType::Ping:
-        return true;
-    case FrameType::Bye:
-        finish(tr("the remote manager shut down"));
-        return false;
+    case FrameType::ResourceAck: return handleAck(payload);
+    case FrameType::ResourceRefused: return handleRefused(payload);
+    case FrameType::ResourceCancelled: return handleCancelled(payload);
+    case FrameType::Ping: return true;
+    case FrameType::Bye: finish(tr("the remote manager shut down")); return false;
     }
     return false;
 }
@@ -489,8 +474,8 @@ void PeerSession::send(quint32 transfer, const QString& profileText, const QStri
 
 bool PeerSession::cancel(quint32 transfer)
 {
-    const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
-                                     [transfer](const Outgoing& o) { return o.transfer == transfer; });
+    const auto queued =
+        std::find_if(m_queue.begin(), m_queue.end(), [transfer](const Outgoing& o) { return o.transfer == transfer; });
     if (queued != m_queue.end()) {
         m_queue.erase(queued);
         emit transferFinished(transfer, false, tr("cancelled"), {});
@@ -542,7 +527,8 @@ void PeerSession::pump()
 
 void PeerSession::reportProgress()
 {
-    const int percent = m_current->size > 0 ? int((m_current->size - m_current->remaining) * 100 / m_current->size) : 100;
+    const int percent =
+        m_current->size > 0 ? int((m_current->size - m_current->remaining) * 100 / m_current->size) : 100;
     if (percent == m_current->percent || m_current->refused || m_current->cancelled)
         return;
     m_current->percent = percent;

@@ -89,8 +89,8 @@ signals:
     // After ready: the connection ended (the peer shut down or was lost).
     void closed(const QString& reason);
     // The whole resource is in the temporary file at path; settle() follows.
-    void resourceArrived(quint32 transfer, const QString& profileText, const QString& description,
-                         const QString& path, qint64 size);
+    void resourceArrived(quint32 transfer, const QString& profileText, const QString& description, const QString& path,
+                         qint64 size);
     // refusal: the receiver's reason when it refused the resource (or could
     // not save it), empty for every other failure.
     void transferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal);
@@ -110,7 +110,7 @@ private:
         std::unique_ptr<QIODevice> stream;
         qint64 size = 0;
         qint64 remaining = 0;
-        int percent = -1; // last reported
+        int percent = -1;     // last reported
         qint64 frameLeft = 0; // of the data frame being written
         bool refused = false;
         bool cancelled = false;
@@ -168,7 +168,7 @@ private:
     Hello m_remoteHello;
     QString m_peerName;
     std::unique_ptr<PairingHandshake> m_pairing;
-    QByteArray m_pairingInbox; // the pairing message being read
+    QByteArray m_pairingInbox;  // the pairing message being read
     bool m_keysOffered = false; // the handshake got as far as the keys
     bool m_passwordMismatch = false;
 

@@ -55,8 +55,8 @@ QString shortExtension(const QString& name)
 
 QString ReceivedFileSaver::savedName(const QString& name)
 {
-    const QString plain = withUnsafeCharactersReplaced(withoutLeadingDots(ResourceDescription::plainFileName(name)))
-                              .trimmed();
+    const QString plain =
+        withUnsafeCharactersReplaced(withoutLeadingDots(ResourceDescription::plainFileName(name))).trimmed();
     if (plain.toUtf8().size() <= MaxNameBytes)
         return plain;
     // Shortened before its extensions ("report.pdf.enc" keeps ".pdf.enc"
@@ -177,13 +177,11 @@ ReceivedFileSaver::Result ReceivedFileSaver::save(QIODevice& stream, const QStri
             continue;
         switch (writeAndPlace(stream, dir, path, progress, result)) {
         case Placed::Saved:
-        case Placed::Failed:
-            return result;
+        case Placed::Failed: return result;
         case Placed::NameTaken: // someone took the name meanwhile: the next number
             result.error.clear();
             continue;
-        case Placed::NameRefused:
-            break;
+        case Placed::NameRefused: break;
         }
         // The file system refuses the name itself.
         const QString fallback = fallbackName(plain);

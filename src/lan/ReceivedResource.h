@@ -17,7 +17,10 @@ class ReceptionOutcome {
 public:
     using Report = std::function<void(bool saved, const QString& reason)>;
 
-    explicit ReceptionOutcome(Report report) : m_report(std::move(report)) {}
+    explicit ReceptionOutcome(Report report)
+        : m_report(std::move(report))
+    {
+    }
     ~ReceptionOutcome();
     ReceptionOutcome(const ReceptionOutcome&) = delete;
     ReceptionOutcome& operator=(const ReceptionOutcome&) = delete;

@@ -11,7 +11,7 @@ struct RemoteManager {
     QString identifier; // chosen afresh by every manager when it is enabled
     QString text;       // "Slidora" for the family
     QHostAddress address;
-    quint16 port = 0;   // its listener
+    quint16 port = 0; // its listener
 };
 
 } // namespace lan

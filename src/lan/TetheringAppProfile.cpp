@@ -6,7 +6,9 @@
 
 namespace lan {
 
-TetheringAppProfile::TetheringAppProfile(TetheringManager* manager) : QObject(manager), m_manager(manager)
+TetheringAppProfile::TetheringAppProfile(TetheringManager* manager)
+    : QObject(manager),
+      m_manager(manager)
 {
     m_manager->addProfile(this);
 }

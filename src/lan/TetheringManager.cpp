@@ -11,7 +11,8 @@
 
 namespace lan {
 
-TetheringManager::TetheringManager(QObject* parent) : QObject(parent)
+TetheringManager::TetheringManager(QObject* parent)
+    : QObject(parent)
 {
     qRegisterMetaType<RemoteManager>();
     qRegisterMetaType<RemoteProfile>();
@@ -58,7 +59,8 @@ TetheringManager::~TetheringManager()
 
 void TetheringManager::stopEngine()
 {
-    QMetaObject::invokeMethod(m_engine, [engine = m_engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
     m_pairings.clear();
 }
 
@@ -75,8 +77,7 @@ bool TetheringManager::setEnabled(bool enabled)
     Hello self{m_identifier, m_text, localProfileTexts()};
     LanEngine::Started started;
     QMetaObject::invokeMethod(
-        m_engine, [&, engine = m_engine] { started = engine->start(m_settings, self); },
-        Qt::BlockingQueuedConnection);
+        m_engine, [&, engine = m_engine] { started = engine->start(m_settings, self); }, Qt::BlockingQueuedConnection);
     m_error = started.error;
     if (!m_error.isEmpty())
         return false;
@@ -89,7 +90,8 @@ bool TetheringManager::setEnabled(bool enabled)
 void TetheringManager::DiscoverManagers(int timeoutMs)
 {
     if (!m_enabled) {
-        QMetaObject::invokeMethod(this, [this] { emit endManagersDiscovery({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit endManagersDiscovery({}); }, Qt::QueuedConnection);
         return;
     }
     const int timeout = timeoutMs >= 0 ? timeoutMs : m_settings.discoveryTimeoutMs;
@@ -113,9 +115,8 @@ void TetheringManager::PairManager(const RemoteManager& manager)
     emit requestManagerPassword(manager.identifier, password);
     const quint32 pairing = m_nextPairing++;
     m_pairings.insert(pairing, {manager, {}, false, false});
-    QMetaObject::invokeMethod(m_engine, [engine = m_engine, pairing, manager, password] {
-        engine->pair(pairing, manager, password);
-    });
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, pairing, manager, password] { engine->pair(pairing, manager, password); });
 }
 
 void TetheringManager::UnPairManager(const RemoteManager& manager)
@@ -195,9 +196,8 @@ QStringList TetheringManager::localProfileTexts() const
 
 void TetheringManager::profilesChanged()
 {
-    QMetaObject::invokeMethod(m_engine, [engine = m_engine, texts = localProfileTexts()] {
-        engine->setProfiles(texts);
-    });
+    QMetaObject::invokeMethod(m_engine,
+                              [engine = m_engine, texts = localProfileTexts()] { engine->setProfiles(texts); });
 }
 
 quint32 TetheringManager::sendStream(TetheringAppProfile* sender, const RemoteProfile& target,
@@ -220,10 +220,10 @@ quint32 TetheringManager::sendStream(TetheringAppProfile* sender, const RemotePr
     stream->moveToThread(&m_thread);
     const quint32 transfer = m_nextTransfer++;
     m_transfers.insert(transfer, sender);
-    QMetaObject::invokeMethod(m_engine, [engine = m_engine, transfer, pairing, text = target.text, description,
-                                         device = stream.release()] {
-        engine->send(transfer, pairing, text, description, device);
-    });
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, transfer, pairing, text = target.text, description, device = stream.release()] {
+            engine->send(transfer, pairing, text, description, device);
+        });
     return transfer;
 }
 
@@ -308,12 +308,13 @@ void TetheringManager::onIncomingRefused(const QString& description, const QStri
     }
 }
 
-void TetheringManager::onResourceArrived(quint32 reception, const QString& profileText,
-                                         const QString& senderIdentifier, const QString& senderText,
-                                         const QString& description, const QString& path, qint64 size)
+void TetheringManager::onResourceArrived(quint32 reception, const QString& profileText, const QString& senderIdentifier,
+                                         const QString& senderText, const QString& description, const QString& path,
+                                         qint64 size)
 {
-    ReceivedResource resource{description, senderIdentifier, senderText, size,
-                              m_closing ? nullptr : ReceivedResource::openReceivedFile(path), nullptr};
+    ReceivedResource resource{
+        description, senderIdentifier, senderText, size, m_closing ? nullptr : ReceivedResource::openReceivedFile(path),
+        nullptr};
     if (!resource.stream) {
         QFile::remove(path);
         if (!m_closing)
@@ -348,13 +349,11 @@ void TetheringManager::settleReception(quint32 reception, bool saved, const QStr
 {
     if (!m_enabled || m_closing)
         return;
-    QMetaObject::invokeMethod(m_engine, [engine = m_engine, reception, saved, reason] {
-        engine->settle(reception, saved, reason);
-    });
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, reception, saved, reason] { engine->settle(reception, saved, reason); });
 }
 
-void TetheringManager::onTransferFinished(quint32 transfer, bool ok, const QString& message,
-                                          const QString& refusal)
+void TetheringManager::onTransferFinished(quint32 transfer, bool ok, const QString& message, const QString& refusal)
 {
     const QPointer<TetheringAppProfile> profile = m_transfers.take(transfer);
     if (!profile)

@@ -8,18 +8,13 @@ std::optional<quint32> maxPayloadOf(quint8 type)
 {
     switch (static_cast<FrameType>(type)) {
     case FrameType::Hello:
-    case FrameType::ResourceBegin:
-        return MaxControlPayload;
-    case FrameType::ResourceData:
-        return static_cast<quint32>(BlockBytes);
+    case FrameType::ResourceBegin: return MaxControlPayload;
+    case FrameType::ResourceData: return static_cast<quint32>(BlockBytes);
     case FrameType::ResourceAck:
-    case FrameType::ResourceCancelled:
-        return 4;
-    case FrameType::ResourceRefused:
-        return 4 + 2 + MaxTextBytes;
+    case FrameType::ResourceCancelled: return 4;
+    case FrameType::ResourceRefused: return 4 + 2 + MaxTextBytes;
     case FrameType::Ping:
-    case FrameType::Bye:
-        return 0;
+    case FrameType::Bye: return 0;
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ enum class FrameType : quint8 {
     ResourceAck = 4,     // transfer number: the whole resource has arrived
     ResourceRefused = 5, // transfer number, reason
     Ping = 6,
-    Bye = 7,             // the manager is shutting down
+    Bye = 7,               // the manager is shutting down
     ResourceCancelled = 8, // transfer number: the sender stopped; the rest is not coming
 };
 
@@ -31,8 +31,8 @@ enum class FrameType : quint8 {
 // speaks.
 constexpr quint8 ProtocolVersion = 3;
 constexpr int FrameHeaderBytes = 5;
-constexpr qint64 BlockBytes = 1 << 20;       // streams travel and are stored in 1 MiB blocks
-constexpr int MaxTextBytes = 1024;           // identifiers, manager and profile texts
+constexpr qint64 BlockBytes = 1 << 20; // streams travel and are stored in 1 MiB blocks
+constexpr int MaxTextBytes = 1024;     // identifiers, manager and profile texts
 constexpr int MaxDescriptionBytes = 64 * 1024;
 constexpr int MaxProfiles = 64;
 constexpr int MaxControlPayload = 128 * 1024;
@@ -74,7 +74,10 @@ private:
 // later read fail too, so a parser checks ok() once at the end.
 class PayloadReader {
 public:
-    explicit PayloadReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit PayloadReader(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
     quint8 u8();
     quint16 u16();
     quint32 u32();

@@ -32,8 +32,8 @@ const QSize TileCell(136, 130);
 } // namespace
 
 DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_context(std::move(context))
+    : QWidget(parent, Qt::Window),
+      m_context(std::move(context))
 {
     setObjectName(QStringLiteral("DisplayFilesWindow"));
     setWindowTitle(tr("Display Files"));
@@ -98,7 +98,8 @@ DisplayFilesWindow::DisplayFilesWindow(DisplayFilesContext context, QWidget* par
 
 void DisplayFilesWindow::buildToolbar()
 {
-    m_select = captionToolButton(this, "DisplaySelectBtn", tr("Select"), tr("Add the shown file to the Encrypt tab's list"));
+    m_select =
+        captionToolButton(this, "DisplaySelectBtn", tr("Select"), tr("Add the shown file to the Encrypt tab's list"));
     m_prior = captionToolButton(this, "DisplayPriorBtn", tr("Prior"), tr("The previous fifty files"));
     m_forward = captionToolButton(this, "DisplayForwardBtn", tr("Forward"), tr("The next fifty files"));
     m_view = captionToolButton(this, "DisplayViewBtn", tr("View"), tr("Show the selected picture"));

@@ -32,8 +32,8 @@ struct DisplayFilesContext {
     // The folder to show: the one the Select tab's tiles show (a file's
     // path stands for its folder).
     std::function<QString()> shownFolder;
-    std::function<void(const QString&)> selectFile;   // into ListBox1, Encrypt tab in front
-    std::function<void(const QString&)> viewPicture;  // View Files, Photos tab
+    std::function<void(const QString&)> selectFile;  // into ListBox1, Encrypt tab in front
+    std::function<void(const QString&)> viewPicture; // View Files, Photos tab
     std::function<void()> showHelp;
 };
 
@@ -97,7 +97,7 @@ private:
     ThumbnailLoader* m_loader = nullptr;
     ThumbnailCache m_cache;
 
-    QString m_folder; // the folder listed
+    QString m_folder;                 // the folder listed
     std::vector<FolderEntry> m_files; // WkArr
     DisplayPaging m_paging;
     bool m_listing = false;

@@ -29,9 +29,9 @@ QToolButton* controlButton(QWidget* parent, const char* name, QStyle::StandardPi
 } // namespace
 
 MediaControls::MediaControls(QMediaPlayer* player, QAudioOutput* audio, QWidget* parent)
-    : QWidget(parent)
-    , m_player(player)
-    , m_audio(audio)
+    : QWidget(parent),
+      m_player(player),
+      m_audio(audio)
 {
     setObjectName(QStringLiteral("MediaControls"));
     m_playPause = controlButton(this, "MediaPlayBtn", QStyle::SP_MediaPlay, tr("Play"));
@@ -127,12 +127,8 @@ void MediaControls::showPlaybackState(QMediaPlayer::PlaybackState state)
         else
             sayState(tr("Playing"));
         break;
-    case QMediaPlayer::PausedState:
-        sayState(tr("Paused"));
-        break;
-    case QMediaPlayer::StoppedState:
-        sayState(m_player->source().isEmpty() ? QString() : tr("Stopped"));
-        break;
+    case QMediaPlayer::PausedState: sayState(tr("Paused")); break;
+    case QMediaPlayer::StoppedState: sayState(m_player->source().isEmpty() ? QString() : tr("Stopped")); break;
     }
 }
 

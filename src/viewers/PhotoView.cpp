@@ -5,8 +5,8 @@
 #include <QPixmap>
 
 PhotoView::PhotoView(QWidget* parent)
-    : QScrollArea(parent)
-    , m_label(new QLabel(this))
+    : QScrollArea(parent),
+      m_label(new QLabel(this))
 {
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);

@@ -6,8 +6,8 @@
 #include <QThread>
 
 ThumbnailLoader::ThumbnailLoader(QSize box, QObject* parent)
-    : QObject(parent)
-    , m_box(box)
+    : QObject(parent),
+      m_box(box)
 {
     m_pool.setObjectName(QStringLiteral("Thumbnails"));
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));

@@ -9,8 +9,8 @@
 #include <QPalette>
 
 ThumbnailPageModel::ThumbnailPageModel(const WorkingState& state, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_state(state)
+    : QAbstractListModel(parent),
+      m_state(state)
 {
 }
 
@@ -79,29 +79,20 @@ QVariant ThumbnailPageModel::data(const QModelIndex& index, int role) const
     const Tile& tile = m_tiles[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return tile.entry.name.trimmed();
+    case Qt::AccessibleTextRole: return tile.entry.name.trimmed();
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-    case TileRoles::Detail:
-        return tile.entry.path;
-    case Qt::DecorationRole:
-        return tile.picture == TileRoles::Thumbnail ? QVariant(tile.thumbnail) : QVariant();
-    case TileRoles::Badge:
-        return tile.entry.badge;
-    case TileRoles::Kind:
-        return TileRoles::FileTile;
-    case TileRoles::Picture:
-        return tile.picture;
-    case TileRoles::Fill:
-        return QColor::fromRgba(Bisque);
-    case TileRoles::CaptionColour:
-        return QColor(Qt::black);
+    case TileRoles::Detail: return tile.entry.path;
+    case Qt::DecorationRole: return tile.picture == TileRoles::Thumbnail ? QVariant(tile.thumbnail) : QVariant();
+    case TileRoles::Badge: return tile.entry.badge;
+    case TileRoles::Kind: return TileRoles::FileTile;
+    case TileRoles::Picture: return tile.picture;
+    case TileRoles::Fill: return QColor::fromRgba(Bisque);
+    case TileRoles::CaptionColour: return QColor(Qt::black);
     case TileRoles::SymbolColour: {
         const auto colour = tileColour(tile.entry.kinds, m_state);
         return colour ? QColor::fromRgba(*colour) : QPalette().color(QPalette::Button);
     }
-    default:
-        return {};
+    default: return {};
     }
 }

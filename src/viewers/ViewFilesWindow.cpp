@@ -298,8 +298,7 @@ bool ViewFilesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_video) {
         const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
-        const bool space = event->type() == QEvent::KeyPress &&
-                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+        const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
         bool touched = false;
         if (event->type() == QEvent::Gesture) {
             const auto* gestures = static_cast<QGestureEvent*>(event);

@@ -14,10 +14,9 @@
 
 namespace {
 const SymmetricPanelNames Names{
-    "AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey", "AEGGenKeyBtn",
-    "AEGMemo1", "AEGMemo2", "AEGEncBtn", "AEGDecBtn",
-    "AEGEdit1", "AEGEdit2", "AEGEncFBtn", "AEGDenFBtn",
-    "AEGTagMemo1", "AEGTagEdit2",
+    "AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey",  "AEGGenKeyBtn",
+    "AEGMemo1",   "AEGMemo2",    "AEGEncBtn",    "AEGDecBtn",   "AEGEdit1",
+    "AEGEdit2",   "AEGEncFBtn",  "AEGDenFBtn",   "AEGTagMemo1", "AEGTagEdit2",
 };
 } // namespace
 
@@ -29,8 +28,8 @@ AesGcmPanel::AesGcmPanel(WorkbenchContext& context, QWidget* parent)
     onClick(m_encrypt, m_context.status, [this] { AEGEncBtnClick(); });
     onClick(m_decrypt, m_context.status, [this] { AEGDecBtnClick(); });
     onClick(m_generate, m_context.status, [this] { AEGGenKeyBtnClick(); });
-    for (QWidget* control : {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted),
-                             static_cast<QWidget*>(m_key)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted), static_cast<QWidget*>(m_key)})
         onEnter(control, [this] { clearOwnFileFlags(); });
 }
 
@@ -50,8 +49,7 @@ void AesGcmPanel::AEGEncBtnClick()
     if (!keyChecked())
         return;
     SetAESGCMEngine();
-    const std::u16string result =
-        m_context.engines.AESGCM1.EncryptAndGenerate(memoText(m_plain).toStdU16String(), u"");
+    const std::u16string result = m_context.engines.AESGCM1.EncryptAndGenerate(memoText(m_plain).toStdU16String(), u"");
     const auto parts = TextActionRules::splitGcmText(QString::fromStdU16String(result),
                                                      TextActionRules::tagTextLength(m_context.engines.Convert1));
     setMemoText(m_encrypted, parts.text);
@@ -101,4 +99,3 @@ Task::Work AesGcmPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                           return 0;
                       });
 }
-

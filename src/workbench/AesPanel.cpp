@@ -11,9 +11,8 @@
 
 namespace {
 const SymmetricPanelNames Names{
-    "AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEGenKeyBtn",
-    "AEMemo1", "AEMemo2", "AEEncBtn", "AEDecBtn",
-    "AEEdit1", "AEEdit2", "AEEncFBtn", "AEDenFBtn",
+    "AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEGenKeyBtn", "AEMemo1",   "AEMemo2",
+    "AEEncBtn",  "AEDecBtn",   "AEEdit1",     "AEEdit2",  "AEEncFBtn",   "AEDenFBtn",
 };
 } // namespace
 
@@ -25,8 +24,8 @@ AesPanel::AesPanel(WorkbenchContext& context, QWidget* parent)
     onClick(m_encrypt, m_context.status, [this] { AEEncBtnClick(); });
     onClick(m_decrypt, m_context.status, [this] { AEDecBtnClick(); });
     onClick(m_generate, m_context.status, [this] { AEGenKeyBtnClick(); });
-    for (QWidget* control : {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted),
-                             static_cast<QWidget*>(m_key)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_encrypted), static_cast<QWidget*>(m_key)})
         onEnter(control, [this] { clearAesFileFlags(); });
 }
 
@@ -75,4 +74,3 @@ Task::Work AesPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                           return 0;
                       });
 }
-

@@ -11,8 +11,7 @@
 enum class Algorithm { AES, AESGCM, SPECK, Salsa, RSA, SHA3 };
 
 constexpr std::array<Algorithm, 6> AllAlgorithms{
-    Algorithm::AES, Algorithm::AESGCM, Algorithm::SPECK,
-    Algorithm::Salsa, Algorithm::RSA, Algorithm::SHA3,
+    Algorithm::AES, Algorithm::AESGCM, Algorithm::SPECK, Algorithm::Salsa, Algorithm::RSA, Algorithm::SHA3,
 };
 
 QString algorithmName(Algorithm algorithm);

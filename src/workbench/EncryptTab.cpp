@@ -30,21 +30,24 @@ QString pageObjectName(Algorithm algorithm)
 } // namespace
 
 EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeToolbar, QWidget* parent)
-    : QWidget(parent)
-    , m_toolbar(makeToolbar ? makeToolbar(*this) : nullptr)
-    , m_selectedFiles(new SelectedFilesList(
-          context, [this] { return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())}; },
-          this))
-    , m_tabs(new QTabWidget(this))
-    , m_aes(new AesPanel(context, m_tabs))
-    , m_aesGcm(new AesGcmPanel(context, m_tabs))
-    , m_speck(new SpeckPanel(context, m_tabs))
-    , m_salsa(new SalsaPanel(context, m_tabs))
-    , m_rsa(new RsaPanel(context, m_tabs))
-    , m_sha3(new Sha3Panel(context, m_tabs))
-    , m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this))
-    , m_taskStrip(new TaskStrip(this))
-    , m_help(new QPushButton(tr("Help"), this))
+    : QWidget(parent),
+      m_toolbar(makeToolbar ? makeToolbar(*this) : nullptr),
+      m_selectedFiles(new SelectedFilesList(
+          context,
+          [this] {
+              return SelectedFilesList::ActivePanel{currentAlgorithm(), page(currentAlgorithm())};
+          },
+          this)),
+      m_tabs(new QTabWidget(this)),
+      m_aes(new AesPanel(context, m_tabs)),
+      m_aesGcm(new AesGcmPanel(context, m_tabs)),
+      m_speck(new SpeckPanel(context, m_tabs)),
+      m_salsa(new SalsaPanel(context, m_tabs)),
+      m_rsa(new RsaPanel(context, m_tabs)),
+      m_sha3(new Sha3Panel(context, m_tabs)),
+      m_encryptAll(new QCheckBox(tr("Encrypt all Files in above List"), this)),
+      m_taskStrip(new TaskStrip(this)),
+      m_help(new QPushButton(tr("Help"), this))
 {
     m_help->setObjectName(QStringLiteral("TEHelpBtn"));
     m_help->setAccessibleName(tr("Help"));
@@ -81,9 +84,8 @@ EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeTool
     bottom->addWidget(m_taskStrip, 1);
     bottom->addWidget(m_help);
     layout->addLayout(bottom);
-    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
-        m_encryptAll->setVisible(!running);
-    });
+    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll,
+            [this](bool running) { m_encryptAll->setVisible(!running); });
 
     m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };
     m_fileActions.listEntries = [this] { return m_selectedFiles->entries(); };

@@ -14,7 +14,7 @@ constexpr int GcmTagBits = 128;
 constexpr int BitsPerByte = 8;
 
 // Hands the key text to the engine and wipes the temporary copy.
-template <typename Engine>
+template<typename Engine>
 void applyKey(Engine& engine, const QString& key)
 {
     std::u16string text = key.toStdU16String();

@@ -138,13 +138,10 @@ Step derivedDecryption(const Fields& fields, const QString& sameFileMessage)
 Step encryptionStep(Cipher cipher, const Fields& fields, bool useEncExtension)
 {
     switch (cipher) {
-    case Cipher::AES:
-        return aesEncryption(fields, useEncExtension);
-    case Cipher::AESGCM:
-        return gcmEncryption(fields, useEncExtension);
+    case Cipher::AES: return aesEncryption(fields, useEncExtension);
+    case Cipher::AESGCM: return gcmEncryption(fields, useEncExtension);
     case Cipher::SPECK:
-    case Cipher::Salsa:
-        return streamEncryption(fields);
+    case Cipher::Salsa: return streamEncryption(fields);
     }
     return {};
 }
@@ -165,8 +162,8 @@ Step decryptionStep(Cipher cipher, const Fields& fields)
         if (fields.tag.trimmed().isEmpty())
             throw Refused(tr("Enter the tag file made with %1 in the tag field.").arg(fields.destination));
         if (!fileExists(fields.tag))
-            throw Refused(tr("The tag file %1 does not exist: enter the tag file made with the encrypted file.")
-                              .arg(fields.tag));
+            throw Refused(
+                tr("The tag file %1 does not exist: enter the tag file made with the encrypted file.").arg(fields.tag));
         return derivedDecryption(fields, tr("The decrypted file must be different from the encrypted file"));
     case Cipher::SPECK:
         if (!fileExists(fields.destination))

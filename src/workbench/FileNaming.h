@@ -31,7 +31,10 @@ struct Step {
 // A refusal the user reads as it is.
 class Refused : public std::runtime_error {
 public:
-    explicit Refused(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit Refused(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // A regular file (or anything but a folder) exists under this path.

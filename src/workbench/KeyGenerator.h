@@ -12,7 +12,7 @@ QString generateKey(int length);
 
 // The number of key characters each panel's key-length position asks for;
 // positions not listed (-1 included) ask for the longest key.
-int aesKeyCharacters(int keyLengthPosition);   // the AES and AES GCM panels
+int aesKeyCharacters(int keyLengthPosition); // the AES and AES GCM panels
 int speckKeyCharacters(int keyLengthPosition);
 int salsaKeyCharacters(int keyLengthPosition);
 

@@ -41,8 +41,8 @@ protected:
 class FocusEnterFilter : public QObject {
 public:
     FocusEnterFilter(QObject* parent, std::function<void()> handler)
-        : QObject(parent)
-        , m_handler(std::move(handler))
+        : QObject(parent),
+          m_handler(std::move(handler))
     {
     }
 
@@ -69,8 +69,7 @@ private:
 
 namespace PanelControls {
 
-QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries,
-                    const QString& accessibleName)
+QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries, const QString& accessibleName)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(objectName));
@@ -117,8 +116,7 @@ QLineEdit* field(QWidget* parent, const char* objectName, const QString& accessi
     return edit;
 }
 
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
-                    const QString& accessibleName)
+QPushButton* button(QWidget* parent, const char* objectName, const QString& caption, const QString& accessibleName)
 {
     auto* push = new CaptionButton(caption, parent);
     push->setObjectName(QLatin1String(objectName));

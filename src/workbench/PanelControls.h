@@ -18,13 +18,11 @@ class QWidget;
 // and an accessible name, so that screen readers and GUI automation find it.
 namespace PanelControls {
 
-QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries,
-                    const QString& accessibleName);
+QComboBox* selector(QWidget* parent, const char* objectName, const QStringList& entries, const QString& accessibleName);
 // Tab moves on to the next control instead of being typed into the memo.
 QPlainTextEdit* memo(QWidget* parent, const char* objectName, const QString& accessibleName);
 QLineEdit* field(QWidget* parent, const char* objectName, const QString& accessibleName);
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption,
-                    const QString& accessibleName);
+QPushButton* button(QWidget* parent, const char* objectName, const QString& caption, const QString& accessibleName);
 // A caption that names its control for screen readers and moves the focus
 // to it on its mnemonic.
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy);

@@ -3,8 +3,8 @@
 #include "core/ErrorReport.h"
 
 PanelStatus::PanelStatus(Show show, Shown shown)
-    : m_show(std::move(show))
-    , m_shown(std::move(shown))
+    : m_show(std::move(show)),
+      m_shown(std::move(shown))
 {
 }
 

@@ -20,10 +20,10 @@ QLineEdit* passphraseField(QWidget* parent, const QString& objectName, const QSt
 } // namespace
 
 PassphraseFields::PassphraseFields(Kind kind, const QString& objectName, QWidget* parent)
-    : QWidget(parent)
-    , m_kind(kind)
-    , m_passphrase(passphraseField(this, objectName, tr("Passphrase")))
-    , m_problem(new QLabel(this))
+    : QWidget(parent),
+      m_kind(kind),
+      m_passphrase(passphraseField(this, objectName, tr("Passphrase"))),
+      m_problem(new QLabel(this))
 {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);

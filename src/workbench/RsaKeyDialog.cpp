@@ -19,8 +19,8 @@ QRadioButton* choice(QWidget* parent, const char* objectName, const QString& cap
 } // namespace
 
 RsaKeyDialog::RsaKeyDialog(Purpose purpose, bool privateAvailable, QWidget* parent)
-    : QDialog(parent)
-    , m_purpose(purpose)
+    : QDialog(parent),
+      m_purpose(purpose)
 {
     setObjectName(QStringLiteral("RsaKeyDialog"));
     auto* layout = new QVBoxLayout(this);

@@ -33,8 +33,8 @@ constexpr qsizetype KeyLengthDigits = 4;
 } // namespace
 
 RsaPanel::RsaPanel(WorkbenchContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+    : QWidget(parent),
+      m_context(context)
 {
     // Created in reading order, which is the keyboard order.
     m_keyLength = selector(this, "RSACMBKEYLEN", SelectorEntries::keyLengths(Algorithm::RSA), tr("Key length"));
@@ -74,7 +74,8 @@ RsaPanel::RsaPanel(WorkbenchContext& context, QWidget* parent)
             [this](int position) { m_context.status.run([&] { RSACMBFormtChange(position); }); });
     connect(m_type, &QComboBox::currentIndexChanged, this,
             [this](int position) { ErrorReport::run([&] { RSACMBTypeChange(position); }); });
-    connect(m_keyLength, &QComboBox::currentIndexChanged, this, [this] { ErrorReport::run([&] { RSAEditKey1Change(); }); });
+    connect(m_keyLength, &QComboBox::currentIndexChanged, this,
+            [this] { ErrorReport::run([&] { RSAEditKey1Change(); }); });
     for (QLineEdit* key : {m_modulus, m_privateExponent, m_publicExponent}) {
         connect(key, &QLineEdit::textChanged, this, [this] { ErrorReport::run([&] { RSAEditKey1Change(); }); });
         onEnter(key, [this] { setMemoFlags(false, false); });
@@ -124,8 +125,8 @@ void RsaPanel::buildLayout()
     grid->addLayout(settingsRow, row++, 0, 1, 4, Qt::AlignHCenter);
     grid->addLayout(keys, row++, 0, 1, 4);
     grid->addLayout(keyButtons, row++, 0, 1, 4);
-    for (auto [left, leftButton, right, rightButton] :
-         {std::tuple{m_plain, m_encrypt, m_encrypted, m_decrypt}, std::tuple{m_toSign, m_sign, m_signature, m_verify}}) {
+    for (auto [left, leftButton, right, rightButton] : {std::tuple{m_plain, m_encrypt, m_encrypted, m_decrypt},
+                                                        std::tuple{m_toSign, m_sign, m_signature, m_verify}}) {
         grid->addWidget(left, row, 0);
         grid->addWidget(leftButton, row, 1, Qt::AlignVCenter);
         grid->addWidget(right, row, 2);
@@ -227,9 +228,7 @@ void RsaPanel::RSASavFleBtnClick()
     const QString path = m_saveFile->text();
     if (path.isEmpty())
         return;
-    QPlainTextEdit* source = m_memoFlags.encrypted   ? m_encrypted
-                             : m_memoFlags.signature ? m_signature
-                                                     : nullptr;
+    QPlainTextEdit* source = m_memoFlags.encrypted ? m_encrypted : m_memoFlags.signature ? m_signature : nullptr;
     if (source) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
             m_context.setStatus(alreadyExists(path));
@@ -249,8 +248,8 @@ void RsaPanel::RSASavFleBtnClick()
     FileActionHost* host = m_context.files;
     if (host && host->writeRecord) {
         host->writeRecord(path, path,
-                          {m_type->currentText(), m_format->currentText(), m_keyLength->currentText().left(KeyLengthDigits),
-                           m_modulus->text(), Algorithm::RSA});
+                          {m_type->currentText(), m_format->currentText(),
+                           m_keyLength->currentText().left(KeyLengthDigits), m_modulus->text(), Algorithm::RSA});
         if (host->refreshHistory)
             host->refreshHistory();
     }

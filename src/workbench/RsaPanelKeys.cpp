@@ -41,7 +41,10 @@ std::filesystem::path pathOf(const QString& name)
 // The passphrase's characters, overwritten when it goes.
 struct Passphrase {
     std::u16string text;
-    explicit Passphrase(const QString& typed) : text(typed.toStdU16String()) {}
+    explicit Passphrase(const QString& typed)
+        : text(typed.toStdU16String())
+    {
+    }
     ~Passphrase() { RsaKeyWork::wipe(text); }
     Passphrase(const Passphrase&) = delete;
     Passphrase& operator=(const Passphrase&) = delete;
@@ -86,8 +89,8 @@ void RsaPanel::importKeyClick()
         return;
     }
     // A private key's bytes: overwritten when they go.
-    auto contents = std::make_shared<std::vector<std::uint8_t, cryvault::WipingAllocator<std::uint8_t>>>(
-        bytes.begin(), bytes.end());
+    auto contents = std::make_shared<std::vector<std::uint8_t, cryvault::WipingAllocator<std::uint8_t>>>(bytes.begin(),
+                                                                                                         bytes.end());
     bytes.fill('\0');
     std::shared_ptr<Passphrase> passphrase;
     try {
@@ -277,8 +280,8 @@ void RsaPanel::releaseStrip()
 
 void RsaPanel::setActionsEnabled(bool enabled)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{m_generateKeys, m_importKey, m_exportKey, m_encrypt,
-                                                            m_decrypt, m_sign, m_verify, m_save, m_keyLength,
-                                                            m_format, m_type})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_generateKeys, m_importKey, m_exportKey, m_encrypt, m_decrypt, m_sign,
+                                         m_verify, m_save, m_keyLength, m_format, m_type})
         control->setEnabled(enabled);
 }

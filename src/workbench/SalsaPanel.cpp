@@ -12,9 +12,8 @@
 
 namespace {
 const SymmetricPanelNames Names{
-    "SALCMBMode", "SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn",
-    "SALMemo1", "SALMemo2", "SALEncBtn", "SALDecBtn",
-    "SALEdit1", "SALEdit2", "SALEncFBtn", "SALDenFBtn",
+    "SALCMBMode", "SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn", "SALMemo1",   "SALMemo2",
+    "SALEncBtn",  "SALDecBtn",   "SALEdit1",     "SALEdit2",   "SALEncFBtn",   "SALDenFBtn",
 };
 } // namespace
 
@@ -31,9 +30,7 @@ SalsaPanel::SalsaPanel(WorkbenchContext& context, QWidget* parent)
     // As on the SPECK panel: the memos clear the AES panel's flags.
     for (QWidget* memoControl : {m_plain, m_encrypted})
         onEnter(memoControl, [this] { clearAesFileFlags(); });
-    onEnter(m_key, [this] {
-        setFileFlags(false, false);
-    });
+    onEnter(m_key, [this] { setFileFlags(false, false); });
 }
 
 SalsaPanelSettings SalsaPanel::settings() const
@@ -51,8 +48,7 @@ void SalsaPanel::SALEncBtnClick()
     if (!keyChecked())
         return;
     SetSalsaEngine();
-    const std::u16string cipher =
-        m_context.engines.SalsaEncryption1.Encrypt(memoText(m_plain).toStdU16String());
+    const std::u16string cipher = m_context.engines.SalsaEncryption1.Encrypt(memoText(m_plain).toStdU16String());
     setMemoText(m_encrypted, QString::fromStdU16String(cipher));
 }
 
@@ -61,8 +57,7 @@ void SalsaPanel::SALDecBtnClick()
     if (!keyChecked())
         return;
     SetSalsaEngine();
-    const std::u16string plain =
-        m_context.engines.SalsaEncryption1.Decrypt(memoText(m_encrypted).toStdU16String());
+    const std::u16string plain = m_context.engines.SalsaEncryption1.Decrypt(memoText(m_encrypted).toStdU16String());
     setMemoText(m_plain, QString::fromStdU16String(plain));
     redrawAfterDecryption(m_plain);
 }
@@ -93,4 +88,3 @@ Task::Work SalsaPanel::fileWork(const FileNaming::Step& step, bool encrypt)
                           return 0;
                       });
 }
-

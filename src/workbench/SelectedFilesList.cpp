@@ -100,12 +100,12 @@ void SelectedFilesView::keyPressEvent(QKeyEvent* event)
 }
 
 SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLookup activePanel, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
-    , m_activePanel(std::move(activePanel))
-    , m_list(new SelectedFilesView(this))
-    , m_select(listButton(this, "TEOpnBtn", tr("Select")))
-    , m_view(listButton(this, "TEViewBtn", tr("View")))
+    : QWidget(parent),
+      m_context(context),
+      m_activePanel(std::move(activePanel)),
+      m_list(new SelectedFilesView(this)),
+      m_select(listButton(this, "TEOpnBtn", tr("Select"))),
+      m_view(listButton(this, "TEViewBtn", tr("View")))
 {
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setAccessibleName(tr("Selected files"));
@@ -147,9 +147,8 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEViewBtnClick(); }); });
     // Enter on an entry routes it as a click does, for keyboard users.
     for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
-        connect(m_list, signal, this, [this](QListWidgetItem* item) {
-            ErrorReport::run([&] { ListBox1ItemClick(item); });
-        });
+        connect(m_list, signal, this,
+                [this](QListWidgetItem* item) { ErrorReport::run([&] { ListBox1ItemClick(item); }); });
     }
     connect(m_list, &SelectedFilesView::deleteRequested, this,
             [this] { ErrorReport::run([&] { ListBox1KeyDown(Qt::Key_Delete); }); });
@@ -185,8 +184,8 @@ bool SelectedFilesList::removeRoutedEntry()
 {
     QLineEdit* field = m_routedField;
     QListWidgetItem* item = m_list->item(m_routedRow);
-    if (!field || !item || item->text() != m_routedText || field->text() != m_routedText
-        || field->hasSelectedText() || field->cursorPosition() != field->text().size())
+    if (!field || !item || item->text() != m_routedText || field->text() != m_routedText || field->hasSelectedText()
+        || field->cursorPosition() != field->text().size())
         return false;
     removeEntry(item);
     return true;
@@ -267,9 +266,9 @@ void SelectedFilesList::ListBox1ItemClick(QListWidgetItem* item)
     const ActivePanel panel = m_activePanel();
     // Only the symmetric panels have a pair of file fields.
     const auto* symmetric = qobject_cast<const SymmetricPanel*>(panel.page);
-    const char* fieldName = symmetric ? fileFieldFor(panel.algorithm, symmetric->fileFieldFlags().plain,
-                                                     symmetric->fileFieldFlags().encrypted)
-                                      : nullptr;
+    const char* fieldName = symmetric
+        ? fileFieldFor(panel.algorithm, symmetric->fileFieldFlags().plain, symmetric->fileFieldFlags().encrypted)
+        : nullptr;
     if (!fieldName || !panel.page)
         return;
     auto* field = panel.page->findChild<QLineEdit*>(QLatin1String(fieldName));

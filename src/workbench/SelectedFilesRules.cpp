@@ -33,21 +33,12 @@ const char* fileFieldFor(Algorithm algorithm, bool plainEntered, bool encryptedE
     };
     Pair pair{};
     switch (algorithm) {
-    case Algorithm::AES:
-        pair = {"AEEdit1", "AEEdit2"};
-        break;
-    case Algorithm::AESGCM:
-        pair = {"AEGEdit1", "AEGEdit2"};
-        break;
-    case Algorithm::SPECK:
-        pair = {"SPKEdit1", "SPKEdit2"};
-        break;
-    case Algorithm::Salsa:
-        pair = {"SALEdit1", "SALEdit2"};
-        break;
+    case Algorithm::AES: pair = {"AEEdit1", "AEEdit2"}; break;
+    case Algorithm::AESGCM: pair = {"AEGEdit1", "AEGEdit2"}; break;
+    case Algorithm::SPECK: pair = {"SPKEdit1", "SPKEdit2"}; break;
+    case Algorithm::Salsa: pair = {"SALEdit1", "SALEdit2"}; break;
     case Algorithm::RSA:
-    case Algorithm::SHA3:
-        return nullptr;
+    case Algorithm::SHA3: return nullptr;
     }
     // Entering a field clears its partner's flag, so at most one is set.
     if (encryptedEntered)

@@ -22,8 +22,8 @@
 using namespace PanelControls;
 
 Sha3Panel::Sha3Panel(WorkbenchContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+    : QWidget(parent),
+      m_context(context)
 {
     // Created in reading order, which is the keyboard order.
     m_type = selector(this, "SHACMBTYPE", SelectorEntries::modes(Algorithm::SHA3), tr("Type"));

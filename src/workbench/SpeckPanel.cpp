@@ -11,9 +11,8 @@
 
 namespace {
 const SymmetricPanelNames Names{
-    "SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen", "SPKEditKey", "SPKGenKeyBtn",
-    "SPKMemo1", "SPKMemo2", "SPKEncBtn", "SPKDecBtn",
-    "SPKEdit1", "SPKEdit2", "SPKEncFBtn", "SPKDenFBtn",
+    "SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen", "SPKEditKey", "SPKGenKeyBtn", "SPKMemo1",   "SPKMemo2",
+    "SPKEncBtn",  "SPKDecBtn",   "SPKEdit1",     "SPKEdit2",   "SPKEncFBtn",   "SPKDenFBtn",
 };
 } // namespace
 
@@ -29,9 +28,7 @@ SpeckPanel::SpeckPanel(WorkbenchContext& context, QWidget* parent)
     // panel's flags; the key field clears this panel's own.
     for (QWidget* memoControl : {m_plain, m_encrypted})
         onEnter(memoControl, [this] { clearAesFileFlags(); });
-    onEnter(m_key, [this] {
-        setFileFlags(false, false);
-    });
+    onEnter(m_key, [this] { setFileFlags(false, false); });
 }
 
 SpeckPanelSettings SpeckPanel::settings() const
@@ -47,16 +44,14 @@ void SpeckPanel::SetSPECKEngine()
 void SpeckPanel::SPKEncBtnClick()
 {
     SetSPECKEngine();
-    const std::u16string cipher =
-        m_context.engines.SPECKEncryption1.Encrypt(memoText(m_plain).toStdU16String());
+    const std::u16string cipher = m_context.engines.SPECKEncryption1.Encrypt(memoText(m_plain).toStdU16String());
     setMemoText(m_encrypted, QString::fromStdU16String(cipher));
 }
 
 void SpeckPanel::SPKDecBtnClick()
 {
     SetSPECKEngine();
-    const std::u16string plain =
-        m_context.engines.SPECKEncryption1.Decrypt(memoText(m_encrypted).toStdU16String());
+    const std::u16string plain = m_context.engines.SPECKEncryption1.Decrypt(memoText(m_encrypted).toStdU16String());
     setMemoText(m_plain, QString::fromStdU16String(plain));
     redrawAfterDecryption(m_plain);
 }

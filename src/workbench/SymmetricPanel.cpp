@@ -22,9 +22,9 @@ using namespace PanelControls;
 
 SymmetricPanel::SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context,
                                QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
-    , m_algorithm(algorithm)
+    : QWidget(parent),
+      m_context(context),
+      m_algorithm(algorithm)
 {
     // Created in reading order, which is the keyboard order.
     QWidget* settings = buildSettingsRow(algorithm, names);

@@ -69,8 +69,7 @@ public:
     void shareMemoEnterWith(SymmetricPanel& aesPanel) { m_memoEnterClears = &aesPanel; }
 
 protected:
-    SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context,
-                   QWidget* parent);
+    SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& names, WorkbenchContext& context, QWidget* parent);
 
     // The key check: a key field of blanks stops the action with a message
     // and the focus on the key field.
@@ -96,7 +95,7 @@ protected:
     // The work of one file step: `operation(engine, input, output, tag)` on the
     // task's own engine, its progress and cancel flag tied to the task; the
     // operation's code is the task's result.
-    template <typename Engine, typename Operation>
+    template<typename Engine, typename Operation>
     static Task::Work engineWork(std::shared_ptr<Engine> engine, const FileNaming::Step& step, Operation operation)
     {
         return [engine, operation, input = FileNaming::toPath(step.input), output = FileNaming::toPath(step.output),

@@ -25,14 +25,10 @@ namespace {
 FileNaming::Cipher cipherOf(Algorithm algorithm)
 {
     switch (algorithm) {
-    case Algorithm::AESGCM:
-        return FileNaming::Cipher::AESGCM;
-    case Algorithm::SPECK:
-        return FileNaming::Cipher::SPECK;
-    case Algorithm::Salsa:
-        return FileNaming::Cipher::Salsa;
-    default:
-        return FileNaming::Cipher::AES;
+    case Algorithm::AESGCM: return FileNaming::Cipher::AESGCM;
+    case Algorithm::SPECK: return FileNaming::Cipher::SPECK;
+    case Algorithm::Salsa: return FileNaming::Cipher::Salsa;
+    default: return FileNaming::Cipher::AES;
     }
 }
 
@@ -179,14 +175,12 @@ bool SymmetricPanel::settleExistingOutput(FileNaming::Step& step)
         return true;
     const QString keptAs = FileNaming::keepBothName(step.output);
     switch (ExistingFileQuestion::ask(this, step.output, keptAs)) {
-    case ExistingFileQuestion::Answer::Replace:
-        return true;
+    case ExistingFileQuestion::Answer::Replace: return true;
     case ExistingFileQuestion::Answer::KeepBoth:
         step.output = keptAs;
         step.done.source = keptAs;
         return true;
-    case ExistingFileQuestion::Answer::Cancel:
-        break;
+    case ExistingFileQuestion::Answer::Cancel: break;
     }
     return false;
 }

@@ -14,9 +14,9 @@ constexpr int TextMargin = 16;
 }
 
 TaskStrip::TaskStrip(QWidget* parent)
-    : QWidget(parent)
-    , m_bar(new QProgressBar(this))
-    , m_cancel(new QPushButton(tr("Cancel"), this))
+    : QWidget(parent),
+      m_bar(new QProgressBar(this)),
+      m_cancel(new QPushButton(tr("Cancel"), this))
 {
     m_bar->setObjectName(QStringLiteral("TaskProgress"));
     m_bar->setAccessibleName(tr("Progress"));

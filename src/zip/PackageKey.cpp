@@ -53,8 +53,8 @@ std::vector<std::uint8_t> randomBytes(std::size_t n)
 
 QString hex(const std::vector<std::uint8_t>& bytes)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                          static_cast<qsizetype>(bytes.size())).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex());
 }
 
 std::optional<std::vector<std::uint8_t>> unhex(const QString& text, std::size_t expected)
@@ -130,8 +130,8 @@ std::optional<QByteArray> sealWithPassphrase(const QString& packageKey, const Pr
     const Wiped plain{keyBytes(packageKey)};
     cryvault::MemoryStream in(plain.bytes), out, tag;
     gcm.EncryptAndGenerateFromStream(in, out, nullptr, tag);
-    return InfoTextForm::encode({PassphraseScheme, QString::number(p.iterations), hex(salt), hex(out.bytes()),
-                                 hex(tag.bytes())});
+    return InfoTextForm::encode(
+        {PassphraseScheme, QString::number(p.iterations), hex(salt), hex(out.bytes()), hex(tag.bytes())});
 }
 
 Unsealed failed(const QString& problem)
@@ -214,8 +214,8 @@ Unsealed unsealForRecipient(const QStringList& lines, const Protection& p)
         cryvault::TRSAEncSign rsa;
         setUpRsa(rsa, p.rsa, false);
         cryvault::TConvert convert(p.rsa.format);
-        const std::u16string sealed = convert.ConvertForm(toU16(lines[1].trimmed()), cryvault::TConvertType::hexa,
-                                                          p.rsa.format);
+        const std::u16string sealed =
+            convert.ConvertForm(toU16(lines[1].trimmed()), cryvault::TConvertType::hexa, p.rsa.format);
         std::u16string opened = rsa.Decrypt(sealed);
         const auto raw = unhex(fromU16(opened), 0);
         cryvault::secureWipe(opened.data(), opened.size() * sizeof(char16_t));

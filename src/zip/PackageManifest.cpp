@@ -75,7 +75,8 @@ cryvault::TAESGCM gcmFor(const QString& packageKey)
 {
     cryvault::TAESGCM gcm;
     gcm.setKeyLength(cryvault::TAESKeyLength::kl256);
-    std::u16string key(reinterpret_cast<const char16_t*>(packageKey.utf16()), static_cast<std::size_t>(packageKey.size()));
+    std::u16string key(reinterpret_cast<const char16_t*>(packageKey.utf16()),
+                       static_cast<std::size_t>(packageKey.size()));
     gcm.setKey(key);
     cryvault::secureWipe(key.data(), key.size() * sizeof(char16_t));
     gcm.setTagSizeBits(static_cast<int>(TagBytes * 8));
@@ -106,8 +107,8 @@ std::optional<Contents> parse(const QByteArray& text)
         return std::nullopt;
     Contents contents;
     const auto kind = kindNamed(lines[2].mid(ProtectionLabel.size()));
-    const auto info = QByteArray::fromBase64Encoding(lines[3].mid(InfoLabel.size()),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
+    const auto info =
+        QByteArray::fromBase64Encoding(lines[3].mid(InfoLabel.size()), QByteArray::AbortOnBase64DecodingErrors);
     if (!kind || !info)
         return std::nullopt;
     contents.protection = *kind;
@@ -179,8 +180,8 @@ Digest::~Digest() = default;
 
 void Digest::add(const char* data, qint64 size)
 {
-    m_state->sha3->update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data),
-                                                        static_cast<std::size_t>(size)));
+    m_state->sha3->update(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
 }
 
 QByteArray Digest::result()

@@ -13,8 +13,8 @@ const QString Scrambler::BuiltInSubstitute =
     QStringLiteral("pF%ECO7zg!)qU?i'lI#(`yhY[Q_;0t&f}>=nDjBV+*x@]9aH:4Tu,scvb8m26Go~RW/-e1PwA$|.35NJ<MrZXS{kKL^d");
 
 Scrambler::Scrambler()
-    : m_plain(BuiltInPlain)
-    , m_substitute(BuiltInSubstitute)
+    : m_plain(BuiltInPlain),
+      m_substitute(BuiltInSubstitute)
 {
 }
 
@@ -25,7 +25,8 @@ QString Scrambler::problemWith(const QString& plain, const QString& substitute)
     QSet<QChar> plainSet;
     for (QChar c : plain) {
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
-            return QCoreApplication::translate("Scrambler", "The scrambler tables may hold printable ASCII characters only.");
+            return QCoreApplication::translate("Scrambler",
+                                               "The scrambler tables may hold printable ASCII characters only.");
         plainSet.insert(c);
     }
     if (plainSet.size() != TableSize)

@@ -511,10 +511,12 @@ MakeResult make(const MakeRequest& request, const Scrambler& scrambler, const Pr
             return result;
         }
     }
-    if (!addSource(zip_source_buffer(zip.get(), textMember.constData(), static_cast<zip_uint64_t>(textMember.size()), 0),
-                   textName)
-        || !addSource(zip_source_buffer(zip.get(), keyMember->constData(), static_cast<zip_uint64_t>(keyMember->size()), 0),
-                      member)) {
+    if (!addSource(
+            zip_source_buffer(zip.get(), textMember.constData(), static_cast<zip_uint64_t>(textMember.size()), 0),
+            textName)
+        || !addSource(
+            zip_source_buffer(zip.get(), keyMember->constData(), static_cast<zip_uint64_t>(keyMember->size()), 0),
+            member)) {
         result.message = QObject::tr("Cannot assemble the package: %1").arg(QString::fromUtf8(zip_strerror(zip.get())));
         return result;
     }
@@ -543,9 +545,7 @@ std::optional<Protection::Kind> protectionOf(const QString& zipPath)
     ZipHandle zip(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
     if (!zip)
         return std::nullopt;
-    const auto has = [&](const QString& name) {
-        return zip_name_locate(zip.get(), name.toUtf8().constData(), 0) >= 0;
-    };
+    const auto has = [&](const QString& name) { return zip_name_locate(zip.get(), name.toUtf8().constData(), 0) >= 0; };
     if (has(PackageKey::PassphraseMember))
         return Protection::Kind::Passphrase;
     if (has(PackageKey::RecipientMember))
@@ -555,14 +555,15 @@ std::optional<Protection::Kind> protectionOf(const QString& zipPath)
     return std::nullopt;
 }
 
-OpenResult open(const QString& zipPath, const QString& folder, const Protection& protection,
-                const Scrambler& scrambler, const Progress& progress)
+OpenResult open(const QString& zipPath, const QString& folder, const Protection& protection, const Scrambler& scrambler,
+                const Progress& progress)
 {
     using Status = OpenResult::Status;
     int error = 0;
     ZipHandle zip(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip)
-        return refused(Status::Refused, refusedText(QObject::tr("it is not a readable zip file (%1)").arg(zipErrorText(error))));
+        return refused(Status::Refused,
+                       refusedText(QObject::tr("it is not a readable zip file (%1)").arg(zipErrorText(error))));
     const Survey s = survey(zip.get());
     if (!s.refusal.isEmpty())
         return refused(Status::Refused, refusedText(s.refusal));
@@ -575,10 +576,10 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
             keyMember = m;
         }
     }
-    const Protection::Kind kind = !keyMember                                     ? Protection::Kind::Open
-                                  : keyMember->name == PackageKey::OpenMember       ? Protection::Kind::Open
-                                  : keyMember->name == PackageKey::PassphraseMember ? Protection::Kind::Passphrase
-                                                                                    : Protection::Kind::Recipient;
+    const Protection::Kind kind = !keyMember              ? Protection::Kind::Open
+        : keyMember->name == PackageKey::OpenMember       ? Protection::Kind::Open
+        : keyMember->name == PackageKey::PassphraseMember ? Protection::Kind::Passphrase
+                                                          : Protection::Kind::Recipient;
     const bool isProtected = kind != Protection::Kind::Open;
     // A protected package carries its text in the manifest (format 2) or,
     // made by an earlier version, in InfoMember without one.
@@ -600,8 +601,8 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
 
     OpenResult result;
     result.protection = kind;
-    auto unsealed = PackageKey::unseal(keyMember->name, *sealed, protection, scrambler,
-                                       [&] { return progress.cancelled(); });
+    auto unsealed =
+        PackageKey::unseal(keyMember->name, *sealed, protection, scrambler, [&] { return progress.cancelled(); });
     if (unsealed.cancelled)
         return refused(Status::Cancelled, QObject::tr("UnZip cancelled; nothing was unpacked."));
     if (!unsealed.key)
@@ -612,8 +613,9 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
     // be taken away to pass a package off as the first form.
     if (isProtected && packageKey.size() != (manifestMember ? PackageKey::KeyBytes : PackageKey::FirstFormKeyBytes)) {
         wipe(packageKey);
-        return refused(Status::Refused, refusedText(manifestMember ? QObject::tr("its manifest does not belong to its key")
-                                                                   : QObject::tr("its manifest is missing")));
+        return refused(Status::Refused,
+                       refusedText(manifestMember ? QObject::tr("its manifest does not belong to its key")
+                                                  : QObject::tr("its manifest is missing")));
     }
 
     QHash<QString, QByteArray> digests;
@@ -622,8 +624,9 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
         auto contents = PackageManifest::open(*text, packageKey, keyMember->name);
         wipe(packageKey);
         if (!contents)
-            return refused(Status::Refused,
-                           refusedText(QObject::tr("its manifest does not verify: the package was changed or damaged")));
+            return refused(
+                Status::Refused,
+                refusedText(QObject::tr("its manifest does not verify: the package was changed or damaged")));
         info = contents->info;
         wipe(contents->info);
         const QString problem = listingProblem(s, *contents, kind, *keyMember, *sealed, digests);
@@ -659,7 +662,8 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
         if (QFileInfo(QDir(folder).filePath(m.local)).isDir())
             return refused(Status::Refused, QObject::tr("\"%1\" is a folder in \"%2\".").arg(m.local, folder));
 
-    QTemporaryDir staging(QDir(parent).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".unpack-XXXXXX")));
+    QTemporaryDir staging(
+        QDir(parent).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".unpack-XXXXXX")));
     if (!staging.isValid())
         return refused(Status::Refused, QObject::tr("Cannot create a working folder in \"%1\".").arg(parent));
     qint64 done = 0;
@@ -687,8 +691,9 @@ OpenResult open(const QString& zipPath, const QString& folder, const Protection&
         std::filesystem::rename(QFile::encodeName(QDir(staging.path()).filePath(m.local)).toStdString(),
                                 QFile::encodeName(QDir(folder).filePath(m.local)).toStdString(), ec);
         if (ec)
-            return refused(Status::Refused, QObject::tr("Cannot place \"%1\" in \"%2\": %3")
-                                                .arg(m.local, folder, QString::fromStdString(ec.message())));
+            return refused(Status::Refused,
+                           QObject::tr("Cannot place \"%1\" in \"%2\": %3")
+                               .arg(m.local, folder, QString::fromStdString(ec.message())));
         result.extracted << m.local;
     }
     result.status = Status::Opened;

@@ -44,9 +44,9 @@ struct Progress {
 };
 
 struct MakeRequest {
-    QByteArray info;        // the information text in its stored form
-    QStringList files;      // the result files, in package order
-    QString zipPath;        // the package to write (an existing one is replaced)
+    QByteArray info;   // the information text in its stored form
+    QStringList files; // the result files, in package order
+    QString zipPath;   // the package to write (an existing one is replaced)
     PackageKey::Protection protection;
 };
 
@@ -69,9 +69,9 @@ struct OpenResult {
     enum class Status { Opened, NotAPackage, Refused, Locked, Cancelled, Unprotected };
     Status status = Status::Refused;
     QString message;
-    QString note;           // said beside an opened package: it is open, or of the first protected form
-    QStringList info;       // the decrypted information text's lines (never written to disk)
-    QStringList extracted;  // the file names written into the folder
+    QString note;          // said beside an opened package: it is open, or of the first protected form
+    QStringList info;      // the decrypted information text's lines (never written to disk)
+    QStringList extracted; // the file names written into the folder
     PackageKey::Protection::Kind protection = PackageKey::Protection::Kind::Open;
 };
 

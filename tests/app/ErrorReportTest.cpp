@@ -26,7 +26,10 @@ public:
 class ErrorReportTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ErrorReport::setSinkForTesting([this](const QString& t) { m_reports << t; }); }
+    void init()
+    {
+        ErrorReport::setSinkForTesting([this](const QString& t) { m_reports << t; });
+    }
     void cleanup()
     {
         ErrorReport::setSinkForTesting({});
@@ -61,8 +64,9 @@ void ErrorReportTest::handlerErrorsAreReportedAndTheHandlerEnds()
         QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 3);
     // The cipher library's error in the window's words; any other error as it says.
-    QCOMPARE(m_reports,
-             (QStringList{"The text is not in the chosen format: choose the format it was encrypted in.", "disk full"}));
+    QCOMPARE(
+        m_reports,
+        (QStringList{"The text is not in the chosen format: choose the format it was encrypted in.", "disk full"}));
     QVERIFY(ranPastTheError);
 }
 

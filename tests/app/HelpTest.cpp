@@ -88,8 +88,8 @@ void HelpTest::topicChoice()
 
 void HelpTest::everyTopicAndPageIsInstalled()
 {
-    QCOMPARE(HelpTopics::titles(), (QStringList{"Select Files", "Cryvault", "History", "Share", "Options",
-                                                "Display Files", "About"}));
+    QCOMPARE(HelpTopics::titles(),
+             (QStringList{"Select Files", "Cryvault", "History", "Share", "Options", "Display Files", "About"}));
     QSet<QString> texts;
     for (int topic = 1; topic <= HelpTopics::TopicCount; ++topic) {
         const QString text = HelpTopics::topicText(topic);
@@ -230,7 +230,8 @@ void HelpTest::helpOpensBesideTheMainWindow()
     HelpWindow* help = windows.help();
     QVERIFY(help->isVisible());
     QVERIFY2(!help->frameGeometry().intersects(main.frameGeometry()),
-             qPrintable(QString("help at %1,%2, main to %3").arg(help->x()).arg(help->y()).arg(main.frameGeometry().right())));
+             qPrintable(
+                 QString("help at %1,%2, main to %3").arg(help->x()).arg(help->y()).arg(main.frameGeometry().right())));
     // Moved by the user, it stays where it is for the next topic.
     const QPoint moved = help->pos() + QPoint(15, 10);
     help->move(moved);

@@ -47,7 +47,7 @@ QString clipped(const QWidget* w)
         // The message line shortens a long message with "…" and keeps it whole
         // in its tool tip.
         return line->toolTip() == line->text() || line->text() == "." ? QString()
-                                                                        : line->text() + ": not in the tool tip";
+                                                                      : line->text() + ": not in the tool tip";
     }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull())
@@ -70,8 +70,8 @@ QString clipped(const QWidget* w)
             return {};
         needed = metrics.horizontalAdvance(text);
         if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-            needed += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
-                      w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+            needed += w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                + w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
         else
             room -= 4; // the frame on both sides
         if (!button->icon().isNull())
@@ -85,7 +85,8 @@ QString clipped(const QWidget* w)
         option.editable = combo->isEditable();
         option.currentText = text;
         needed = metrics.horizontalAdvance(text);
-        room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
     } else {
         return {};
     }
@@ -195,8 +196,8 @@ void LayoutTest::clampToScreens_data()
                                        << QRect(0, 300, 427, 524);
     QTest::newRow("below the bottom") << QRect(100, 900, 427, 524) << QList<QRect>{primary}
                                       << QRect(100, 526, 427, 524);
-    QTest::newRow("larger than the screen") << QRect(50, 50, 2500, 1600) << QList<QRect>{primary}
-                                            << QRect(0, 0, 1920, 1050);
+    QTest::newRow("larger than the screen")
+        << QRect(50, 50, 2500, 1600) << QList<QRect>{primary} << QRect(0, 0, 1920, 1050);
     QTest::newRow("caption on the second, most on the first")
         << QRect(1700, 200, 800, 400) << QList<QRect>{primary, right} << QRect(1920, 200, 800, 400);
     QTest::newRow("no screens") << QRect(5, 6, 7, 8) << QList<QRect>{} << QRect(5, 6, 7, 8);
@@ -243,14 +244,15 @@ void LayoutTest::geometryIsRememberedAcrossARestart()
     window.state().STRTTIPS_FLG = false;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
-             qPrintable(QString("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+    QVERIFY2(
+        screen.contains(QRect(window.pos(), window.size())),
+        qPrintable(QString("%1,%2 %3x%4").arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
 }
 
 void LayoutTest::everyTextFitsAtBothSizes_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("style"); // a style file's index, -1 for the desktop's scheme
+    QTest::addColumn<int>("style");   // a style file's index, -1 for the desktop's scheme
     QTest::addColumn<bool>("german"); // German captions run longer than English ones
     for (const QSize& size : {QSize(427, 524), QSize(1280, 900)}) {
         QTest::addRow("%dx%d", size.width(), size.height()) << size << -1 << false;
@@ -288,8 +290,8 @@ void LayoutTest::everyTextFitsAtBothSizes()
     QStringList problems;
     QCoreApplication::processEvents();
     // The window takes the size asked for: no page holds it wider or taller.
-    if (main.size() != size || main.minimumSizeHint().width() > size.width() ||
-        main.minimumSizeHint().height() > size.height()) {
+    if (main.size() != size || main.minimumSizeHint().width() > size.width()
+        || main.minimumSizeHint().height() > size.height()) {
         QStringList wide;
         for (const QWidget* w : main.findChildren<QWidget*>())
             if (w->minimumSizeHint().width() > size.width() - 24 && !w->objectName().isEmpty())

@@ -178,8 +178,8 @@ void MainWindowTest::secondaryWindowsAreCreatedHidden()
     QTemporaryDir root;
     ApplicationWindows windows(root.path());
     const std::pair<QWidget*, const char*> expected[] = {
-        {windows.viewFiles(), "View Files"},         {windows.displayFiles(), "Display Files"},
-        {windows.help(), "Cryvault Help"},           {windows.gettingStarted(), "Getting Started"},
+        {windows.viewFiles(), "View Files"},     {windows.displayFiles(), "Display Files"},
+        {windows.help(), "Cryvault Help"},       {windows.gettingStarted(), "Getting Started"},
         {windows.selectStyle(), "Select Style"},
     };
     for (const auto& [window, caption] : expected) {

@@ -206,11 +206,11 @@ void OptionsStoreTest::firstLoadCreatesAnEmptyStoreAndKeepsDefaults()
     // The fields in their order, ID first and LastUpdated before the
     // deployment's scrambler pair.
     QSqlRecord columns = probe.db().record("Options");
-    const QStringList expected{"ID",         "LocalUser",  "StyleIndx",  "SaveFileFldr", "FolderColor",
-                               "PictureColor", "VideoColor", "MusicColor", "SoundColor", "TextColor",
-                               "DatabaseColor", "StrtUpTIps", "UseExtViewr", "UseEncExt", "WinLeft",
-                               "WinTop",     "WinHeight",  "WinWidth",   "FontColor",   "ShrAllFlg",
-                               "LastUpdated", "ScramblerPlain", "ScramblerSubstitute", "PairingPassword"};
+    const QStringList expected{
+        "ID",          "LocalUser",  "StyleIndx",   "SaveFileFldr",   "FolderColor",         "PictureColor",
+        "VideoColor",  "MusicColor", "SoundColor",  "TextColor",      "DatabaseColor",       "StrtUpTIps",
+        "UseExtViewr", "UseEncExt",  "WinLeft",     "WinTop",         "WinHeight",           "WinWidth",
+        "FontColor",   "ShrAllFlg",  "LastUpdated", "ScramblerPlain", "ScramblerSubstitute", "PairingPassword"};
     QStringList names;
     for (int i = 0; i < columns.count(); ++i)
         names << columns.fieldName(i);
@@ -496,8 +496,8 @@ void OptionsStoreTest::unreadableFileIsKeptAside()
     const QStringList aside = keptAside(dir);
     QCOMPARE(aside.size(), 1);
     QCOMPARE(readAll(QDir(dir.path()).filePath(aside.first())), original);
-    QVERIFY2(store.loadProblem().contains("Options.cds") && store.loadProblem().contains(aside.first()) &&
-                 store.loadProblem().contains("default"),
+    QVERIFY2(store.loadProblem().contains("Options.cds") && store.loadProblem().contains(aside.first())
+                 && store.loadProblem().contains("default"),
              qPrintable(store.loadProblem()));
 
     // The store goes on with a fresh file.
@@ -626,8 +626,8 @@ void OptionsStoreTest::aDeploymentsScramblerPairIsLoadedAndKeptBySave()
 // older one that others could read is narrowed when it is opened.
 void OptionsStoreTest::theStoreIsReadableByItsOwnerOnly()
 {
-    constexpr QFileDevice::Permissions Others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    constexpr QFileDevice::Permissions Others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     QTemporaryDir dir;
     WorkingState state = defaultsFor(dir);
     {
@@ -636,8 +636,7 @@ void OptionsStoreTest::theStoreIsReadableByItsOwnerOnly()
         state.PAIRING_PASSWORD = QStringLiteral("9153");
         store.SaveOptions(state);
         QCOMPARE(QFile::permissions(store.filePath()) & Others, QFileDevice::Permissions());
-        QVERIFY(QFile::setPermissions(store.filePath(),
-                                      QFile::permissions(store.filePath()) | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(store.filePath(), QFile::permissions(store.filePath()) | QFileDevice::ReadOther));
     }
     WorkingState restarted = defaultsFor(dir);
     OptionsStore store(dir.path());

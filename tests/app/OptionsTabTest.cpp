@@ -114,7 +114,7 @@ private slots:
     void closeRequestEndsUnderEveryLook();
 
 private:
-    template <typename T>
+    template<typename T>
     T* control(const char* name)
     {
         T* found = m_window->findChild<T*>(QLatin1String(name));
@@ -204,8 +204,9 @@ void OptionsTabTest::firstShowShowsTheDefaults()
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->item(i)->text();
-    QCOMPARE(entries, (QStringList{"Image File Color", "Document File Color", "Video File Color", "Music File Color",
-                                   "Sound File Color", "Database File Color", "Folder Color", "Tile Font Color"}));
+    QCOMPARE(entries,
+             (QStringList{"Image File Color", "Document File Color", "Video File Color", "Music File Color",
+                          "Sound File Color", "Database File Color", "Folder Color", "Tile Font Color"}));
     QCOMPARE(list->currentItem()->text(), QString("Folder Color"));
     QCOMPARE(m_window->optionsTab()->pickedColour(), quint32(0xFF000000));
     QCOMPARE(control<QPushButton>("ColorBox1")->palette().color(QPalette::Button).rgba(), 0xFF000080u);
@@ -399,10 +400,10 @@ void OptionsTabTest::categoriesShowAndTakeTheirColours()
         const char* entry;
     };
     const Row rows[] = {
-        {&WorkingState::IMAGEFILE_CLR, "Image File Color"},   {&WorkingState::TEXTFILE_CLR, "Document File Color"},
-        {&WorkingState::VIDEOFILE_CLR, "Video File Color"},   {&WorkingState::MUSICFILE_CLR, "Music File Color"},
-        {&WorkingState::SOUNDFILE_CLR, "Sound File Color"},   {&WorkingState::DATABASEFILE_CLR, "Database File Color"},
-        {&WorkingState::FOLDERTILE_CLR, "Folder Color"},      {&WorkingState::FONT_COLOR, "Tile Font Color"},
+        {&WorkingState::IMAGEFILE_CLR, "Image File Color"}, {&WorkingState::TEXTFILE_CLR, "Document File Color"},
+        {&WorkingState::VIDEOFILE_CLR, "Video File Color"}, {&WorkingState::MUSICFILE_CLR, "Music File Color"},
+        {&WorkingState::SOUNDFILE_CLR, "Sound File Color"}, {&WorkingState::DATABASEFILE_CLR, "Database File Color"},
+        {&WorkingState::FOLDERTILE_CLR, "Folder Color"},    {&WorkingState::FONT_COLOR, "Tile Font Color"},
     };
     auto* sample = control<QLineEdit>("Edit3");
     auto* box = control<QPushButton>("ColorBox1");
@@ -467,15 +468,13 @@ void OptionsTabTest::damagedOptionsFileIsKeptAsideAndReported()
         file.write(bytes);
     }
     start();
-    const QStringList aside =
-        QDir(m_root->path()).entryList({QStringLiteral("Options.cds.damaged-*")}, QDir::Files);
+    const QStringList aside = QDir(m_root->path()).entryList({QStringLiteral("Options.cds.damaged-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
     QFile kept(QDir(m_root->path()).filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), bytes);
     auto* status = control<QLabel>("Label1");
-    QVERIFY2(status->text().contains(aside.first()) && status->text().contains("default"),
-             qPrintable(status->text()));
+    QVERIFY2(status->text().contains(aside.first()) && status->text().contains("default"), qPrintable(status->text()));
     QCOMPARE(status->toolTip(), status->text());
     QVERIFY(control<QCheckBox>("CHKENCEXT")->isChecked());
     QCOMPARE(m_window->state().WINWIDTH, 427);
@@ -533,15 +532,15 @@ void OptionsTabTest::controlsAreNamedForAssistiveTools()
 
     // Keyboard order follows reading order: the tabbable controls met along
     // the focus chain, from the toolbar on.
-    const QStringList expected{"TOpnSavBtn", "Edit1",      "Edit2",     "EditPairPassword", "ListBox3",
-                               "ColorBox1",  "Edit3",      "CHKVIEWER", "CHKENCEXT",        "CHKSTRTTIP",
-                               "RDALLAPPS",  "RDENCAPPS",  "ListBox4"};
+    const QStringList expected{"TOpnSavBtn", "Edit1",     "Edit2",     "EditPairPassword", "ListBox3",
+                               "ColorBox1",  "Edit3",     "CHKVIEWER", "CHKENCEXT",        "CHKSTRTTIP",
+                               "RDALLAPPS",  "RDENCAPPS", "ListBox4"};
     QWidget* tab = m_window->optionsTab();
     QStringList reached;
     QWidget* widget = control<QWidget>("TOpnSavBtn");
     do {
-        const bool tabbable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
-                              !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_");
+        const bool tabbable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_");
         if (tabbable && tab->isAncestorOf(widget) && !reached.contains(widget->objectName()))
             reached << widget->objectName();
         widget = widget->nextInFocusChain();

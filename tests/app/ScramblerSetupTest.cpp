@@ -37,8 +37,7 @@ void ScramblerSetupTest::tablesInForce_data()
     QTest::newRow("empty pair") << QString() << QString() << false;
     QTest::newRow("own pair") << builtIn << reversed(builtIn) << true;
     QTest::newRow("substitute too short") << builtIn << reversed(builtIn).left(91) << false;
-    QTest::newRow("repeated character") << builtIn << QString(reversed(builtIn)).replace(0, 1, builtIn.at(1))
-                                        << false;
+    QTest::newRow("repeated character") << builtIn << QString(reversed(builtIn)).replace(0, 1, builtIn.at(1)) << false;
     QTest::newRow("substitute empty") << builtIn << QString() << false;
 }
 

@@ -30,8 +30,8 @@ QSqlRecord storedGeometry(const QString& folder)
         db.setDatabaseName(QDir(folder).filePath("Options.cds"));
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec("SELECT WinLeft, WinTop, WinWidth, WinHeight FROM Options ORDER BY ID LIMIT 1") &&
-                query.next())
+            if (query.exec("SELECT WinLeft, WinTop, WinWidth, WinHeight FROM Options ORDER BY ID LIMIT 1")
+                && query.next())
                 record = query.record();
         }
         db.close();

@@ -25,20 +25,34 @@ void StartFolderTest::rootUser_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("user");
-    QTest::newRow("drive, inside the user's folder") << "C:\\Users\\ann\\Tools\\Cv" << "ann";
-    QTest::newRow("drive, the user's folder itself") << "C:\\Users\\ann" << "";
-    QTest::newRow("outside Users") << "D:\\Tools" << "";
-    QTest::newRow("no drive") << "\\Users\\bob\\x" << "bob";
-    QTest::newRow("relative") << "Users\\carl\\x\\y" << "carl";
-    QTest::newRow("surrounding blanks") << "  C:\\Users\\dora\\x  " << "dora";
-    QTest::newRow("case matters") << "C:\\users\\ann\\x" << "";
-    QTest::newRow("linux home") << "/home/ann/work/cryvault" << "ann";
-    QTest::newRow("linux home itself") << "/home/ann" << "";
-    QTest::newRow("linux elsewhere") << "/opt/cryvault" << "";
-    QTest::newRow("root's home is not a user folder") << "/root/cryvault" << "";
-    QTest::newRow("macOS") << "/Users/eve/Apps" << "eve";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("short") << "C:" << "";
+    QTest::newRow("drive, inside the user's folder") << "C:\\Users\\ann\\Tools\\Cv"
+                                                     << "ann";
+    QTest::newRow("drive, the user's folder itself") << "C:\\Users\\ann"
+                                                     << "";
+    QTest::newRow("outside Users") << "D:\\Tools"
+                                   << "";
+    QTest::newRow("no drive") << "\\Users\\bob\\x"
+                              << "bob";
+    QTest::newRow("relative") << "Users\\carl\\x\\y"
+                              << "carl";
+    QTest::newRow("surrounding blanks") << "  C:\\Users\\dora\\x  "
+                                        << "dora";
+    QTest::newRow("case matters") << "C:\\users\\ann\\x"
+                                  << "";
+    QTest::newRow("linux home") << "/home/ann/work/cryvault"
+                                << "ann";
+    QTest::newRow("linux home itself") << "/home/ann"
+                                       << "";
+    QTest::newRow("linux elsewhere") << "/opt/cryvault"
+                                     << "";
+    QTest::newRow("root's home is not a user folder") << "/root/cryvault"
+                                                      << "";
+    QTest::newRow("macOS") << "/Users/eve/Apps"
+                           << "eve";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("short") << "C:"
+                           << "";
 }
 
 void StartFolderTest::rootUser()

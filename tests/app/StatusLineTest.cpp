@@ -34,7 +34,7 @@ private slots:
     void messagesAreAnnouncedToAssistiveTechnology();
 
 private:
-    template <typename T>
+    template<typename T>
     T* control(const char* name)
     {
         T* found = m_window->findChild<T*>(QLatin1String(name));

@@ -130,8 +130,8 @@ private slots:
 void StyleTest::listsInOrder()
 {
     const QStringList builtIn = StyleCatalogue::builtInNames();
-    QCOMPARE(builtIn, (QStringList{"Copper", "Coral", "Diamond", "Jet", "Emerald", "Vapor", "Sterling", "Radiant",
-                                   "Coral 2"}));
+    QCOMPARE(builtIn,
+             (QStringList{"Copper", "Coral", "Diamond", "Jet", "Emerald", "Vapor", "Sterling", "Radiant", "Coral 2"}));
     const QStringList& files = StyleCatalogue::styleFileNames();
     QCOMPARE(files.size(), 36);
     QCOMPARE(files.first(), QString("Air"));
@@ -426,10 +426,18 @@ void StyleTest::builtInNamesAreWholeAndStayPut()
         const QModelIndex index = list->model()->index(row, 0);
         const QRect place = list->visualRect(index);
         const QString name = index.data().toString();
-        QVERIFY2(place.width() >= list->sizeHintForIndex(index).width(),
-                 qPrintable(QString("%1: %2 < %3").arg(name).arg(place.width()).arg(list->sizeHintForIndex(index).width())));
+        QVERIFY2(
+            place.width() >= list->sizeHintForIndex(index).width(),
+            qPrintable(QString("%1: %2 < %3").arg(name).arg(place.width()).arg(list->sizeHintForIndex(index).width())));
         QVERIFY2(list->viewport()->rect().contains(place),
-                 qPrintable(QString("%1 out of view: %2,%3 %4x%5 in %6x%7").arg(name).arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()).arg(list->viewport()->width()).arg(list->viewport()->height())));
+                 qPrintable(QString("%1 out of view: %2,%3 %4x%5 in %6x%7")
+                                .arg(name)
+                                .arg(place.x())
+                                .arg(place.y())
+                                .arg(place.width())
+                                .arg(place.height())
+                                .arg(list->viewport()->width())
+                                .arg(list->viewport()->height())));
         places << place;
     }
     for (const QRect& place : places)

@@ -71,10 +71,7 @@ struct Window {
         }
     }
     // The last thing the person was told: a report, else the status line.
-    QString told() const
-    {
-        return errors.isEmpty() ? child<QLabel>(window, "Label1")->text() : errors.last();
-    }
+    QString told() const { return errors.isEmpty() ? child<QLabel>(window, "Label1")->text() : errors.last(); }
 };
 
 using Situation = std::function<void(Window&)>;
@@ -224,9 +221,9 @@ void WindowMessagesTest::messages()
 // none falls back to the library's English.
 void WindowMessagesTest::libraryCodesHaveTheWindowsOwnWords()
 {
-    const std::int32_t codes[] = {-1,   -2,   -3,   -203, -12,  -17,  -18,  -19,  -20,  -21,  -22,  -23, -24,
-                                  -25,  -26,  -27,  -106, -200, -205, -206, -207, -208, -209, -210, -211,
-                                  -212, -314, -320, -500, -600, -604, -605, -606, -607, -608, -609};
+    const std::int32_t codes[] = {-1,   -2,   -3,   -203, -12,  -17,  -18,  -19,  -20,  -21,  -22,  -23,
+                                  -24,  -25,  -26,  -27,  -106, -200, -205, -206, -207, -208, -209, -210,
+                                  -211, -212, -314, -320, -500, -600, -604, -605, -606, -607, -608, -609};
     QTranslator translator;
     QVERIFY(translator.load(Translations::applicationFile(QLocale(QLocale::German, QLocale::Germany))));
     QStringList english;

@@ -32,7 +32,8 @@ QStringList names(const FolderListing& listing)
 struct Fixture {
     QTemporaryDir dir;
     QString folder = QDir::toNativeSeparators(dir.path());
-    const QStringList files = {"a.txt", "b.jpg", "c.log", "d.wav", "e.xyz", "f.cds", "g.mp4", "h.MP3", "README", "z10.png", "z9.png"};
+    const QStringList files = {"a.txt", "b.jpg", "c.log",  "d.wav",   "e.xyz", "f.cds",
+                               "g.mp4", "h.MP3", "README", "z10.png", "z9.png"};
 
     Fixture()
     {
@@ -191,8 +192,8 @@ void BrowserRulesTest::listingOrderAndFilters_data()
     const QStringList folders = {"Alpha", "beta"};
     // Folders first, then files; by name as people sort it (z9 before z10).
     QTest::newRow("all") << "All Files"
-                         << folders + QStringList{"a.txt", "b.jpg", "c.log", "d.wav", "e.xyz", "f.cds", "g.mp4",
-                                                  "h.MP3", "README", "z9.png", "z10.png"};
+                         << folders + QStringList{"a.txt", "b.jpg", "c.log",  "d.wav",  "e.xyz",  "f.cds",
+                                                  "g.mp4", "h.MP3", "README", "z9.png", "z10.png"};
     QTest::newRow("text") << "Text Files" << folders + QStringList{"a.txt", "c.log"};
     QTest::newRow("pictures") << "All Picture Files" << folders + QStringList{"b.jpg", "z9.png", "z10.png"};
     QTest::newRow("png") << "Portable Network Graphics Format" << folders + QStringList{"z9.png", "z10.png"};
@@ -219,8 +220,7 @@ void BrowserRulesTest::listingCarriesBadgesAndKinds()
 {
     Fixture fixture;
     FileTypeCatalogue catalogue;
-    const FolderListing listing =
-        FolderListingRules::listTiles(fixture.folder, catalogue, catalogue.TOTAL_FILTERS);
+    const FolderListing listing = FolderListingRules::listTiles(fixture.folder, catalogue, catalogue.TOTAL_FILTERS);
     QHash<QString, FolderEntry> byName;
     for (const FolderEntry& entry : listing.entries)
         byName.insert(entry.name, entry);

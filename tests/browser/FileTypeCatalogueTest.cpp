@@ -47,12 +47,12 @@ void FileTypeCatalogueTest::classifiesExtensions_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("expected");
     const std::pair<const char*, const char*> rows[] = {
-        {".JPG", "I"},    {".JPE", "I"},  {".ICNS", "I"}, {".WDP", "I"},  {".jpg", ""},    {"JPG", ""},
-        {".WAV", "MUS"},  {".WMA", "MU"}, {".MP3", "MU"}, {".AVI", "MV"}, {".MOV", "MV"},  {".M4V", "MV"},
-        {".TXT", "T"},    {".WPS", "T"},  {".DOC", "TD"}, {".WDB", "TD"}, {".PDF", "TD"},  {".EML", "TD"},
-        {".HTM", "TDH"},  {".HTML", "TDH"}, {".PHP", "TDH"}, {".DAT", "T"}, {".CSV", "T"}, {".DOCX", "T"},
-        {".DB", "B"},     {".CDS", "B"},  {".GDB", "B"},  {".ZIP", ""},   {".", ""},       {"", ""},
-        {".JPGX", ""},    {". JPG", ""},
+        {".JPG", "I"},   {".JPE", "I"},    {".ICNS", "I"},  {".WDP", "I"},  {".jpg", ""},   {"JPG", ""},
+        {".WAV", "MUS"}, {".WMA", "MU"},   {".MP3", "MU"},  {".AVI", "MV"}, {".MOV", "MV"}, {".M4V", "MV"},
+        {".TXT", "T"},   {".WPS", "T"},    {".DOC", "TD"},  {".WDB", "TD"}, {".PDF", "TD"}, {".EML", "TD"},
+        {".HTM", "TDH"}, {".HTML", "TDH"}, {".PHP", "TDH"}, {".DAT", "T"},  {".CSV", "T"},  {".DOCX", "T"},
+        {".DB", "B"},    {".CDS", "B"},    {".GDB", "B"},   {".ZIP", ""},   {".", ""},      {"", ""},
+        {".JPGX", ""},   {". JPG", ""},
     };
     for (const auto& [ext, expected] : rows)
         QTest::newRow(ext[0] ? ext : "(empty)") << QString(ext) << QString(expected);
@@ -93,8 +93,7 @@ void FileTypeCatalogueTest::everyListedExtensionHasItsKind()
 void FileTypeCatalogueTest::filterTable()
 {
     const QString text = "*.TXT;*.RTF;*.INI;*.LOG;*.BAT;*.BAK;*.DOS;*.SYS;*.WRI;*.LST;*.URL;*.MSG";
-    const QString documents =
-        "*.DOC;*.WDB;*.HTM;*.HTML;*.SHTM;*.SHTML;*.ASP;*.PHP;*.PDF;*.XML;*.EML;*.DAT;*.CSV;*.CDA";
+    const QString documents = "*.DOC;*.WDB;*.HTM;*.HTML;*.SHTM;*.SHTML;*.ASP;*.PHP;*.PDF;*.XML;*.EML;*.DAT;*.CSV;*.CDA";
     const std::pair<QString, QString> rows[] = {
         {"JPEG and JPEG2000 (JPG, JP2 and J2K)", "*.JPG;*.JPE;*.JPEG;*.J2K;*.JP2"},
         {"TIFF Formats", "*.TIFF;*.TIF"},
@@ -197,14 +196,30 @@ void FileTypeCatalogueTest::processFileTakesTheExtensionOfTheLastComponent_data(
     QTest::addColumn<QString>("expected");
     // Each path is classified after a .WAV file; a path without extension
     // keeps those flags.
-    QTest::newRow("windows path") << "C:\\Users\\ann\\photo.jpg" << ".JPG" << "I";
-    QTest::newRow("unix path") << "/home/ann/notes.Txt" << ".TXT" << "T";
-    QTest::newRow("blanks around") << "  /x/page.html  " << ".HTML" << "TDH";
-    QTest::newRow("two dots") << "/x/archive.tar.mp3" << ".MP3" << "MU";
-    QTest::newRow("dot in a folder only") << "C:\\a.b\\file" << "" << "MUS";
-    QTest::newRow("drive colon") << "C:file" << "" << "MUS";
-    QTest::newRow("no extension") << "/x/Makefile" << "" << "MUS";
-    QTest::newRow("unknown extension") << "/x/a.zip" << ".ZIP" << "";
+    QTest::newRow("windows path") << "C:\\Users\\ann\\photo.jpg"
+                                  << ".JPG"
+                                  << "I";
+    QTest::newRow("unix path") << "/home/ann/notes.Txt"
+                               << ".TXT"
+                               << "T";
+    QTest::newRow("blanks around") << "  /x/page.html  "
+                                   << ".HTML"
+                                   << "TDH";
+    QTest::newRow("two dots") << "/x/archive.tar.mp3"
+                              << ".MP3"
+                              << "MU";
+    QTest::newRow("dot in a folder only") << "C:\\a.b\\file"
+                                          << ""
+                                          << "MUS";
+    QTest::newRow("drive colon") << "C:file"
+                                 << ""
+                                 << "MUS";
+    QTest::newRow("no extension") << "/x/Makefile"
+                                  << ""
+                                  << "MUS";
+    QTest::newRow("unknown extension") << "/x/a.zip"
+                                       << ".ZIP"
+                                       << "";
 }
 
 void FileTypeCatalogueTest::processFileTakesTheExtensionOfTheLastComponent()

@@ -41,7 +41,8 @@ void PictureFileTest::picturesShowOrSayWhy_data()
         QVERIFY2(tiff.save(&buffer, "TIFF"), "the TIFF plugin is missing: install qt6-image-formats-plugins");
     }
     QTest::newRow("TIFF") << "scan.tif" << tiffBytes << QSize(12, 8) << QString();
-    QTest::newRow("TGA") << "sprite.tga" << cryvault::testsupport::tgaPicture(32, 24, Qt::blue) << QSize(32, 24) << QString();
+    QTest::newRow("TGA") << "sprite.tga" << cryvault::testsupport::tgaPicture(32, 24, Qt::blue) << QSize(32, 24)
+                         << QString();
     // A Photoshop file's signature; nothing here decodes that kind.
     QTest::newRow("PSD") << "layers.psd" << cryvault::testsupport::psdSignature() << QSize(0, 0)
                          << "PSD pictures cannot be shown.";

@@ -159,8 +159,8 @@ void SelectTabTest::tilesShowTheFolderWithColoursAndBadges()
     Fixture f;
     Harness h;
     QVERIFY(h.fill(f.folder));
-    QCOMPARE(h.captions(), (QStringList{".", "Alpha", "Pictures", "a.txt", "b.jpg", "c.log", "d.wav", "e.xyz",
-                                        "f.cds", "g.mp4"}));
+    QCOMPARE(h.captions(),
+             (QStringList{".", "Alpha", "Pictures", "a.txt", "b.jpg", "c.log", "d.wav", "e.xyz", "f.cds", "g.mp4"}));
     QCOMPARE(h.state.SETFOLDER, f.folder);
     QCOMPARE(h.status, f.folder);
 
@@ -484,7 +484,8 @@ void SelectTabTest::viewInTheApplication()
         const char* file;
         ViewFilesWindow::Tab tab;
     };
-    const Route routes[] = {{"b.jpg", ViewFilesWindow::Tab::Photos}, {"a.txt", ViewFilesWindow::Tab::Text},
+    const Route routes[] = {{"b.jpg", ViewFilesWindow::Tab::Photos},
+                            {"a.txt", ViewFilesWindow::Tab::Text},
                             {"d.wav", ViewFilesWindow::Tab::Multimedia}};
     for (const Route& route : routes) {
         main.state().CURRFILE_PATH = f.path(route.file);

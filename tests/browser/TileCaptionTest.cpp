@@ -97,11 +97,11 @@ void TileCaptionTest::aReadableChoiceIsKept_data()
     QTest::addColumn<QColor>("expected");
     QTest::newRow("navy on white stays") << QColor(Qt::darkBlue) << QColor(Qt::white) << QColor(Qt::darkBlue);
     QTest::newRow("yellow on white turns black") << QColor(Qt::yellow) << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("sea green on navy stays") << QColor(0x8F, 0xBC, 0x8F) << QColor(Qt::darkBlue)
-                                                   << QColor(0x8F, 0xBC, 0x8F);
+    QTest::newRow("sea green on navy stays")
+        << QColor(0x8F, 0xBC, 0x8F) << QColor(Qt::darkBlue) << QColor(0x8F, 0xBC, 0x8F);
     QTest::newRow("grey on black turns white") << QColor(0x40, 0x40, 0x40) << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("sea green on coral turns black") << QColor(0x8F, 0xBC, 0x8F) << QColor(0xFF, 0x7F, 0x50)
-                                                    << QColor(Qt::black);
+    QTest::newRow("sea green on coral turns black")
+        << QColor(0x8F, 0xBC, 0x8F) << QColor(0xFF, 0x7F, 0x50) << QColor(Qt::black);
 }
 
 void TileCaptionTest::aReadableChoiceIsKept()

@@ -61,12 +61,12 @@ TEST_F(AesCli, TextRoundTripsInEveryMode)
 {
     for (const std::string mode : {"ecb", "cbc", "ofb", "ctr"}) {
         for (const std::string format : {"hexa", "base64", "base32"}) {
-            const CliRun sealed = run({"aes", "encrypt", "--mode", mode, "--key", Key, "--format", format,
-                                       "--text", "Grüße aus Köln"});
+            const CliRun sealed =
+                run({"aes", "encrypt", "--mode", mode, "--key", Key, "--format", format, "--text", "Grüße aus Köln"});
             ASSERT_EQ(sealed.status, 0) << mode;
             const std::string cipher = sealed.out.substr(0, sealed.out.size() - 1);
-            const CliRun opened = run({"aes", "decrypt", "--mode", mode, "--key", Key, "--format", format,
-                                       "--text", cipher});
+            const CliRun opened =
+                run({"aes", "decrypt", "--mode", mode, "--key", Key, "--format", format, "--text", cipher});
             EXPECT_EQ(opened.status, 0);
             EXPECT_EQ(opened.out, "Grüße aus Köln\n");
         }
@@ -88,18 +88,24 @@ TEST_F(AesCli, FileFormMatchesTheStandardVector)
 TEST_F(AesCli, FailedDecryptionLeavesNoOutput)
 {
     write("plain", std::string(100000, 'x'));
-    ASSERT_EQ(run({"aes", "encrypt", "--keylen", "256", "--key", std::string(32, 'k'), "--in", path("plain"),
-                   "--out", path("plain.enc")}).status, 0);
+    ASSERT_EQ(run({"aes", "encrypt", "--keylen", "256", "--key", std::string(32, 'k'), "--in", path("plain"), "--out",
+                   path("plain.enc")})
+                  .status,
+              0);
     ASSERT_EQ(run({"aes", "decrypt", "--keylen", "256", "--key", std::string(32, 'k'), "--in", path("plain.enc"),
-                   "--out", path("plain.dec")}).status, 0);
+                   "--out", path("plain.dec")})
+                  .status,
+              0);
     EXPECT_EQ(read("plain.dec"), std::string(100000, 'x'));
 
     // Cut short: not whole blocks. A stale output of that name is left alone.
     write("stale", "old");
     const std::string cipher = read("plain.enc");
     write("cut.enc", cipher.substr(0, cipher.size() - 5));
-    EXPECT_EQ(run({"aes", "decrypt", "--keylen", "256", "--key", std::string(32, 'k'), "--in", path("cut.enc"),
-                   "--out", path("stale")}).status, 1);
+    EXPECT_EQ(run({"aes", "decrypt", "--keylen", "256", "--key", std::string(32, 'k'), "--in", path("cut.enc"), "--out",
+                   path("stale")})
+                  .status,
+              1);
     EXPECT_EQ(read("stale"), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"cut.enc", "plain", "plain.dec", "plain.enc", "stale"}));
 }
@@ -107,11 +113,15 @@ TEST_F(AesCli, FailedDecryptionLeavesNoOutput)
 TEST_F(AesCli, GcmRefusesTamperedInput)
 {
     write("plain", std::string(5000, 'p'));
-    ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--aad", "header", "--in", path("plain"), "--out",
-                   path("plain.enc"), "--tag", path("plain.tag")}).status, 0);
+    ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--aad", "header", "--in", path("plain"), "--out", path("plain.enc"),
+                   "--tag", path("plain.tag")})
+                  .status,
+              0);
     EXPECT_EQ(read("plain.tag").size(), 16u);
     EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--aad", "header", "--in", path("plain.enc"), "--out",
-                   path("plain.dec"), "--tag", path("plain.tag")}).status, 0);
+                   path("plain.dec"), "--tag", path("plain.tag")})
+                  .status,
+              0);
     EXPECT_EQ(read("plain.dec"), std::string(5000, 'p'));
 
     std::string cipher = read("plain.enc");
@@ -121,14 +131,15 @@ TEST_F(AesCli, GcmRefusesTamperedInput)
                             path("bad.dec"), "--tag", path("plain.tag")});
     EXPECT_EQ(bad.status, 3);
     EXPECT_FALSE(fs::exists(m_dir / "bad.dec"));
-    EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--aad", "other", "--in", path("plain.enc"), "--out",
-                   path("x.dec"), "--tag", path("plain.tag")}).status, 3);
+    EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--aad", "other", "--in", path("plain.enc"), "--out", path("x.dec"),
+                   "--tag", path("plain.tag")})
+                  .status,
+              3);
 
     const CliRun text = run({"gcm", "encrypt", "--key", Key, "--tag-bits", "96", "--old-layout", "--text", "hi"});
     ASSERT_EQ(text.status, 0);
     std::string sealed = text.out.substr(0, text.out.size() - 1);
-    EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--tag-bits", "96", "--old-layout", "--text", sealed}).out,
-              "hi\n");
+    EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--tag-bits", "96", "--old-layout", "--text", sealed}).out, "hi\n");
     sealed[0] = sealed[0] == 'A' ? 'B' : 'A';
     const CliRun forged = run({"gcm", "decrypt", "--key", Key, "--tag-bits", "96", "--old-layout", "--text", sealed});
     EXPECT_EQ(forged.status, 3);
@@ -138,14 +149,14 @@ TEST_F(AesCli, GcmRefusesTamperedInput)
 TEST_F(AesCli, UsageErrors)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"aes", "encrypt", "--text", "x"},                                   // no key
-        {"aes", "encrypt", "--key", Key, "--keylen", "512", "--text", "x"},  // bad key length
-        {"aes", "encrypt", "--key", Key, "--mode", "xts", "--text", "x"},    // bad mode
-        {"aes", "encrypt", "--key", Key},                                    // no input
-        {"aes", "encrypt", "--key", Key, "--in", "a"},                       // no --out
-        {"aes", "scramble", "--key", Key, "--text", "x"},                    // bad verb
+        {"aes", "encrypt", "--text", "x"},                                  // no key
+        {"aes", "encrypt", "--key", Key, "--keylen", "512", "--text", "x"}, // bad key length
+        {"aes", "encrypt", "--key", Key, "--mode", "xts", "--text", "x"},   // bad mode
+        {"aes", "encrypt", "--key", Key},                                   // no input
+        {"aes", "encrypt", "--key", Key, "--in", "a"},                      // no --out
+        {"aes", "scramble", "--key", Key, "--text", "x"},                   // bad verb
         {"gcm", "encrypt", "--key", Key, "--tag-bits", "130", "--text", "x"},
-        {"gcm", "encrypt", "--key", Key, "--in", "a", "--out", "b"},          // no --tag
+        {"gcm", "encrypt", "--key", Key, "--in", "a", "--out", "b"}, // no --tag
     };
     for (const auto& args : cases)
         EXPECT_EQ(run(args).status, 2) << args.back();

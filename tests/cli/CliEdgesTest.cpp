@@ -68,7 +68,8 @@ std::pair<std::string, std::string> opensslGcm(const std::string& key, const std
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()), nullptr);
     EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
                        reinterpret_cast<const unsigned char*>(iv.data()));
-    EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()), static_cast<int>(aad.size()));
+    EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()),
+                      static_cast<int>(aad.size()));
     EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &n,
                       reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
     EVP_EncryptFinal_ex(ctx, nullptr, &n);
@@ -115,7 +116,8 @@ TEST(CliValues, OutOfRangeValuesAreUsageErrors)
         {"gcm", "encrypt", "--key", Key, "--tag-bits", "0", "--text", "x"},
         {"speck", "encrypt", "--key-words", "2", "--word-bits", "32", "--key", Key, "--text", "x"},
         {"speck", "decrypt", "--key-words", "2", "--key", Key, "--text", "00"},
-        {"speck", "encrypt", "--key-words", "4", "--word-bits", "48", "--key", "0123456789abcdef01234567", "--text", "x"},
+        {"speck", "encrypt", "--key-words", "4", "--word-bits", "48", "--key", "0123456789abcdef01234567", "--text",
+         "x"},
         {"speck", "decrypt", "--key-words", "3", "--word-bits", "16", "--key", "012345", "--text", "00"},
         {"rsa", "keygen", "--bits", "100"},
         {"rsa", "encrypt", "--bits", "100", "--modulus", "C1", "--public", "010001", "--text", "x"},
@@ -137,7 +139,8 @@ TEST(CliValues, OutOfRangeValuesAreUsageErrors)
     EXPECT_EQ(run({"sha3", "hash", "--bits", "224", "--text", "x"}).status, 0);
     EXPECT_EQ(run({"sha3", "hash", "--xof", "--bits", "16", "--text", "x"}).out.size(), 5u);
     EXPECT_EQ(run({"gcm", "encrypt", "--key", Key, "--tag-bits", "8", "--text", "x"}).status, 0);
-    EXPECT_EQ(run({"speck", "encrypt", "--key-words", "2", "--word-bits", "64", "--key", Key, "--text", "x"}).status, 0);
+    EXPECT_EQ(run({"speck", "encrypt", "--key-words", "2", "--word-bits", "64", "--key", Key, "--text", "x"}).status,
+              0);
 }
 
 // Legacy counters still decrypt; they only refuse to encrypt.
@@ -162,18 +165,20 @@ TEST_F(CliEdges, AadFileBytesAreTakenUnchanged)
     const std::string iv(std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 12));
     const auto [cipher, tag] = opensslGcm(Key, iv, aad, plain);
 
-    const CliRun text = run({"gcm", "encrypt", "--key", Key, "--iv-hex", ivHex, "--aad-file", path("aad.bin"),
-                             "--text", plain});
+    const CliRun text =
+        run({"gcm", "encrypt", "--key", Key, "--iv-hex", ivHex, "--aad-file", path("aad.bin"), "--text", plain});
     ASSERT_EQ(text.status, 0);
     EXPECT_EQ(text.out, hex(cipher + tag) + "\n");
-    const CliRun back = run({"gcm", "decrypt", "--key", Key, "--iv-hex", ivHex, "--aad-file", path("aad.bin"),
-                             "--text", hex(cipher + tag)});
+    const CliRun back = run({"gcm", "decrypt", "--key", Key, "--iv-hex", ivHex, "--aad-file", path("aad.bin"), "--text",
+                             hex(cipher + tag)});
     EXPECT_EQ(back.status, 0);
     EXPECT_EQ(back.out, plain + "\n");
 
     write("plain", plain);
     ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--iv-hex", ivHex, "--aad-file", path("aad.bin"), "--in",
-                   path("plain"), "--out", path("plain.enc"), "--tag", path("plain.tag")}).status, 0);
+                   path("plain"), "--out", path("plain.enc"), "--tag", path("plain.tag")})
+                  .status,
+              0);
     EXPECT_EQ(read("plain.enc"), cipher);
     EXPECT_EQ(read("plain.tag"), tag);
     // The text given with --aad is still its UTF-8 bytes.
@@ -218,18 +223,18 @@ TEST_F(CliEdges, StandardStreams)
     write("plain", plain);
     for (const std::string engine : {"aes", "speck", "salsa"}) {
         const std::string k = " --key " + Key + " ";
-        const ShellRun chained = shell("cat " + path("plain") + " | " + Cli + " " + engine + " encrypt" + k +
-                                       "--in - --out - | " + Cli + " " + engine + " decrypt" + k + "--in - --out -");
+        const ShellRun chained = shell("cat " + path("plain") + " | " + Cli + " " + engine + " encrypt" + k
+                                       + "--in - --out - | " + Cli + " " + engine + " decrypt" + k + "--in - --out -");
         EXPECT_EQ(chained.status, 0) << engine;
         EXPECT_EQ(chained.out == plain, true) << engine << ": " << chained.out.size() << " bytes";
-        const ShellRun redirected = shell(Cli + " " + engine + " encrypt" + k + "--in - --out " + path("x.enc") +
-                                          " < " + path("plain"));
+        const ShellRun redirected =
+            shell(Cli + " " + engine + " encrypt" + k + "--in - --out " + path("x.enc") + " < " + path("plain"));
         EXPECT_EQ(redirected.status, 0);
         EXPECT_EQ(run({engine, "decrypt", "--key", Key, "--in", path("x.enc"), "--out", "-"}).out == plain, true)
             << engine;
     }
-    const ShellRun gcm = shell("printf 'gcm data' | " + Cli + " gcm encrypt --key " + Key + " --in - --out " +
-                               path("g.enc") + " --tag " + path("g.tag"));
+    const ShellRun gcm = shell("printf 'gcm data' | " + Cli + " gcm encrypt --key " + Key + " --in - --out "
+                               + path("g.enc") + " --tag " + path("g.tag"));
     EXPECT_EQ(gcm.status, 0);
     EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--in", path("g.enc"), "--out", "-", "--tag", path("g.tag")}).out,
               "gcm data");
@@ -262,8 +267,7 @@ TEST(CliRandom, OutputOfEveryLengthAndForm)
             // Only the "=" of the end fall outside the alphabet.
             const std::size_t padding = body.size() - (body.find_last_not_of('=') + 1);
             EXPECT_LE(padding, 6u);
-            EXPECT_EQ(body.find_first_not_of(form.alphabet),
-                      padding == 0 ? std::string::npos : body.size() - padding)
+            EXPECT_EQ(body.find_first_not_of(form.alphabet), padding == 0 ? std::string::npos : body.size() - padding)
                 << form.name << " " << n;
         }
     // Random: two runs differ.

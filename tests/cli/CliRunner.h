@@ -30,8 +30,8 @@ inline std::string quoted(const std::string& arg)
 // input, when given, is piped to the standard input.
 inline CliRun run(const std::vector<std::string>& args, const std::string* input = nullptr)
 {
-    std::string command = input ? "printf '%s' " + quoted(*input) + " | " + quoted(CRYVAULT_CLI_PATH)
-                                : quoted(CRYVAULT_CLI_PATH);
+    std::string command =
+        input ? "printf '%s' " + quoted(*input) + " | " + quoted(CRYVAULT_CLI_PATH) : quoted(CRYVAULT_CLI_PATH);
     for (const auto& arg : args) {
         command += ' ';
         command += quoted(arg);

@@ -69,7 +69,11 @@ void writeHexToFile(const std::string& hex, const std::string& path)
 
 TEST(Cli, ConvertAndItsErrors)
 {
-    struct Case { std::vector<std::string> args; int status; std::string out; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
     const Case cases[] = {
         {{"convert", "--from", "base64", "--to", "hexa", "QUJD"}, 0, "414243\n"},
         {{"convert", "--to", "base32", "--from", "hexa", "414243"}, 0, "IFBEG===\n"},
@@ -102,8 +106,8 @@ TEST(Cli, ConvertAndItsErrors)
 
 TEST(Cli, HelpGoesToStdoutWithSuccess)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"convert", "--help"},
-                                               {"random", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"convert", "--help"}, {"random", "--help"}}) {
         const CliRun r = run(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("usage: cryvault-cli"), std::string::npos);
@@ -112,7 +116,10 @@ TEST(Cli, HelpGoesToStdoutWithSuccess)
 
 TEST(Cli, RandomBytesInEachForm)
 {
-    struct Case { std::vector<std::string> args; std::size_t length; };
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t length;
+    };
     const Case cases[] = {
         {{"random", "--len", "16"}, 32},
         {{"random", "--len", "16", "--format", "base64"}, 24},
@@ -126,8 +133,10 @@ TEST(Cli, RandomBytesInEachForm)
         EXPECT_EQ(r.out.back(), '\n');
     }
     EXPECT_NE(run({"random", "--len", "16"}).out, run({"random", "--len", "16"}).out);
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"random"}, {"random", "--len", "-1"},
-                                              {"random", "--len", "x"}, {"random", "--len", "4", "--format", "b"}})
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"random"},
+                                                {"random", "--len", "-1"},
+                                                {"random", "--len", "x"},
+                                                {"random", "--len", "4", "--format", "b"}})
         EXPECT_EQ(run(bad).status, 2);
 }
 
@@ -168,10 +177,15 @@ void spill(const std::string& path, const std::string& bytes)
 
 TEST(Cli, Sha3Hash)
 {
-    struct Case { std::vector<std::string> args; int status; std::string out; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
     const Case cases[] = {
         {{"sha3", "hash", "--text", "abc"}, 0, "3A985DA74FE225B2045C172D6BD390BD855F086E3E9D525B46BFE24511431532\n"},
-        {{"sha3", "hash", "--xof", "--bits", "256", "--text", ""}, 0,
+        {{"sha3", "hash", "--xof", "--bits", "256", "--text", ""},
+         0,
          "7F9C2BA4E88F827D616045507605853ED73B8093F6EFBC88EB1A6EACFA66EF26\n"},
         {{"sha3", "hash", "--xof", "--version", "512", "--bits", "64", "--text", ""}, 0, "46B9DD2B0BA88D13\n"},
         {{"sha3", "hash", "--bits", "104", "--text", "abc"}, 2, ""},
@@ -195,12 +209,14 @@ TEST(Cli, SpeckAndSalsaRoundTrips)
 {
     const std::vector<std::vector<std::string>> settings = {
         {"speck", "--key", "0123456789abcdef"},
-        {"speck", "--word-bits", "64", "--key-words", "2", "--mode", "ofb", "--key-hex", "000102030405060708090A0B0C0D0E0F"},
+        {"speck", "--word-bits", "64", "--key-words", "2", "--mode", "ofb", "--key-hex",
+         "000102030405060708090A0B0C0D0E0F"},
         {"speck", "--word-bits", "24", "--key-words", "3", "--mode", "ecb", "--key", "123456789", "--format", "base32"},
         {"salsa", "--key", "0123456789abcdef"},
         {"salsa", "--keylen", "256", "--key", "0123456789abcdef0123456789abcdef", "--format", "base64"},
     };
-    const std::string plain = "Grüße, \xE2\x82\xAC and a longer text that spans more than one block of every cipher here";
+    const std::string plain =
+        "Grüße, \xE2\x82\xAC and a longer text that spans more than one block of every cipher here";
     for (const auto& s : settings) {
         auto with = [&](const std::string& verb, std::vector<std::string> extra) {
             std::vector<std::string> args{s[0], verb};
@@ -226,7 +242,10 @@ TEST(Cli, SpeckAndSalsaRoundTrips)
 
 TEST(Cli, SpeckAndSalsaErrors)
 {
-    struct Case { std::vector<std::string> args; int status; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
     const Case cases[] = {
         {{"speck", "encrypt", "--key", "short", "--text", "x"}, 1},
         {{"speck", "encrypt", "--key-words", "2", "--key", "0123456789abcdef", "--text", "x"}, 2},
@@ -249,9 +268,12 @@ TEST(Cli, SpeckAndSalsaErrors)
     // one ECB block whose last byte is 0xFF, deciphered with PKCS#7.
     const std::string in = tempPath("block"), mid = tempPath("block.enc"), out = tempPath("block.dec");
     spill(in, std::string("1234567\xFF", 8));
-    ASSERT_EQ(run({"speck", "encrypt", "--mode", "ecb", "--nopadding", "--key", "0123456789abcdef", "--in", in,
-                   "--out", mid}).status, 0);
-    EXPECT_EQ(run({"speck", "decrypt", "--mode", "ecb", "--key", "0123456789abcdef", "--in", mid, "--out", out}).status, 1);
+    ASSERT_EQ(
+        run({"speck", "encrypt", "--mode", "ecb", "--nopadding", "--key", "0123456789abcdef", "--in", in, "--out", mid})
+            .status,
+        0);
+    EXPECT_EQ(run({"speck", "decrypt", "--mode", "ecb", "--key", "0123456789abcdef", "--in", mid, "--out", out}).status,
+              1);
     EXPECT_EQ(slurp(out), "<missing>");
     for (const auto& p : {in, mid, out})
         std::remove(p.c_str());
@@ -279,27 +301,29 @@ TEST(Cli, RsaRoundTrips)
             return args;
         };
         for (const std::string scheme : {"oaep", "v15"}) {
-            const CliRun cipher = run(with({"rsa", "encrypt"}, {"--public", key["public"], "--scheme", scheme,
-                                                                 "--text", "caf\xc3\xa9 au lait"}));
+            const CliRun cipher = run(with(
+                {"rsa", "encrypt"}, {"--public", key["public"], "--scheme", scheme, "--text", "caf\xc3\xa9 au lait"}));
             ASSERT_EQ(cipher.status, 0);
-            const CliRun plain = run(with({"rsa", "decrypt"}, {"--private", key["private"], "--scheme", scheme,
-                                                                "--text", withoutNewline(cipher.out)}));
+            const CliRun plain =
+                run(with({"rsa", "decrypt"},
+                         {"--private", key["private"], "--scheme", scheme, "--text", withoutNewline(cipher.out)}));
             EXPECT_EQ(plain.status, 0);
             EXPECT_EQ(plain.out, "caf\xc3\xa9 au lait\n");
         }
         for (const std::string scheme : {"pss", "v15"}) {
-            const CliRun signature = run(with({"rsa", "sign"}, {"--private", key["private"], "--scheme", scheme,
-                                                                 "--salt-len", "32", "--text", "signed text"}));
+            const CliRun signature = run(
+                with({"rsa", "sign"},
+                     {"--private", key["private"], "--scheme", scheme, "--salt-len", "32", "--text", "signed text"}));
             ASSERT_EQ(signature.status, 0);
             const std::string sig = withoutNewline(signature.out);
-            const CliRun valid = run(with({"rsa", "verify"}, {"--public", key["public"], "--scheme", scheme,
-                                                               "--salt-len", "32", "--text", "signed text",
-                                                               "--signature", sig}));
+            const CliRun valid = run(with({"rsa", "verify"},
+                                          {"--public", key["public"], "--scheme", scheme, "--salt-len", "32", "--text",
+                                           "signed text", "--signature", sig}));
             EXPECT_EQ(valid.status, 0);
             EXPECT_EQ(valid.out, "valid\n");
-            const CliRun invalid = run(with({"rsa", "verify"}, {"--public", key["public"], "--scheme", scheme,
-                                                                 "--salt-len", "32", "--text", "signed texT",
-                                                                 "--signature", sig}));
+            const CliRun invalid = run(with({"rsa", "verify"},
+                                            {"--public", key["public"], "--scheme", scheme, "--salt-len", "32",
+                                             "--text", "signed texT", "--signature", sig}));
             EXPECT_EQ(invalid.status, 3);
             EXPECT_EQ(invalid.out, "invalid\n");
         }
@@ -319,11 +343,14 @@ TEST(Cli, RsaLargerKeys)
             return args;
         };
         const CliRun cipher = run(with({"rsa", "encrypt"}, {"--public", key["public"], "--text", bits}));
-        EXPECT_EQ(run(with({"rsa", "decrypt"}, {"--private", key["private"], "--text", withoutNewline(cipher.out)})).out,
-                  bits + "\n");
+        EXPECT_EQ(
+            run(with({"rsa", "decrypt"}, {"--private", key["private"], "--text", withoutNewline(cipher.out)})).out,
+            bits + "\n");
         const CliRun signature = run(with({"rsa", "sign"}, {"--private", key["private"], "--text", bits}));
-        EXPECT_EQ(run(with({"rsa", "verify"}, {"--public", key["public"], "--text", bits, "--signature",
-                                               withoutNewline(signature.out)})).status, 0);
+        EXPECT_EQ(run(with({"rsa", "verify"},
+                           {"--public", key["public"], "--text", bits, "--signature", withoutNewline(signature.out)}))
+                      .status,
+                  0);
     }
 }
 
@@ -334,7 +361,9 @@ TEST(Cli, RsaErrors)
     EXPECT_EQ(run({"rsa", "split"}).status, 2);
     EXPECT_EQ(run({"rsa", "keygen", "--bits", "1024"}).status, 2);
     EXPECT_EQ(run({"rsa", "keygen", "--format", "raw"}).status, 2);
-    EXPECT_EQ(run({"rsa", "encrypt", "--modulus", shortModulus, "--public", "010001", "--hash", "md5", "--text", "x"}).status, 2);
+    EXPECT_EQ(
+        run({"rsa", "encrypt", "--modulus", shortModulus, "--public", "010001", "--hash", "md5", "--text", "x"}).status,
+        2);
     EXPECT_EQ(run({"rsa", "encrypt", "--public", "010001", "--text", "x"}).status, 2);
     // An engine error: a modulus of the wrong length.
     EXPECT_EQ(run({"rsa", "encrypt", "--modulus", shortModulus, "--public", "010001", "--text", "x"}).status, 1);
@@ -355,13 +384,14 @@ TEST(Cli, RsaInteroperatesWithTheOpensslCommand)
     const CliRun cipher = run({"rsa", "encrypt", "--modulus", modulus, "--public", "010001", "--text", "interop"});
     ASSERT_EQ(cipher.status, 0);
     writeHexToFile(withoutNewline(cipher.out), dir + "/cipher.bin");
-    EXPECT_EQ(shell("openssl pkeyutl -decrypt -inkey " + dir + "/key.pem -in " + dir +
-                    "/cipher.bin -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256"),
-              "interop");
+    EXPECT_EQ(
+        shell("openssl pkeyutl -decrypt -inkey " + dir + "/key.pem -in " + dir
+              + "/cipher.bin -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256"),
+        "interop");
 
     writeFile(dir + "/message.txt", "signed by openssl");
-    shell("openssl dgst -sha256 -sign " + dir + "/key.pem -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:20 -out " +
-          dir + "/sig.bin " + dir + "/message.txt");
+    shell("openssl dgst -sha256 -sign " + dir + "/key.pem -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:20 -out "
+          + dir + "/sig.bin " + dir + "/message.txt");
     const CliRun verify = run({"rsa", "verify", "--modulus", modulus, "--public", "010001", "--text-file",
                                dir + "/message.txt", "--signature", hexOfFile(dir + "/sig.bin")});
     EXPECT_EQ(verify.status, 0);

@@ -137,7 +137,12 @@ TEST_F(CloudCli, FolderUploadListDownloadDelete)
 TEST_F(CloudCli, FailuresAndUsage)
 {
     writeFile(m_base / "remote" / "here.txt", "x");
-    struct Case { std::vector<std::string> args; std::string service; int status; std::string inMessage; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string service;
+        int status;
+        std::string inMessage;
+    };
     const Case cases[] = {
         // Service and file errors: status 1 and a message.
         {{"download", "nothing.bin", "--out", (m_base / "n.bin").string()}, "dropbox", 1, "not found"},
@@ -181,12 +186,15 @@ TEST_F(CloudCli, ListingEscapesHostileNames)
     ASSERT_NE(which, nullptr);
     const std::string rclone(real.data(), std::fread(real.data(), 1, real.size(), which));
     pclose(which);
-    writeFile(bin / "rclone", "#!/bin/sh\n"
-                              "listing=$(" + quoted(rclone.substr(0, rclone.find('\n'))) + " \"$@\")\n"
-                              "status=$?\n"
-                              "printf '%s\\n' \"$listing\" | sed -e 's/\u240a/\\\\n/g' -e 's/\u241b/\\\\u001b/g' "
-                              "-e 's/\u2407/\\\\u0007/g'\n"
-                              "exit $status\n");
+    writeFile(bin / "rclone",
+              "#!/bin/sh\n"
+              "listing=$("
+                  + quoted(rclone.substr(0, rclone.find('\n')))
+                  + " \"$@\")\n"
+                    "status=$?\n"
+                    "printf '%s\\n' \"$listing\" | sed -e 's/\u240a/\\\\n/g' -e 's/\u241b/\\\\u001b/g' "
+                    "-e 's/\u2407/\\\\u0007/g'\n"
+                    "exit $status\n");
     fs::permissions(bin / "rclone", fs::perms::owner_all);
     fs::create_directories(m_base / "remote" / "shared");
     writeFile(m_base / "remote" / "shared" / "x\nf 1 2024-01-01T00:00:00Z forged.txt", "a");

@@ -195,7 +195,8 @@ TEST_F(FileFormCli, SameFileIsRefusedUnderEverySpelling)
         {"gcm", "encrypt", "--key", Key, "--in", path("other"), "--out", "A", "--tag", path("t"), "--aad-file", "V"},
         {"gcm", "encrypt", "--key", Key, "--in", "V", "--out", path("o"), "--tag", path("t"), "--aad-file", "A"},
         {"gcm", "decrypt", "--key", Key, "--in", path("other"), "--out", "A", "--tag", "V"},
-        {"gcm", "decrypt", "--key", Key, "--in", path("other"), "--out", "A", "--tag", path("other.tag"), "--aad-file", "V"},
+        {"gcm", "decrypt", "--key", Key, "--in", path("other"), "--out", "A", "--tag", path("other.tag"), "--aad-file",
+         "V"},
         {"gcm", "decrypt", "--key", Key, "--in", "V", "--out", "A", "--tag", path("other.tag")},
         {"speck", "encrypt", "--key", Key, "--in", "V", "--out", "A"},
         {"speck", "decrypt", "--key", Key, "--in", "V", "--out", "A"},
@@ -288,7 +289,8 @@ TEST_F(FileFormCli, InterruptedRunRemovesItsNamedTemporary)
 TEST_F(FileFormCli, OutputsThatAreNotPlainNewFiles)
 {
     write("plain", std::string(200000, 'x'));
-    const std::vector<std::string> encrypt = {"aes", "encrypt", "--key", Key, "--iv", Iv, "--in", path("plain"), "--out"};
+    const std::vector<std::string> encrypt = {"aes", "encrypt", "--key",       Key,    "--iv",
+                                              Iv,    "--in",    path("plain"), "--out"};
     auto encryptTo = [&](const std::string& out) {
         std::vector<std::string> args = encrypt;
         args.push_back(out);
@@ -329,16 +331,17 @@ TEST_F(FileFormCli, OutputsThatAreNotPlainNewFiles)
 TEST_F(FileFormCli, GcmToStandardOutputShowsOnlyAuthenticText)
 {
     write("plain", std::string(70000, 'g'));
-    ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("enc"), "--tag", path("tag")})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("enc"), "--tag", path("tag")}).status,
+        0);
     const CliRun good = run({"gcm", "decrypt", "--key", Key, "--in", path("enc"), "--out", "-", "--tag", path("tag")});
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.out, read("plain"));
     std::string tag = read("tag");
     tag[0] ^= 1;
     write("bad.tag", tag);
-    const CliRun bad = run({"gcm", "decrypt", "--key", Key, "--in", path("enc"), "--out", "-", "--tag", path("bad.tag")});
+    const CliRun bad =
+        run({"gcm", "decrypt", "--key", Key, "--in", path("enc"), "--out", "-", "--tag", path("bad.tag")});
     EXPECT_EQ(bad.status, 3);
     EXPECT_EQ(bad.out, "");
 }
@@ -350,9 +353,9 @@ TEST_F(FileFormCli, GcmOutputsAreCommittedTogether)
     write("plain", "plain text");
     write("enc", "older cipher");
     fs::create_directories(m_dir / "tag" / "inside"); // a file cannot replace it
-    EXPECT_EQ(run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("enc"), "--tag", path("tag")})
-                  .status,
-              1);
+    EXPECT_EQ(
+        run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("enc"), "--tag", path("tag")}).status,
+        1);
     EXPECT_EQ(read("enc"), "older cipher");
     EXPECT_EQ(names(), (std::vector<std::string>{"enc", "plain", "sub", "tag"}));
 }
@@ -380,11 +383,17 @@ TEST_F(FileFormCli, InputsAreReadToTheirEnd)
     // The AAD from /proc counts: the same file's bytes verify, other bytes do not.
     write("plain", "p");
     ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("g.enc"), "--tag",
-                   path("g.tag"), "--aad-file", "/proc/version"}).status, 0);
+                   path("g.tag"), "--aad-file", "/proc/version"})
+                  .status,
+              0);
     EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--in", path("g.enc"), "--out", path("g.dec"), "--tag",
-                   path("g.tag"), "--aad-file", "/proc/version"}).status, 0);
-    EXPECT_EQ(run({"gcm", "decrypt", "--key", Key, "--in", path("g.enc"), "--out", path("g.dec2"), "--tag",
-                   path("g.tag")}).status, 3);
+                   path("g.tag"), "--aad-file", "/proc/version"})
+                  .status,
+              0);
+    EXPECT_EQ(
+        run({"gcm", "decrypt", "--key", Key, "--in", path("g.enc"), "--out", path("g.dec2"), "--tag", path("g.tag")})
+            .status,
+        3);
     const CliRun hash = run({"sha3", "hash", "--in", "/proc/version"});
     const CliRun empty = run({"sha3", "hash", "--text", ""});
     EXPECT_EQ(hash.status, 0);
@@ -400,8 +409,10 @@ TEST_F(FileFormCli, NewOutputsAreNoMoreOpenThanTheirSource)
     const mode_t previousMask = ::umask(022);
     write("plain", std::string(5000, 'p'));
     ASSERT_EQ(run({"aes", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("aes.enc")}).status, 0);
-    ASSERT_EQ(run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("gcm.enc"), "--tag",
-                   path("gcm.tag")}).status, 0);
+    ASSERT_EQ(
+        run({"gcm", "encrypt", "--key", Key, "--in", path("plain"), "--out", path("gcm.enc"), "--tag", path("gcm.tag")})
+            .status,
+        0);
     struct Case {
         const char* what;
         std::vector<std::string> args; // "S" is the source, "O" the output
@@ -409,9 +420,11 @@ TEST_F(FileFormCli, NewOutputsAreNoMoreOpenThanTheirSource)
     };
     const std::vector<Case> cases = {
         {"aes decrypt", {"aes", "decrypt", "--key", Key, "--in", "S", "--out", "O"}, "aes.enc"},
-        {"gcm decrypt", {"gcm", "decrypt", "--key", Key, "--in", "S", "--out", "O", "--tag", path("gcm.tag")},
+        {"gcm decrypt",
+         {"gcm", "decrypt", "--key", Key, "--in", "S", "--out", "O", "--tag", path("gcm.tag")},
          "gcm.enc"},
-        {"gcm encrypt's tag", {"gcm", "encrypt", "--key", Key, "--in", "S", "--out", path("x.enc"), "--tag", "O"},
+        {"gcm encrypt's tag",
+         {"gcm", "encrypt", "--key", Key, "--in", "S", "--out", path("x.enc"), "--tag", "O"},
          "plain"},
         {"speck encrypt", {"speck", "encrypt", "--key", Key, "--in", "S", "--out", "O"}, "plain"},
     };
@@ -436,7 +449,7 @@ TEST_F(FileFormCli, NewOutputsAreNoMoreOpenThanTheirSource)
         fs::remove(m_dir / "out");
         ASSERT_EQ(::chmod(path("plain").c_str(), 0644), 0);
         const std::string piped = "cat " + quoted(path("plain")) + " | " + quoted(CRYVAULT_CLI_PATH)
-                                  + " aes encrypt --key " + Key + " --in - --out " + quoted(path("out"));
+            + " aes encrypt --key " + Key + " --in - --out " + quoted(path("out"));
         ASSERT_EQ(std::system(piped.c_str()), 0);
         struct stat st {};
         ASSERT_EQ(::stat(path("out").c_str(), &st), 0);

@@ -86,7 +86,8 @@ CliRunWithErrors runWithErrors(const std::vector<std::string>& args, const fs::p
         out.append(chunk, got);
     const int raw = pclose(pipe);
     std::ifstream in(errFile, std::ios::binary);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out,
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+            out,
             {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
 }
 
@@ -120,8 +121,8 @@ protected:
     }
     CliRun make(std::vector<std::string> extra = {}) const
     {
-        std::vector<std::string> args{"package", "make", "--info", path("info.txt"), "--files",
-                                      path("data.bin.enc"), "--out", path("p.zip")};
+        std::vector<std::string> args{
+            "package", "make", "--info", path("info.txt"), "--files", path("data.bin.enc"), "--out", path("p.zip")};
         args.insert(args.end(), extra.begin(), extra.end());
         return run(args);
     }
@@ -132,14 +133,16 @@ protected:
         return run(args);
     }
 
-    CliRunWithErrors openPackage(const fs::path& package, const std::string& to, std::vector<std::string> extra = {}) const
+    CliRunWithErrors openPackage(const fs::path& package, const std::string& to,
+                                 std::vector<std::string> extra = {}) const
     {
         std::vector<std::string> args{"package", "open", "--in", package.string(), "--to", path(to)};
         args.insert(args.end(), extra.begin(), extra.end());
         return runWithErrors(args, m_dir / "stderr.txt");
     }
     // The members of a package this test made, as a successful open gives them.
-    std::vector<std::pair<std::string, std::string>> membersOf(const std::string& to, const std::vector<std::string>& names) const
+    std::vector<std::pair<std::string, std::string>> membersOf(const std::string& to,
+                                                               const std::vector<std::string>& names) const
     {
         std::vector<std::pair<std::string, std::string>> members;
         for (const auto& name : names)
@@ -183,9 +186,8 @@ TEST_F(PackageCli, RecipientPackageOpensOnlyWithTheMatchingPrivateKey)
     const auto stranger = keyLines(run({"rsa", "keygen", "--bits", "2048"}).out);
     ASSERT_EQ(recipient.size(), 3u);
     ASSERT_EQ(stranger.size(), 3u);
-    ASSERT_EQ(make({"--recipient-modulus", recipient.at("modulus"), "--recipient-public", recipient.at("public")})
-                  .status,
-              0);
+    ASSERT_EQ(
+        make({"--recipient-modulus", recipient.at("modulus"), "--recipient-public", recipient.at("public")}).status, 0);
     EXPECT_EQ(open("out", {"--modulus", stranger.at("modulus"), "--private", stranger.at("private")}).status, 1);
     EXPECT_FALSE(fs::exists(m_dir / "out"));
     const CliRun opened = open("out", {"--modulus", recipient.at("modulus"), "--private", recipient.at("private")});
@@ -216,13 +218,12 @@ TEST_F(PackageCli, TamperedProtectedPackagesAreRefused)
 {
     write("data.bin.tag", std::string(16, 'T'));
     const std::vector<std::string> passphrase{"--passphrase", "tr0ub4dor"};
-    const CliRun made = run({"package", "make", "--info", path("info.txt"), "--files",
-                             path("data.bin.enc") + "," + path("data.bin.tag"), "--out", path("p.zip"), "--passphrase",
-                             "tr0ub4dor"});
+    const CliRun made =
+        run({"package", "make", "--info", path("info.txt"), "--files",
+             path("data.bin.enc") + "," + path("data.bin.tag"), "--out", path("p.zip"), "--passphrase", "tr0ub4dor"});
     ASSERT_EQ(made.status, 0);
     ASSERT_EQ(open("genuine", passphrase).status, 0);
-    const auto genuine =
-        membersOf("genuine", {"data.bin.enc", "data.bin.tag", "W8754MAN.Txt.enc", "W8754PWD.Txt"});
+    const auto genuine = membersOf("genuine", {"data.bin.enc", "data.bin.tag", "W8754MAN.Txt.enc", "W8754PWD.Txt"});
     ASSERT_EQ(genuine[0].second, read("data.bin.enc"));
 
     auto without = [&](const std::string& name) {

@@ -127,9 +127,9 @@ TEST_F(RsaKeyCli, ExportedKeysReadByOpenSSLAndImportedBack)
         ASSERT_EQ(key.size(), 3u);
 
         const std::string priv = path(form + "-priv.pem");
-        const CliRun exported = runMerged({"rsa", "export", "--format", form, "--modulus", key["modulus"], "--public",
-                                           key["public"], "--private", key["private"], "--passphrase", "s3cret",
-                                           "--out", priv});
+        const CliRun exported =
+            runMerged({"rsa", "export", "--format", form, "--modulus", key["modulus"], "--public", key["public"],
+                       "--private", key["private"], "--passphrase", "s3cret", "--out", priv});
         ASSERT_EQ(exported.status, 0) << exported.out;
         EXPECT_EQ(modeOf(priv), 0600u);
         EXPECT_EQ(readText(priv).rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u);
@@ -172,8 +172,8 @@ TEST_F(RsaKeyCli, ImportsOpenSSLFilesAndRefusesWithMessages)
 {
     openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out " + q("k.pem"));
     ASSERT_TRUE(fs::exists(path("k.pem")));
-    openssl("pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -passout pass:open -in " + q("k.pem") + " -out " +
-            q("enc.pem"));
+    openssl("pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -passout pass:open -in " + q("k.pem") + " -out "
+            + q("enc.pem"));
     openssl("req -x509 -new -subj /CN=cli -days 2 -key " + q("k.pem") + " -out " + q("cert.pem"));
     openssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + q("ec.pem"));
     openssl("pkey -pubout -in " + q("ec.pem") + " -out " + q("ec-pub.pem"));
@@ -234,7 +234,8 @@ TEST_F(RsaKeyCli, UsageErrorsAndExistingFiles)
         withNumbers({"rsa", "export"}),
         withNumbers({"rsa", "export", "--out", out, "--pem", "--der"}),
         withNumbers({"rsa", "export", "--out", out, "--passphrase", "p"}),
-        withNumbers({"rsa", "export", "--out", out, "--private", key.at("private"), "--public-only", "--passphrase", "p"}),
+        withNumbers(
+            {"rsa", "export", "--out", out, "--private", key.at("private"), "--public-only", "--passphrase", "p"}),
         withNumbers({"rsa", "export", "--out", out, "--private", key.at("private"), "--passphrase", ""}),
         {"rsa", "export", "--public", key.at("public"), "--out", out},
     };

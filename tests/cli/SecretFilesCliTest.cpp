@@ -129,22 +129,27 @@ TEST_F(SecretFiles, FileTwinGivesWhatTheOptionGives)
     ASSERT_EQ(rsa.size(), 3u);
     const std::vector<std::string> modulus{"--modulus", rsa.at("modulus")};
     const std::string salsaCipher = result(run({"salsa", "encrypt", "--key", Key, "--text", "salsa text"}));
-    const std::string rsaCipher = result(run({"rsa", "encrypt", "--modulus", rsa.at("modulus"), "--public",
-                                              rsa.at("public"), "--text", "rsa text"}));
+    const std::string rsaCipher = result(
+        run({"rsa", "encrypt", "--modulus", rsa.at("modulus"), "--public", rsa.at("public"), "--text", "rsa text"}));
     ASSERT_FALSE(salsaCipher.empty());
     ASSERT_FALSE(rsaCipher.empty());
     const std::string encryptedKey = path("key.pem");
     ASSERT_EQ(run({"rsa", "export", "--modulus", rsa.at("modulus"), "--public", rsa.at("public"), "--private",
-                   rsa.at("private"), "--passphrase", Passphrase, "--out", encryptedKey}).status, 0);
+                   rsa.at("private"), "--passphrase", Passphrase, "--out", encryptedKey})
+                  .status,
+              0);
     write("info.txt", "AES\r\nCBC\r\nhexa\r\n128\r\n0123456789abcdef\r\nAB12\r\nC:\\data.bin.enc\r\n");
     write("data.bin.enc", std::string(1000, 'd'));
-    const std::vector<std::string> makePackage{"package", "make", "--info", path("info.txt"), "--files",
-                                               path("data.bin.enc"), "--out"};
+    const std::vector<std::string> makePackage{
+        "package", "make", "--info", path("info.txt"), "--files", path("data.bin.enc"), "--out"};
     const std::string passphrasePackage = path("passphrase.zip");
     ASSERT_EQ(run(makePackage + std::vector<std::string>{passphrasePackage, "--passphrase", Passphrase}).status, 0);
     const std::string recipientPackage = path("recipient.zip");
-    ASSERT_EQ(run(makePackage + std::vector<std::string>{recipientPackage, "--recipient-modulus", rsa.at("modulus"),
-                                                         "--recipient-public", rsa.at("public")}).status, 0);
+    ASSERT_EQ(run(makePackage
+                  + std::vector<std::string>{recipientPackage, "--recipient-modulus", rsa.at("modulus"),
+                                             "--recipient-public", rsa.at("public")})
+                  .status,
+              0);
     write("password", Password + "\n");
     const Listener listener(path("password"));
     ASSERT_FALSE(listener.announcePort().empty()) << "the listener did not start";
@@ -186,9 +191,10 @@ TEST_F(SecretFiles, FileTwinGivesWhatTheOptionGives)
         {"rsa export (private)", "private", rsa.at("private"), rsa.at("public"),
          [&](const std::vector<std::string>& secret, const std::string* input) {
              const std::string out = fresh("export.pem");
-             const CliRun exported = run(
-                 std::vector<std::string>{"rsa", "export", "--public", rsa.at("public"), "--out", out} + modulus + secret,
-                 input);
+             const CliRun exported =
+                 run(std::vector<std::string>{"rsa", "export", "--public", rsa.at("public"), "--out", out} + modulus
+                         + secret,
+                     input);
              if (exported.status != 0)
                  return outcome(exported);
              return outcome(run({"rsa", "import", "--in", out}));
@@ -199,22 +205,26 @@ TEST_F(SecretFiles, FileTwinGivesWhatTheOptionGives)
              const CliRun made = run(makePackage + std::vector<std::string>{package} + secret, input);
              if (made.status != 0)
                  return outcome(made);
-             return outcome(run({"package", "open", "--in", package, "--to", fresh("made"), "--passphrase",
-                                 Passphrase}));
+             return outcome(
+                 run({"package", "open", "--in", package, "--to", fresh("made"), "--passphrase", Passphrase}));
          }},
         {"package open", "passphrase", Passphrase, "pass phrase",
          [&](const std::vector<std::string>& secret, const std::string* input) {
-             return outcome(run(std::vector<std::string>{"package", "open", "--in", passphrasePackage, "--to",
-                                                         fresh("opened")} + secret, input));
+             return outcome(
+                 run(std::vector<std::string>{"package", "open", "--in", passphrasePackage, "--to", fresh("opened")}
+                         + secret,
+                     input));
          }},
         {"package open (private)", "private", rsa.at("private"), rsa.at("public"),
          [&](const std::vector<std::string>& secret, const std::string* input) {
-             return outcome(run(std::vector<std::string>{"package", "open", "--in", recipientPackage, "--to",
-                                                         fresh("opened")} + modulus + secret, input));
+             return outcome(
+                 run(std::vector<std::string>{"package", "open", "--in", recipientPackage, "--to", fresh("opened")}
+                         + modulus + secret,
+                     input));
          }},
         {"lan discover", "password", Password, "another password",
-         plainRun({"lan", "discover", "--announce-port", listener.announcePort(), "--address", "127.0.0.1",
-                   "--timeout", "1"})},
+         plainRun({"lan", "discover", "--announce-port", listener.announcePort(), "--address", "127.0.0.1", "--timeout",
+                   "1"})},
     };
 
     for (const SecretCase& c : cases) {
@@ -242,7 +252,8 @@ TEST_F(SecretFiles, FirstLineWithoutItsEnding)
     const std::vector<std::string> encrypt{"aes", "encrypt", "--iv", "fedcba9876543210", "--text", "aes text"};
     const std::string expected = outcome(run(encrypt + std::vector<std::string>{"--key", Key}));
     ASSERT_EQ(expected.substr(0, 2), "0\n");
-    for (const std::string& content : {Key + "\n", Key + "\r\n", Key, Key + "\nsecond line\n", Key + "\r\nsecond\r\n"}) {
+    for (const std::string& content :
+         {Key + "\n", Key + "\r\n", Key, Key + "\nsecond line\n", Key + "\r\nsecond\r\n"}) {
         const std::string file = fresh("key");
         write(file, content);
         EXPECT_EQ(outcome(run(encrypt + std::vector<std::string>{"--key-file", file})), expected) << content;
@@ -268,7 +279,10 @@ TEST_F(SecretFiles, UnreadableAndAmbiguousSecretFiles)
     EXPECT_EQ(run({"aes", "encrypt", "--key-file", m_dir.string(), "--text", "x"}).status, 1);
     EXPECT_EQ(run({"aes", "encrypt", "--key-file", "-", "--in", "-", "--out", path("out")}, &input).status, 2);
     EXPECT_EQ(run({"rsa", "export", "--modulus", "00", "--public", "03", "--private-file", "-", "--passphrase-file",
-                   "-", "--out", path("key.pem")}, &input).status, 2);
+                   "-", "--out", path("key.pem")},
+                  &input)
+                  .status,
+              2);
     EXPECT_EQ(run({"aes", "encrypt", "--key-file", path("key"), "--key-file", path("key"), "--text", "x"}).status, 2);
     // A twin exists only for a secret the verb takes.
     EXPECT_EQ(run({"aes", "encrypt", "--key", Key, "--iv-file", path("key"), "--text", "x"}).status, 2);
@@ -278,7 +292,10 @@ TEST_F(SecretFiles, UnreadableAndAmbiguousSecretFiles)
     // The key of a file equals the one on the command line, read from a
     // named input as from text.
     EXPECT_EQ(run({"aes", "encrypt", "--key-file", "-", "--iv", "fedcba9876543210", "--in", path("plain"), "--out",
-                   path("out")}, &input).status, 0);
+                   path("out")},
+                  &input)
+                  .status,
+              0);
     EXPECT_EQ(run({"aes", "decrypt", "--key", Key, "--iv", "fedcba9876543210", "--in", path("out"), "--out", "-"}).out,
               "plain");
 }

@@ -83,13 +83,24 @@ void CloudBrowserPanelTest::controlsCarryTheirNames()
     QTemporaryDir start;
     CloudBrowser browser(start.path(), {});
     CloudBrowserPanel panel(browser, CloudPanelHost{});
-    const QList<QPair<const char*, QString>> names{
-        {"RDBOX1", "Box"}, {"RDBOX2", "Dropbox"}, {"RDBOX3", "GDrive"}, {"RDBOX4", "OneDrive"},
-        {"TIConnectBtn", "Connect"}, {"TIDisconnectBtn", "DisConnect"}, {"clrAccess", "Clear Tokens"},
-        {"TreeView1", "Cloud items"}, {"TIAddFldrBtn", "Add Folder"}, {"TIUpLdBtn", "Upload"},
-        {"TIDownldBtn", "Download"}, {"TIDeltBtn", "Delete"}, {"DetailsGroup", "Details"},
-        {"ProgressBar1", "Transfer progress"}, {"CancelSignInBtn", "Cancel sign-in"},
-        {"FileName", "Name"}, {"Created", "Created"}, {"Size", "Size"}};
+    const QList<QPair<const char*, QString>> names{{"RDBOX1", "Box"},
+                                                   {"RDBOX2", "Dropbox"},
+                                                   {"RDBOX3", "GDrive"},
+                                                   {"RDBOX4", "OneDrive"},
+                                                   {"TIConnectBtn", "Connect"},
+                                                   {"TIDisconnectBtn", "DisConnect"},
+                                                   {"clrAccess", "Clear Tokens"},
+                                                   {"TreeView1", "Cloud items"},
+                                                   {"TIAddFldrBtn", "Add Folder"},
+                                                   {"TIUpLdBtn", "Upload"},
+                                                   {"TIDownldBtn", "Download"},
+                                                   {"TIDeltBtn", "Delete"},
+                                                   {"DetailsGroup", "Details"},
+                                                   {"ProgressBar1", "Transfer progress"},
+                                                   {"CancelSignInBtn", "Cancel sign-in"},
+                                                   {"FileName", "Name"},
+                                                   {"Created", "Created"},
+                                                   {"Size", "Size"}};
     for (const auto& [name, accessible] : names)
         QCOMPARE(child<QWidget>(panel, name)->accessibleName(), accessible);
     QCOMPARE(child<QToolButton>(panel, "TIUpLdBtn")->toolTip(), QString("Upload to Cloud Storage"));
@@ -258,7 +269,8 @@ void CloudBrowserPanelTest::signInShowsTheAddressUntilCancelled()
         return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
     });
     QVERIFY(writeTokenFile(start.path(), "skydrive.ini",
-                           {{"type", "onedrive"}, {"auth_url", oauth.baseUrl() + "/authorize"},
+                           {{"type", "onedrive"},
+                            {"auth_url", oauth.baseUrl() + "/authorize"},
                             {"token_url", oauth.baseUrl() + "/token"}}));
     CloudBrowser browser(start.path(), {});
     QStringList status;

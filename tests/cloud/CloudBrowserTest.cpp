@@ -47,7 +47,7 @@ QStringList treeLines(const CloudItemModel& model, const QModelIndex& parent = {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
         lines << model.data(parent, CloudItemModel::ItemPathRole).toString() + " > "
-                     + model.data(index, CloudItemModel::ItemPathRole).toString();
+                + model.data(index, CloudItemModel::ItemPathRole).toString();
         lines << treeLines(model, index);
     }
     return lines;
@@ -56,7 +56,8 @@ QStringList treeLines(const CloudItemModel& model, const QModelIndex& parent = {
 // A small PNG: the preview must show the bytes it fetched.
 QByteArray pngBytes()
 {
-    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 }
 
 } // namespace
@@ -112,10 +113,10 @@ void CloudBrowserTest::connectBrowser(const CloudSettings& settings)
 {
     m_server = std::make_unique<WebDavServer>(m_w->root);
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->startError()));
-    QVERIFY(writeTokenFile(m_w->start, "dropbox.ini",
-                           {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
-    m_browser = std::make_unique<CloudBrowser>(m_w->start, std::map<CloudService, CloudSettings>{
-                                                               {CloudService::Dropbox, settings}});
+    QVERIFY(
+        writeTokenFile(m_w->start, "dropbox.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
+    m_browser = std::make_unique<CloudBrowser>(
+        m_w->start, std::map<CloudService, CloudSettings>{{CloudService::Dropbox, settings}});
     connect(m_browser.get(), &CloudBrowser::message, this, [this](const QString& text) { m_messages << text; });
     QCOMPARE(m_browser->chosenServiceTag(), CloudBrowser::DropboxTag);
     m_browser->connectService();
@@ -137,11 +138,11 @@ void CloudBrowserTest::select(const QString& path)
     QCOMPARE(m_browser->selectedItem()->path, path);
 }
 
-#define CONNECT_BROWSER(...)                                                                                          \
-    do {                                                                                                              \
-        connectBrowser(__VA_ARGS__);                                                                                  \
-        if (QTest::currentTestFailed())                                                                               \
-            return;                                                                                                   \
+#define CONNECT_BROWSER(...)            \
+    do {                                \
+        connectBrowser(__VA_ARGS__);    \
+        if (QTest::currentTestFailed()) \
+            return;                     \
     } while (false)
 
 void CloudBrowserTest::connectsAndShowsTheNestedTree()
@@ -153,8 +154,9 @@ void CloudBrowserTest::connectsAndShowsTheNestedTree()
     CONNECT_BROWSER();
     QStringList lines = treeLines(*m_browser->model());
     lines.sort();
-    QCOMPARE(lines, QStringList({" > docs", " > photos", " > top.bin", "docs > docs/readme.txt",
-                                 "docs > docs/reports", "docs/reports > docs/reports/q1.enc"}));
+    QCOMPARE(lines,
+             QStringList({" > docs", " > photos", " > top.bin", "docs > docs/readme.txt", "docs > docs/reports",
+                          "docs/reports > docs/reports/q1.enc"}));
     QCOMPARE(m_browser->model()->nodeCount(), 6);
     select("docs/reports/q1.enc");
     QCOMPARE(m_browser->selectedItem()->size, 1000);
@@ -175,7 +177,8 @@ void CloudBrowserTest::addsAFolderUnderTheSelectedFolder()
     added.path = "docs/Neue Ablage";
     added.isFolder = true;
     QVERIFY(m_browser->model()->indexOf(added).isValid());
-    QCOMPARE(m_browser->model()->indexOf(added).parent().data(CloudItemModel::ItemPathRole).toString(), QString("docs"));
+    QCOMPARE(m_browser->model()->indexOf(added).parent().data(CloudItemModel::ItemPathRole).toString(),
+             QString("docs"));
     QCOMPARE(m_messages.at(m_messages.size() - 1), QString("Folder Neue Ablage added"));
 
     // With a file selected the folder goes to the top.
@@ -228,11 +231,13 @@ void CloudBrowserTest::uploadsWithProgressToTheEnd()
     QCOMPARE(readBytes(m_w->inRoot("inbox/report.pdf.enc")), first);
     QCOMPARE(readBytes(m_w->inRoot("inbox/key.txt")), second);
     QVERIFY(m_messages.contains("File report.pdf.enc uploaded"));
-    QVERIFY(QTest::qWaitFor([&] {
-        CloudItem uploaded;
-        uploaded.path = "inbox/key.txt";
-        return m_browser->model()->indexOf(uploaded).isValid();
-    }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            CloudItem uploaded;
+            uploaded.path = "inbox/key.txt";
+            return m_browser->model()->indexOf(uploaded).isValid();
+        },
+        20000));
 
     // Without a selected entry nothing is uploaded.
     m_browser->selectItem({});
@@ -377,9 +382,10 @@ void CloudBrowserTest::readableTokenFileIsNarrowedWithANote()
 {
     m_server = std::make_unique<WebDavServer>(m_w->root);
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->startError()));
-    QVERIFY(writeTokenFile(m_w->start, "dropbox.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
-    QVERIFY(QFile::setPermissions(m_w->tokenFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                        | QFile::ReadOther));
+    QVERIFY(
+        writeTokenFile(m_w->start, "dropbox.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
+    QVERIFY(QFile::setPermissions(m_w->tokenFile(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     m_browser = std::make_unique<CloudBrowser>(m_w->start, std::map<CloudService, CloudSettings>{});
     connect(m_browser.get(), &CloudBrowser::message, this, [this](const QString& text) { m_messages << text; });
     m_browser->connectService();
@@ -426,18 +432,19 @@ void CloudBrowserTest::withoutTokensTheSignInStartsAndCanBeCancelled()
         return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
     });
     QVERIFY(writeTokenFile(m_w->start, "dropbox.ini",
-                           {{"type", "dropbox"}, {"auth_url", oauth.baseUrl() + "/authorize"},
+                           {{"type", "dropbox"},
+                            {"auth_url", oauth.baseUrl() + "/authorize"},
                             {"token_url", oauth.baseUrl() + "/token"}}));
     CloudSettings settings;
     settings.retries = 1;
     settings.lowLevelRetries = 1;
-    m_browser = std::make_unique<CloudBrowser>(m_w->start,
-                                               std::map<CloudService, CloudSettings>{{CloudService::Dropbox, settings}});
+    m_browser = std::make_unique<CloudBrowser>(
+        m_w->start, std::map<CloudService, CloudSettings>{{CloudService::Dropbox, settings}});
     connect(m_browser.get(), &CloudBrowser::message, this, [this](const QString& text) { m_messages << text; });
     QSignalSpy address(m_browser.get(), &CloudBrowser::signInAddress);
     m_browser->connectService();
-    QVERIFY(QTest::qWaitFor([&] { return !address.isEmpty() || m_browser->state() == CloudBrowser::State::Disconnected; },
-                            20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !address.isEmpty() || m_browser->state() == CloudBrowser::State::Disconnected; }, 20000));
     QVERIFY2(!address.isEmpty(), qPrintable(m_messages.join(" | ")));
     QCOMPARE(m_browser->state(), CloudBrowser::State::SigningIn);
     QCOMPARE(address.first().first().toUrl().host(), QString("127.0.0.1"));
@@ -470,9 +477,9 @@ void CloudBrowserTest::signingInToAnotherServiceSaysSo()
     FakeHttpServer oauth([](const FakeHttpServer::Request&) {
         return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
     });
-    QVERIFY(writeTokenFile(m_w->start, "gdrive.ini",
-                           {{"type", "drive"}, {"auth_url", oauth.baseUrl() + "/authorize"},
-                            {"token_url", oauth.baseUrl() + "/token"}}));
+    QVERIFY(writeTokenFile(
+        m_w->start, "gdrive.ini",
+        {{"type", "drive"}, {"auth_url", oauth.baseUrl() + "/authorize"}, {"token_url", oauth.baseUrl() + "/token"}}));
     QVERIFY(QFile::setPermissions(QDir(m_w->start).filePath("gdrive.ini"), QFile::ReadOwner | QFile::WriteOwner));
     CloudSettings settings;
     settings.retries = 1;
@@ -483,8 +490,8 @@ void CloudBrowserTest::signingInToAnotherServiceSaysSo()
     QSignalSpy address(m_browser.get(), &CloudBrowser::signInAddress);
     m_browser->connectService();
     QCOMPARE(lastMessage(), QString("Connecting to GDrive..."));
-    QVERIFY(QTest::qWaitFor([&] { return !address.isEmpty() || m_browser->state() == CloudBrowser::State::Disconnected; },
-                            20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !address.isEmpty() || m_browser->state() == CloudBrowser::State::Disconnected; }, 20000));
     QVERIFY2(!address.isEmpty(), qPrintable(m_messages.join(" | ")));
     QCOMPARE(m_browser->state(), CloudBrowser::State::SigningIn);
     QCOMPARE(lastMessage(), QString("Sign in to GDrive in your web browser; it is not connected until then."));

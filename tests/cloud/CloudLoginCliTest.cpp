@@ -56,7 +56,8 @@ void CloudLoginCliTest::loginPrintsTheAddressAndWritesAnOwnerOnlyTokenFile()
         return FakeHttpServer::Response{400, "application/json", R"({"error":"invalid_grant"})"};
     });
     QVERIFY(writeTokenFile(start.path(), "dropbox.ini",
-                           {{"type", "dropbox"}, {"auth_url", oauth.baseUrl() + "/authorize"},
+                           {{"type", "dropbox"},
+                            {"auth_url", oauth.baseUrl() + "/authorize"},
                             {"token_url", oauth.baseUrl() + "/token"}}));
     const QString tokenFile = QDir(start.path()).filePath("dropbox.ini");
     // Left readable by others: the command narrows it and says so.
@@ -69,12 +70,14 @@ void CloudLoginCliTest::loginPrintsTheAddressAndWritesAnOwnerOnlyTokenFile()
     const QRegularExpression address(QStringLiteral("^(http://127\\.0\\.0\\.1:\\d+/\\S*)$"),
                                      QRegularExpression::MultilineOption);
     QRegularExpressionMatch match;
-    QVERIFY(QTest::qWaitFor([&] {
-        out += cli.readAllStandardOutput();
-        err += cli.readAllStandardError();
-        match = address.match(QString::fromUtf8(out));
-        return match.hasMatch() || cli.state() == QProcess::NotRunning;
-    }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            out += cli.readAllStandardOutput();
+            err += cli.readAllStandardError();
+            match = address.match(QString::fromUtf8(out));
+            return match.hasMatch() || cli.state() == QProcess::NotRunning;
+        },
+        20000));
     QVERIFY2(match.hasMatch(), out + err);
     QVERIFY(out.contains("Open this address in a web browser to sign in to Dropbox:"));
 
@@ -95,8 +98,8 @@ void CloudLoginCliTest::loginPrintsTheAddressAndWritesAnOwnerOnlyTokenFile()
     QVERIFY2(out.contains("Signed in; the tokens are in " + tokenFile.toUtf8()), out);
     QVERIFY2(err.contains("dropbox.ini could be read by other users; it is now readable by you only"), err);
     QVERIFY(readBytes(tokenFile).contains("AT-cli-0001"));
-    QCOMPARE(QFile::permissions(tokenFile) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-                                              | QFile::WriteOther),
+    QCOMPARE(QFile::permissions(tokenFile)
+                 & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QVERIFY(!out.contains("AT-cli-0001") && !err.contains("AT-cli-0001"));
 }
@@ -109,8 +112,8 @@ void CloudLoginCliTest::loginRefusesWhatItDoesNotTake_data()
     QTest::newRow("unknown service") << QStringList{"cloud", "login", "--service", "ftp"} << 2;
     QTest::newRow("a path") << QStringList{"cloud", "login", "docs", "--service", "box"} << 2;
     QTest::newRow("a transfer option") << QStringList{"cloud", "login", "--service", "box", "--progress"} << 2;
-    QTest::newRow("missing folder") << QStringList{"cloud", "login", "--service", "box", "--config-dir",
-                                                   "/nonexistent/cryvault"}
+    QTest::newRow("missing folder") << QStringList{"cloud", "login",        "--service",
+                                                   "box",   "--config-dir", "/nonexistent/cryvault"}
                                     << 1;
 }
 

@@ -44,23 +44,40 @@ void CloudPartsTest::plainFileNames_data()
 {
     QTest::addColumn<QString>("serviceName");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc";
-    QTest::newRow("windows climb") << "..\\..\\evil.txt" << "evil.txt";
-    QTest::newRow("unix climb") << "../../etc/passwd" << "passwd";
-    QTest::newRow("absolute unix") << "/etc/cron.d/job" << "job";
-    QTest::newRow("drive letter") << "C:\\Windows\\system.ini" << "system.ini";
-    QTest::newRow("drive-relative") << "C:boot.ini" << "boot.ini";
-    QTest::newRow("stream or mac separator") << "a:b.txt" << "b.txt";
-    QTest::newRow("mixed") << "x/y\\z:w.bin" << "w.bin";
-    QTest::newRow("blanks trimmed") << "  notes.txt " << "notes.txt";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("ends in separator") << "folder/" << "";
-    QTest::newRow("climb to nothing") << "..\\.." << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("control character") << "bad\nname" << "";
-    QTest::newRow("hidden file kept") << ".profile" << ".profile";
-    QTest::newRow("unicode") << "Fotos/Übersicht – 2024.png" << "Übersicht – 2024.png";
+    QTest::newRow("plain") << "report.pdf.enc"
+                           << "report.pdf.enc";
+    QTest::newRow("windows climb") << "..\\..\\evil.txt"
+                                   << "evil.txt";
+    QTest::newRow("unix climb") << "../../etc/passwd"
+                                << "passwd";
+    QTest::newRow("absolute unix") << "/etc/cron.d/job"
+                                   << "job";
+    QTest::newRow("drive letter") << "C:\\Windows\\system.ini"
+                                  << "system.ini";
+    QTest::newRow("drive-relative") << "C:boot.ini"
+                                    << "boot.ini";
+    QTest::newRow("stream or mac separator") << "a:b.txt"
+                                             << "b.txt";
+    QTest::newRow("mixed") << "x/y\\z:w.bin"
+                           << "w.bin";
+    QTest::newRow("blanks trimmed") << "  notes.txt "
+                                    << "notes.txt";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("ends in separator") << "folder/"
+                                       << "";
+    QTest::newRow("climb to nothing") << "..\\.."
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("control character") << "bad\nname"
+                                       << "";
+    QTest::newRow("hidden file kept") << ".profile"
+                                      << ".profile";
+    QTest::newRow("unicode") << "Fotos/Übersicht – 2024.png"
+                             << "Übersicht – 2024.png";
 }
 
 void CloudPartsTest::plainFileNames()
@@ -89,9 +106,8 @@ void CloudPartsTest::treeFromAFlatListing()
         return i;
     };
     // lsjson order: a folder can come after its first child's siblings.
-    const QList<CloudItem> items{item("a", true), item("top.txt", false), item("a/b", true),
-                                 item("a/one.txt", false), item("a/b/deep.txt", false),
-                                 item("lost/orphan.txt", false)};
+    const QList<CloudItem> items{item("a", true),          item("top.txt", false),      item("a/b", true),
+                                 item("a/one.txt", false), item("a/b/deep.txt", false), item("lost/orphan.txt", false)};
     const auto tree = buildCloudTree(items);
     QCOMPARE(tree.size(), std::size_t(3));
     QCOMPARE(tree[0].item.path, QString("a"));
@@ -256,7 +272,8 @@ void CloudPartsTest::listingSizes()
 {
     QFETCH(QByteArray, size);
     QFETCH(qint64, expected);
-    const auto items = RcloneOutput::parseListing(R"([{"Path":"f","Name":"f","Size":)" + size + R"(,"IsDir":false}])", "");
+    const auto items =
+        RcloneOutput::parseListing(R"([{"Path":"f","Name":"f","Size":)" + size + R"(,"IsDir":false}])", "");
     QVERIFY(items && items->size() == 1);
     QCOMPARE(items->first().size, expected);
     const auto stat = RcloneOutput::parseStat(R"({"Path":"f","Name":"f","Size":)" + size + "}", "f");
@@ -281,8 +298,9 @@ void CloudPartsTest::listingSizeFoundByFuzzing()
 
 void CloudPartsTest::signInUrl()
 {
-    const QByteArray notice = R"({"level":"notice","msg":"If your browser doesn't open automatically go to the )"
-                              R"(following link: http://127.0.0.1:53682/auth?state=lZD5M3bk3DJbR8norqjKmg","time":"x"})";
+    const QByteArray notice =
+        R"({"level":"notice","msg":"If your browser doesn't open automatically go to the )"
+        R"(following link: http://127.0.0.1:53682/auth?state=lZD5M3bk3DJbR8norqjKmg","time":"x"})";
     QCOMPARE(RcloneOutput::parseSignInUrl(notice), QUrl("http://127.0.0.1:53682/auth?state=lZD5M3bk3DJbR8norqjKmg"));
     QVERIFY(!RcloneOutput::parseSignInUrl(R"({"level":"notice","msg":"Waiting for code..."})"));
     // Only the local listener's address is offered, never a link from elsewhere.
@@ -293,7 +311,8 @@ void CloudPartsTest::redaction_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("known secret") << "invalid client sEcReT-42x given" << "invalid client *** given";
+    QTest::newRow("known secret") << "invalid client sEcReT-42x given"
+                                  << "invalid client *** given";
     QTest::newRow("known token inside json")
         << R"(token {"access_token":"AT-9f8e7d6c","token_type":"Bearer","refresh_token":"RT-1a2b3c4d"})"
         << "token ***";
@@ -301,8 +320,10 @@ void CloudPartsTest::redaction_data()
                                          << R"(oauth2: "access_token":"***" expired)";
     QTest::newRow("form field") << "refresh_token=abcdef123&grant_type=refresh_token"
                                 << "refresh_token=***&grant_type=refresh_token";
-    QTest::newRow("authorization header") << "Authorization: Bearer ya29.abc.def" << "Authorization: Bearer ***";
-    QTest::newRow("code in a redirect") << "GET /?state=s&code=4/0AbCdEf HTTP/1.1" << "GET /?state=s&code=*** HTTP/1.1";
+    QTest::newRow("authorization header") << "Authorization: Bearer ya29.abc.def"
+                                          << "Authorization: Bearer ***";
+    QTest::newRow("code in a redirect") << "GET /?state=s&code=4/0AbCdEf HTTP/1.1"
+                                        << "GET /?state=s&code=*** HTTP/1.1";
     QTest::newRow("ordinary message kept") << "Failed to copyto: directory not found, exit code: 3"
                                            << "Failed to copyto: directory not found, exit code: 3";
 }
@@ -322,8 +343,9 @@ void CloudPartsTest::tokenFileEditsKeepTheRest()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("dropbox.ini");
-    const QByteArray original = "# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
-                                "token = {\"access_token\":\"a=b\",\"expiry\":\"2030-01-01T00:00:00Z\"}\n\n[last]\nx = 1\n";
+    const QByteArray original =
+        "# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
+        "token = {\"access_token\":\"a=b\",\"expiry\":\"2030-01-01T00:00:00Z\"}\n\n[last]\nx = 1\n";
     QVERIFY(writeBytes(path, original));
     RcloneConfigFile file(path);
     QVERIFY(file.load());
@@ -333,8 +355,9 @@ void CloudPartsTest::tokenFileEditsKeepTheRest()
     file.removeValue("TOKENS", "token");
     file.setValue("new", "type", "box");
     QVERIFY(file.save());
-    QCOMPARE(readBytes(path), QByteArray("# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
-                                         "client_id = app\n\n[last]\nx = 1\n\n[new]\ntype = box\n"));
+    QCOMPARE(readBytes(path),
+             QByteArray("# written by hand\n[other]\ntype = local\n\n[TOKENS]\ntype = dropbox\n"
+                        "client_id = app\n\n[last]\nx = 1\n\n[new]\ntype = box\n"));
 }
 
 void CloudPartsTest::tokenFileIsOwnerOnly()
@@ -346,8 +369,8 @@ void CloudPartsTest::tokenFileIsOwnerOnly()
     fresh.setValue("TOKENS", "type", "drive");
     QVERIFY(fresh.save());
     const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                          | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFile::permissions(created) & everyone & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
     QVERIFY(!(QFile::permissions(created) & (QFile::ReadGroup | QFile::ReadOther)));
 
@@ -371,8 +394,9 @@ void CloudPartsTest::applicationKeysComeFromTheirFile()
     QVERIFY(note.isEmpty());
 
     const QString path = start.filePath("cloudapps.ini");
-    QVERIFY(writeBytes(path, "[gdrive]\nclient_id = 123456789012-abc.apps.googleusercontent.com\n"
-                             "client_secret = gd-secret\n[box]\nclient_id = boxkey\n"));
+    QVERIFY(writeBytes(path,
+                       "[gdrive]\nclient_id = 123456789012-abc.apps.googleusercontent.com\n"
+                       "client_secret = gd-secret\n[box]\nclient_id = boxkey\n"));
     QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOther));
     settings = cloudSettingsFor(start.path(), &note);
     QCOMPARE(settings[CloudService::GoogleDrive].applicationKey,

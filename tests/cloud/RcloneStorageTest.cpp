@@ -58,11 +58,11 @@ bool sameTree(QSet<QString> actual, QSet<QString> expected, QByteArray* shown)
 } // namespace
 
 // A failed check inside the helper ends the test too.
-#define CONNECT_CLIENT()                                                                                              \
-    do {                                                                                                              \
-        connectClient();                                                                                              \
-        if (QTest::currentTestFailed())                                                                               \
-            return;                                                                                                   \
+#define CONNECT_CLIENT()                \
+    do {                                \
+        connectClient();                \
+        if (QTest::currentTestFailed()) \
+            return;                     \
     } while (false)
 
 class RcloneStorageTest : public QObject {
@@ -147,7 +147,8 @@ CloudSettings RcloneStorageTest::fastFailing()
 
 void RcloneStorageTest::connectClient(const CloudSettings& settings)
 {
-    const QString backend = QTest::currentDataTag() && QString(QTest::currentDataTag()) == "webdav" ? "webdav" : "local";
+    const QString backend =
+        QTest::currentDataTag() && QString(QTest::currentDataTag()) == "webdav" ? "webdav" : "local";
     if (backend == "webdav") {
         m_server = std::make_unique<WebDavServer>(m_w->root);
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->startError()));
@@ -184,12 +185,16 @@ void RcloneStorageTest::listsANestedTreeWithSizesAndDates()
             QVERIFY(item.modified.isValid());
     }
     QByteArray shown;
-    QVERIFY2(sameTree(seen, {"d docs 0", "d docs/reports 0", "f docs/reports/q1.enc 1000", "f docs/readme.txt 12",
-                             "f top.bin 70000", "f empty.txt 0", "d photos 0"}, &shown), shown);
+    QVERIFY2(sameTree(seen,
+                      {"d docs 0", "d docs/reports 0", "f docs/reports/q1.enc 1000", "f docs/readme.txt 12",
+                       "f top.bin 70000", "f empty.txt 0", "d photos 0"},
+                      &shown),
+             shown);
 
     const auto tree = buildCloudTree(all.items);
     QCOMPARE(tree.size(), std::size_t(4));
-    const auto docs = std::find_if(tree.begin(), tree.end(), [](const CloudTreeNode& n) { return n.item.name == "docs"; });
+    const auto docs =
+        std::find_if(tree.begin(), tree.end(), [](const CloudTreeNode& n) { return n.item.name == "docs"; });
     QVERIFY(docs != tree.end());
     QCOMPARE(docs->children.size(), std::size_t(2));
 
@@ -230,8 +235,8 @@ void RcloneStorageTest::uploadsThreeFilesIntoOneFolderWithProgress()
     QDir().mkpath(m_w->inRoot("inbox"));
     CONNECT_CLIENT();
     const QList<QPair<QString, QByteArray>> files{{"first.enc", patternBytes(300000, 'x')},
-                                                 {"second.txt", patternBytes(1, 'y')},
-                                                 {"third.zip", patternBytes(2500000, 'z')}};
+                                                  {"second.txt", patternBytes(1, 'y')},
+                                                  {"third.zip", patternBytes(2500000, 'z')}};
     QList<CloudStorage::RequestId> requests;
     for (const auto& [name, bytes] : files) {
         const QString local = m_w->base.filePath(name);
@@ -382,7 +387,8 @@ void RcloneStorageTest::serverGoneMidUploadFails()
     slow.bandwidthLimit = "512K";
     m_server = std::make_unique<WebDavServer>(m_w->root);
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->startError()));
-    QVERIFY(writeTokenFile(m_w->config, "gdrive.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
+    QVERIFY(
+        writeTokenFile(m_w->config, "gdrive.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
     m_storage = std::make_unique<GoogleDriveStorage>(m_w->config, slow);
     m_recorder = std::make_unique<RequestRecorder>(*m_storage);
     const QString local = m_w->base.filePath("large.bin");
@@ -409,7 +415,8 @@ void RcloneStorageTest::serverGoneMidDownloadFailsAndLeavesNoFile()
     plant(*m_w, "large.bin", 48 * 1024 * 1024, 'D');
     m_server = std::make_unique<WebDavServer>(m_w->root);
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->startError()));
-    QVERIFY(writeTokenFile(m_w->config, "gdrive.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
+    QVERIFY(
+        writeTokenFile(m_w->config, "gdrive.ini", {{"type", "webdav"}, {"url", m_server->url()}, {"vendor", "other"}}));
     m_storage = std::make_unique<GoogleDriveStorage>(m_w->config, slow);
     m_recorder = std::make_unique<RequestRecorder>(*m_storage);
     connect(m_storage.get(), &CloudStorage::transferProgress, this,
@@ -490,8 +497,7 @@ void RcloneStorageTest::missingRcloneNamesThePackage()
     for (const auto request : {first, second}) {
         const auto& outcome = recorder.outcome(request);
         QVERIFY(!outcome.succeeded);
-        QVERIFY2(outcome.error.contains("\"rclone\"") && outcome.error.contains("install"),
-                 qPrintable(outcome.error));
+        QVERIFY2(outcome.error.contains("\"rclone\"") && outcome.error.contains("install"), qPrintable(outcome.error));
     }
 }
 

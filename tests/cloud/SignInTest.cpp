@@ -52,8 +52,7 @@ std::unique_ptr<QNetworkReply> fetch(QNetworkAccessManager& network, const QUrl&
 
 bool ownerOnly(const QString& path)
 {
-    return !(QFile::permissions(path)
-             & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    return !(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
 }
 
 } // namespace
@@ -116,7 +115,8 @@ void SignInTest::signInThroughTheLocalListenerStoresTheToken()
     // The code went to the token endpoint with the application's credentials.
     QCOMPARE(oauth.requests().size(), 1);
     const auto& exchange = oauth.requests().first();
-    const QByteArray credentials = exchange.body + QByteArray::fromBase64(exchange.headers.value("authorization").mid(6));
+    const QByteArray credentials =
+        exchange.body + QByteArray::fromBase64(exchange.headers.value("authorization").mid(6));
     QVERIFY(exchange.body.contains("code=test-code"));
     QVERIFY(credentials.contains("cryvault-test-app"));
     QVERIFY(credentials.contains("cryvault-test-secret"));

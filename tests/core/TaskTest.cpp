@@ -31,7 +31,9 @@ namespace {
 // Counts every outcome signal of a task and notes the threads they came on.
 struct Outcomes {
     explicit Outcomes(Task& task)
-        : finished(&task, &Task::finished), failed(&task, &Task::failed), cancelled(&task, &Task::cancelled)
+        : finished(&task, &Task::finished),
+          failed(&task, &Task::failed),
+          cancelled(&task, &Task::cancelled)
     {
     }
     int total() const { return int(finished.count() + failed.count() + cancelled.count()); }

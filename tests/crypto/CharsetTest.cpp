@@ -6,17 +6,20 @@ using namespace cryvault;
 
 TEST(Charset, MalformedUtf8BecomesReplacementCharacters)
 {
-    struct Case { std::vector<std::uint8_t> bytes; std::u16string text; };
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::u16string text;
+    };
     const Case cases[] = {
         {{0x41, 0xC3, 0xA9}, u"A\u00E9"},
         {{0xF0, 0x9F, 0x98, 0x80}, u"\U0001F600"},
-        {{0xC0, 0x80}, u"\uFFFD\uFFFD"},                 // overlong NUL
-        {{0xE0, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD"},     // overlong
-        {{0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},     // encoded surrogate
+        {{0xC0, 0x80}, u"\uFFFD\uFFFD"},                         // overlong NUL
+        {{0xE0, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD"},             // overlong
+        {{0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD"},             // encoded surrogate
         {{0xF4, 0x90, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
-        {{0xE2, 0x82}, u"\uFFFD"},                       // cut short at the end
-        {{0xE2, 0x82, 0x41}, u"\uFFFDA"},                // cut short before ASCII
-        {{0x80, 0xBF}, u"\uFFFD\uFFFD"},                 // stray continuations
+        {{0xE2, 0x82}, u"\uFFFD"},                               // cut short at the end
+        {{0xE2, 0x82, 0x41}, u"\uFFFDA"},                        // cut short before ASCII
+        {{0x80, 0xBF}, u"\uFFFD\uFFFD"},                         // stray continuations
         {{0xFF}, u"\uFFFD"},
     };
     for (const Case& c : cases)

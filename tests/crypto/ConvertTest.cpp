@@ -11,7 +11,10 @@ using namespace cryvault;
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const ByteBuffer& buffer) { return buffer.toVector(); }
+Bytes bytesOf(const ByteBuffer& buffer)
+{
+    return buffer.toVector();
+}
 } // namespace
 
 TEST(Convert, VersionIsFixed)
@@ -23,7 +26,12 @@ TEST(Convert, VersionIsFixed)
 
 TEST(Convert, TextToBytesConversions)
 {
-    struct Case { std::u16string text; Bytes noUni; Bytes yesUni; int testUnicode; };
+    struct Case {
+        std::u16string text;
+        Bytes noUni;
+        Bytes yesUni;
+        int testUnicode;
+    };
     const Case cases[] = {
         {u"", {}, {}, 0},
         {u"abc", {0x61, 0x62, 0x63}, {0x61, 0x62, 0x63}, 0},
@@ -87,21 +95,19 @@ TEST(Convert, TextToTextConversions)
 TEST(Convert, FormToFormConversionsRestoreTheForm)
 {
     using Conversion = std::u16string (TConvert::*)(std::u16string_view);
-    struct Case { Conversion convert; std::u16string in; std::u16string out; };
+    struct Case {
+        Conversion convert;
+        std::u16string in;
+        std::u16string out;
+    };
     // "ABC" and the bytes FB FF in each form.
     const Case cases[] = {
-        {&TConvert::Base64ToHexa, u"QUJD", u"414243"},
-        {&TConvert::HexaToBase64, u"fbff", u"+/8="},
-        {&TConvert::Base64ToBase64url, u"+/8=", u"-_8="},
-        {&TConvert::Base64urlToBase64, u"-_8", u"+/8="},
-        {&TConvert::Base64urlToHexa, u"-_8=", u"FBFF"},
-        {&TConvert::HexaToBase64url, u"FBFF", u"-_8="},
-        {&TConvert::Base32ToHexa, u"IFBEG===", u"414243"},
-        {&TConvert::HexaToBase32, u"414243", u"IFBEG==="},
-        {&TConvert::Base32ToBase64url, u"7P7Q====", u"-_8="},
-        {&TConvert::Base64urlToBase32, u"-_8=", u"7P7Q===="},
-        {&TConvert::Base32ToBase64, u"IFBEG", u"QUJD"},
-        {&TConvert::Base64ToBase32, u"QUJD", u"IFBEG==="},
+        {&TConvert::Base64ToHexa, u"QUJD", u"414243"},        {&TConvert::HexaToBase64, u"fbff", u"+/8="},
+        {&TConvert::Base64ToBase64url, u"+/8=", u"-_8="},     {&TConvert::Base64urlToBase64, u"-_8", u"+/8="},
+        {&TConvert::Base64urlToHexa, u"-_8=", u"FBFF"},       {&TConvert::HexaToBase64url, u"FBFF", u"-_8="},
+        {&TConvert::Base32ToHexa, u"IFBEG===", u"414243"},    {&TConvert::HexaToBase32, u"414243", u"IFBEG==="},
+        {&TConvert::Base32ToBase64url, u"7P7Q====", u"-_8="}, {&TConvert::Base64urlToBase32, u"-_8=", u"7P7Q===="},
+        {&TConvert::Base32ToBase64, u"IFBEG", u"QUJD"},       {&TConvert::Base64ToBase32, u"QUJD", u"IFBEG==="},
     };
     for (const Case& c : cases) {
         TConvert convert(TConvertType::raw);
@@ -118,14 +124,15 @@ TEST(Convert, FormToFormConversionsRestoreTheForm)
 
 TEST(Convert, RsaKeyByteOrderIsReversed)
 {
-    struct Case { TConvertType form; std::u16string in; std::u16string out; };
+    struct Case {
+        TConvertType form;
+        std::u16string in;
+        std::u16string out;
+    };
     const Case cases[] = {
-        {TConvertType::hexa, u"0A0B0C", u"0C0B0A"},
-        {TConvertType::hexa, u"", u""},
-        {TConvertType::base64, u"CgsM", u"DAsK"},
-        {TConvertType::base64url, u"-_8=", u"__s="},
-        {TConvertType::base32, u"BIFQY===", u"BQFQU==="},
-        {TConvertType::raw, u"\u000A\u000B", u""},
+        {TConvertType::hexa, u"0A0B0C", u"0C0B0A"},       {TConvertType::hexa, u"", u""},
+        {TConvertType::base64, u"CgsM", u"DAsK"},         {TConvertType::base64url, u"-_8=", u"__s="},
+        {TConvertType::base32, u"BIFQY===", u"BQFQU==="}, {TConvertType::raw, u"\u000A\u000B", u""},
     };
     for (const Case& c : cases) {
         TConvert convert(c.form);
@@ -137,7 +144,10 @@ TEST(Convert, RsaKeyByteOrderIsReversed)
 
 TEST(Convert, Base58Numbers)
 {
-    struct Case { std::uint64_t value; std::u16string text; };
+    struct Case {
+        std::uint64_t value;
+        std::u16string text;
+    };
     const Case cases[] = {{0, u"1"}, {1, u"2"}, {57, u"Z"}, {58, u"21"}, {58 * 58, u"211"}, {33, u"z"}, {34, u"A"}};
     for (const Case& c : cases) {
         EXPECT_EQ(TConvert::Base58Encode(c.value), c.text);

@@ -6,7 +6,10 @@ using namespace cryvault;
 
 TEST(CryptoError, MessageOfEachKindOfCode)
 {
-    struct Case { std::int32_t code; const char* message; };
+    struct Case {
+        std::int32_t code;
+        const char* message;
+    };
     const Case cases[] = {
         // Remainders -1, -2, -3 win over anything else.
         {-1, "error : a pointer is NULL!"},
@@ -27,7 +30,8 @@ TEST(CryptoError, MessageOfEachKindOfCode)
         {-18, "error : the string is not a base64 string"},
         {-19, "error : the string is not a base32 string"},
         {-200, "error : in AES GCM, the tag is not the right one!"},
-        {-609, "error : in SPECK with no padding, the length of the clear text must be a multiple of wordSizeBits/4 bytes!"},
+        {-609,
+         "error : in SPECK with no padding, the length of the clear text must be a multiple of wordSizeBits/4 bytes!"},
         {-1006, "error : the rate is not the right !"},
         // Unknown codes, among them those of engines this library does not have.
         {-999, "unknown error!"},

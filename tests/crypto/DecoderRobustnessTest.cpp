@@ -16,9 +16,8 @@ namespace {
 
 // Characters a decoder must be ready for: its own alphabets, padding,
 // white space, characters near the error boundaries, 8-bit and wide units.
-const std::u16string Palette =
-    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_="
-    u" \t\r\n\u0000!\"[\\]{|}~\u007F\u0080\u00A0\u00FF\u0100\u0141\u20AC\xD800\xDC00\uFFFF"s;
+const std::u16string Palette = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/-_="
+                               u" \t\r\n\u0000!\"[\\]{|}~\u007F\u0080\u00A0\u00FF\u0100\u0141\u20AC\xD800\xDC00\uFFFF"s;
 
 std::u16string randomText(std::mt19937& rng, std::size_t length)
 {
@@ -33,8 +32,8 @@ std::u16string randomText(std::mt19937& rng, std::size_t length)
 TEST(DecoderRobustness, RandomTextInEveryForm)
 {
     std::mt19937 rng(424242);
-    for (auto form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32,
-                      TConvertType::raw}) {
+    for (auto form :
+         {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32, TConvertType::raw}) {
         const TConvert convert(form);
         for (int round = 0; round < 4000; ++round) {
             const std::u16string text = randomText(rng, rng() % 90);
@@ -51,8 +50,17 @@ TEST(DecoderRobustness, RandomTextInEveryForm)
 
 TEST(DecoderRobustness, PaddingOnlyAndDegenerateTexts)
 {
-    const std::u16string texts[] = {u"=", u"==", u"====", u"========", u"=========", u"A", u"A=======",
-                                    u"==A=", u" ", u"\r\n\r\n", std::u16string(1000, u'='),
+    const std::u16string texts[] = {u"=",
+                                    u"==",
+                                    u"====",
+                                    u"========",
+                                    u"=========",
+                                    u"A",
+                                    u"A=======",
+                                    u"==A=",
+                                    u" ",
+                                    u"\r\n\r\n",
+                                    std::u16string(1000, u'='),
                                     std::u16string(1001, u'\n')};
     for (auto form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32}) {
         const TConvert convert(form);

@@ -97,15 +97,24 @@ std::vector<RoleCase> roleCases()
     return {
         {"aes encrypt", [](auto& v, auto& a, auto&) { aes().EncryptFileW(v, a); }},
         {"aes decrypt", [](auto& v, auto& a, auto&) { aes().DecryptFileW(v, a); }},
-        {"gcm encrypt output=input", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, a, "", d / "t"); }},
-        {"gcm encrypt tag=input", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, d / "o", "", a); }},
-        {"gcm encrypt tag=output", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", v, "", a); }},
-        {"gcm encrypt aad=output", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", a, v, d / "t"); }},
-        {"gcm encrypt aad=tag", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", d / "o", v, a); }},
-        {"gcm encrypt aad=input", [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, d / "o", a, d / "t"); }},
-        {"gcm decrypt output=input", [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(v, a, "", d / "other"); }},
-        {"gcm decrypt output=tag", [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(d / "other", a, "", v); }},
-        {"gcm decrypt output=aad", [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(d / "other", a, v, d / "other2"); }},
+        {"gcm encrypt output=input",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, a, "", d / "t"); }},
+        {"gcm encrypt tag=input",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, d / "o", "", a); }},
+        {"gcm encrypt tag=output",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", v, "", a); }},
+        {"gcm encrypt aad=output",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", a, v, d / "t"); }},
+        {"gcm encrypt aad=tag",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(d / "other", d / "o", v, a); }},
+        {"gcm encrypt aad=input",
+         [](auto& v, auto& a, auto& d) { gcm().EncryptAndGenerateFromFile(v, d / "o", a, d / "t"); }},
+        {"gcm decrypt output=input",
+         [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(v, a, "", d / "other"); }},
+        {"gcm decrypt output=tag",
+         [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(d / "other", a, "", v); }},
+        {"gcm decrypt output=aad",
+         [](auto& v, auto& a, auto& d) { gcm().DecryptAndVerifyFromFile(d / "other", a, v, d / "other2"); }},
         {"speck encrypt", [](auto& v, auto& a, auto&) { speck().EncryptFileW(v, a); }},
         {"speck decrypt", [](auto& v, auto& a, auto&) { speck().DecryptFileW(v, a); }},
         {"salsa encrypt", [](auto& v, auto& a, auto&) { salsa().EncryptFile(v, a); }},
@@ -188,7 +197,8 @@ TEST_F(FileForm, FailedDecryptionLeavesTheTargetAlone)
              e.setKey(u"wrong-key-000000");
              EXPECT_NE(e.DecryptFileW(path("aes.enc"), path("target")), 0);
          }},
-        {"aes cut short", [&] {
+        {"aes cut short",
+         [&] {
              write("cut.enc", read("aes.enc").substr(0, 999));
              EXPECT_THROW(aes().DecryptFileW(path("cut.enc"), path("target")), ECryptoPack);
              fs::remove(path("cut.enc"));
@@ -209,7 +219,8 @@ TEST_F(FileForm, FailedDecryptionLeavesTheTargetAlone)
              EXPECT_EQ(e.DecryptAndVerifyFromFile(path("gcm.enc"), path("target"), "", path("gcm.tag")),
                        TAESGCM::TagMismatch);
          }},
-        {"speck cut short", [&] {
+        {"speck cut short",
+         [&] {
              write("cut.enc", read("speck.enc").substr(0, 30));
              EXPECT_THROW(speck().DecryptFileW(path("cut.enc"), path("target")), ECryptoPack);
              fs::remove(path("cut.enc"));
@@ -316,8 +327,10 @@ TEST_F(FileForm, InputIsReadToItsEnd)
         {"aes", [](auto& i, auto& o) { aes().EncryptFileW(i, o); }, [](auto& i, auto& o) { aes().DecryptFileW(i, o); }},
         {"gcm", [&](auto& i, auto& o) { gcm().EncryptAndGenerateFromFile(i, o, "", path("tag")); },
          [&](auto& i, auto& o) { EXPECT_EQ(gcm().DecryptAndVerifyFromFile(i, o, "", path("tag")), 0); }},
-        {"speck", [](auto& i, auto& o) { speck().EncryptFileW(i, o); }, [](auto& i, auto& o) { speck().DecryptFileW(i, o); }},
-        {"salsa", [](auto& i, auto& o) { salsa().EncryptFile(i, o); }, [](auto& i, auto& o) { salsa().DecryptFile(i, o); }},
+        {"speck", [](auto& i, auto& o) { speck().EncryptFileW(i, o); },
+         [](auto& i, auto& o) { speck().DecryptFileW(i, o); }},
+        {"salsa", [](auto& i, auto& o) { salsa().EncryptFile(i, o); },
+         [](auto& i, auto& o) { salsa().DecryptFile(i, o); }},
     };
     ASSERT_EQ(fs::file_size("/proc/self/status"), 0u); // the reason for this test
     for (const auto& e : engines) {
@@ -340,11 +353,37 @@ TEST_F(FileForm, CancelDiscardsTheOutput)
         const char* name;
         std::function<void(const Arm&)> run;
     } cases[] = {
-        {"aes", [&](const Arm& arm) { TAESEncryption e = aes(); arm(e); e.EncryptFileW(path("plain"), path("target")); }},
-        {"aes decrypt", [&](const Arm& arm) { TAESEncryption e = aes(); e.setAType(TAESType::atCTR); arm(e); e.DecryptFileW(path("plain"), path("target")); }},
-        {"gcm", [&](const Arm& arm) { TAESGCM e = gcm(); arm(e); e.EncryptAndGenerateFromFile(path("plain"), path("target"), "", path("target.tag")); }},
-        {"speck", [&](const Arm& arm) { TSPECKEncryption e = speck(); arm(e); e.EncryptFileW(path("plain"), path("target")); }},
-        {"salsa", [&](const Arm& arm) { TSalsaEncryption e = salsa(); arm(e); e.DecryptFile(path("plain"), path("target")); }},
+        {"aes",
+         [&](const Arm& arm) {
+             TAESEncryption e = aes();
+             arm(e);
+             e.EncryptFileW(path("plain"), path("target"));
+         }},
+        {"aes decrypt",
+         [&](const Arm& arm) {
+             TAESEncryption e = aes();
+             e.setAType(TAESType::atCTR);
+             arm(e);
+             e.DecryptFileW(path("plain"), path("target"));
+         }},
+        {"gcm",
+         [&](const Arm& arm) {
+             TAESGCM e = gcm();
+             arm(e);
+             e.EncryptAndGenerateFromFile(path("plain"), path("target"), "", path("target.tag"));
+         }},
+        {"speck",
+         [&](const Arm& arm) {
+             TSPECKEncryption e = speck();
+             arm(e);
+             e.EncryptFileW(path("plain"), path("target"));
+         }},
+        {"salsa",
+         [&](const Arm& arm) {
+             TSalsaEncryption e = salsa();
+             arm(e);
+             e.DecryptFile(path("plain"), path("target"));
+         }},
     };
     for (const auto& c : cases) {
         write("target", "older");

@@ -150,11 +150,15 @@ struct EngineForms {
     std::function<std::string(const std::string&)> decryptStream;
 };
 
-template <typename Make>
+template<typename Make>
 EngineForms blockEngine(const char* name, bool deterministic, Make make)
 {
-    return {name, deterministic,
-            [make](auto& in, auto& out) { make().EncryptFileW(in, out); return readAll(out); },
+    return {name,
+            deterministic,
+            [make](auto& in, auto& out) {
+                make().EncryptFileW(in, out);
+                return readAll(out);
+            },
             [make](const std::string& plain) {
                 MemoryStream in = memoryOf(plain), out;
                 make().EncryptStream(in, out);
@@ -187,13 +191,19 @@ std::vector<EngineForms> engineForms()
         blockEngine("speck", false, speck),
     };
     forms.push_back({"salsa", false,
-                     [](auto& in, auto& out) { salsa().EncryptFile(in, out); return readAll(out); },
+                     [](auto& in, auto& out) {
+                         salsa().EncryptFile(in, out);
+                         return readAll(out);
+                     },
                      [](const std::string& plain) {
                          MemoryStream in = memoryOf(plain), out;
                          salsa().EncryptStream(in, out);
                          return stringOf(out);
                      },
-                     [](auto& in, auto& out) { salsa().DecryptFile(in, out); return readAll(out); },
+                     [](auto& in, auto& out) {
+                         salsa().DecryptFile(in, out);
+                         return readAll(out);
+                     },
                      [](const std::string& cipher) {
                          MemoryStream in = memoryOf(cipher), out;
                          salsa().DecryptStream(in, out);
@@ -228,8 +238,7 @@ std::vector<EngineForms> engineForms()
                          EXPECT_EQ(gcm().DecryptAndVerifyFromStream(in, out, nullptr, tag), 0);
                          return stringOf(out);
                      }});
-    forms.push_back({"sha3", true,
-                     [](auto& in, auto&) { return utf8(TSHA3Hash().HashFile(in)); },
+    forms.push_back({"sha3", true, [](auto& in, auto&) { return utf8(TSHA3Hash().HashFile(in)); },
                      [](const std::string& bytes) {
                          MemoryStream in = memoryOf(bytes);
                          return utf8(TSHA3Hash().HashStream(in));
@@ -263,9 +272,9 @@ TEST_F(FilePipelineTest, FileFormGivesTheBytesOfTheStreamForm)
             const std::string plain = randomBytes(rng, size);
             writeAll(path("plain"), plain);
             for (const EngineForms& engine : engineForms()) {
-                SCOPED_TRACE(std::string(engine.name) + ", " + std::to_string(size) + " bytes, blocks of " +
-                             std::to_string(run.settings.blockBytes) + ", " + std::to_string(run.settings.cores) +
-                             " cores");
+                SCOPED_TRACE(std::string(engine.name) + ", " + std::to_string(size) + " bytes, blocks of "
+                             + std::to_string(run.settings.blockBytes) + ", " + std::to_string(run.settings.cores)
+                             + " cores");
                 const std::string fromFile = engine.encryptFile(path("plain"), path("enc"));
                 const std::string fromStream = engine.encryptStream(plain);
                 if (engine.deterministic)
@@ -294,12 +303,43 @@ TEST_F(FilePipelineTest, InputCutShortWhileReadFailsAndLeavesNoOutput)
         const char* name;
         std::function<void(const Arm&)> run;
     } cases[] = {
-        {"aes encrypt", [&](const Arm& arm) { auto e = aesCbc(); arm(e); e.EncryptFileW(path("plain"), path("target")); }},
-        {"aes decrypt", [&](const Arm& arm) { auto e = aesCtr(); e.setPaddingMode(TPaddingMode::nopadding); arm(e); e.DecryptFileW(path("plain"), path("target")); }},
-        {"gcm", [&](const Arm& arm) { auto e = gcm(); arm(e); e.EncryptAndGenerateFromFile(path("plain"), path("target"), "", path("target.tag")); }},
-        {"speck", [&](const Arm& arm) { auto e = speck(); arm(e); e.EncryptFileW(path("plain"), path("target")); }},
-        {"salsa", [&](const Arm& arm) { auto e = salsa(); arm(e); e.EncryptFile(path("plain"), path("target")); }},
-        {"sha3", [&](const Arm& arm) { TSHA3Hash e; arm(e); e.HashFile(path("plain")); }},
+        {"aes encrypt",
+         [&](const Arm& arm) {
+             auto e = aesCbc();
+             arm(e);
+             e.EncryptFileW(path("plain"), path("target"));
+         }},
+        {"aes decrypt",
+         [&](const Arm& arm) {
+             auto e = aesCtr();
+             e.setPaddingMode(TPaddingMode::nopadding);
+             arm(e);
+             e.DecryptFileW(path("plain"), path("target"));
+         }},
+        {"gcm",
+         [&](const Arm& arm) {
+             auto e = gcm();
+             arm(e);
+             e.EncryptAndGenerateFromFile(path("plain"), path("target"), "", path("target.tag"));
+         }},
+        {"speck",
+         [&](const Arm& arm) {
+             auto e = speck();
+             arm(e);
+             e.EncryptFileW(path("plain"), path("target"));
+         }},
+        {"salsa",
+         [&](const Arm& arm) {
+             auto e = salsa();
+             arm(e);
+             e.EncryptFile(path("plain"), path("target"));
+         }},
+        {"sha3",
+         [&](const Arm& arm) {
+             TSHA3Hash e;
+             arm(e);
+             e.HashFile(path("plain"));
+         }},
     };
     const struct {
         FilePipeline settings;
@@ -314,8 +354,8 @@ TEST_F(FilePipelineTest, InputCutShortWhileReadFailsAndLeavesNoOutput)
         setFilePipeline(setup.settings);
         AtomicOutputFile::setDefaultTemporary(setup.temporary);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", read ahead from " + std::to_string(setup.settings.readAheadFrom) +
-                         ", " + std::to_string(setup.settings.cores) + " cores");
+            SCOPED_TRACE(std::string(c.name) + ", read ahead from " + std::to_string(setup.settings.readAheadFrom)
+                         + ", " + std::to_string(setup.settings.cores) + " cores");
             writeAll(path("plain"), plain);
             writeAll(path("target"), "older");
             writeAll(path("target.tag"), "older tag");

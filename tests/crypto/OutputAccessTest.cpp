@@ -68,7 +68,10 @@ std::vector<mode_t> temporaryModes(const fs::path& folder)
 // Sets the process's umask for one scope.
 class Umask {
 public:
-    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(m_previous); }
     Umask(const Umask&) = delete;
     Umask& operator=(const Umask&) = delete;
@@ -81,7 +84,7 @@ private:
 // OnChange, called while the output is still being written.
 struct Engine {
     const char* name;
-    std::function<void(const fs::path& in, const fs::path& out, const TCryptEngine::ChangeHandler& watch)> encrypt,
+    std::function<void(const fs::path&in, const fs::path&out, const TCryptEngine::ChangeHandler&watch)> encrypt,
         decrypt;
 };
 

@@ -16,11 +16,16 @@ namespace {
 
 TConvertType formOfSection(const std::string& section)
 {
-    if (section == "hexa") return TConvertType::hexa;
-    if (section == "base64") return TConvertType::base64;
-    if (section == "base64url") return TConvertType::base64url;
-    if (section == "base32") return TConvertType::base32;
-    if (section == "raw") return TConvertType::raw;
+    if (section == "hexa")
+        return TConvertType::hexa;
+    if (section == "base64")
+        return TConvertType::base64;
+    if (section == "base64url")
+        return TConvertType::base64url;
+    if (section == "base32")
+        return TConvertType::base32;
+    if (section == "raw")
+        return TConvertType::raw;
     throw std::runtime_error("unknown section " + section);
 }
 
@@ -33,7 +38,10 @@ std::vector<std::uint8_t> randomBytes(std::mt19937& rng, std::size_t n)
 }
 
 #if CRYVAULT_TEST_ORACLES
-std::u16string ascii(const std::string& s) { return {s.begin(), s.end()}; }
+std::u16string ascii(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
 #endif
 
 } // namespace
@@ -77,13 +85,17 @@ TEST(TextForms, DecodedBuffersEndInAZeroByte)
 
 TEST(TextForms, OutputFormatLengthIsEncodedLengthPlusOne)
 {
-    struct Case { TConvertType form; std::size_t n; std::size_t expected; };
+    struct Case {
+        TConvertType form;
+        std::size_t n;
+        std::size_t expected;
+    };
     const Case cases[] = {
-        {TConvertType::hexa, 0, 1},      {TConvertType::hexa, 16, 33},
-        {TConvertType::base64, 0, 1},    {TConvertType::base64, 1, 5},    {TConvertType::base64, 3, 5},
-        {TConvertType::base64, 4, 9},    {TConvertType::base64, 16, 25},  {TConvertType::base64url, 16, 25},
-        {TConvertType::base32, 0, 1},    {TConvertType::base32, 1, 9},    {TConvertType::base32, 5, 9},
-        {TConvertType::base32, 6, 17},   {TConvertType::base32, 16, 33},  {TConvertType::raw, 16, 17},
+        {TConvertType::hexa, 0, 1},     {TConvertType::hexa, 16, 33},      {TConvertType::base64, 0, 1},
+        {TConvertType::base64, 1, 5},   {TConvertType::base64, 3, 5},      {TConvertType::base64, 4, 9},
+        {TConvertType::base64, 16, 25}, {TConvertType::base64url, 16, 25}, {TConvertType::base32, 0, 1},
+        {TConvertType::base32, 1, 9},   {TConvertType::base32, 5, 9},      {TConvertType::base32, 6, 17},
+        {TConvertType::base32, 16, 33}, {TConvertType::raw, 16, 17},
     };
     for (const Case& c : cases) {
         const TConvert convert(c.form);
@@ -102,8 +114,8 @@ TEST(TextForms, Base64AgreesWithOpenSsl)
     for (std::size_t n = 0; n < 200; ++n) {
         const auto bytes = randomBytes(rng, n);
         std::string expected(4 * ((n + 2) / 3) + 1, '\0');
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(),
-                                            static_cast<int>(n));
+        const int written =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(), static_cast<int>(n));
         expected.resize(static_cast<std::size_t>(written));
         ASSERT_EQ(convert.CharToFormat(bytes), ascii(expected)) << "n=" << n;
         ASSERT_EQ(convert.FormatToChar(ascii(expected)).toVector(), bytes) << "n=" << n;
@@ -114,8 +126,8 @@ TEST(TextForms, Base64AgreesWithOpenSsl)
 TEST(TextForms, EveryFormRoundTripsEveryLength)
 {
     std::mt19937 rng(7);
-    for (auto form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32,
-                      TConvertType::raw}) {
+    for (auto form :
+         {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32, TConvertType::raw}) {
         const TConvert convert(form);
         for (std::size_t n = 0; n < 70; ++n) {
             const auto bytes = randomBytes(rng, n);

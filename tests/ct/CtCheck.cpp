@@ -35,9 +35,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void secret(void* data, std::size_t n) { VALGRIND_MAKE_MEM_UNDEFINED(data, n); }
-void secret(Bytes& b) { secret(b.data(), b.size()); }
-void reveal(const void* data, std::size_t n) { VALGRIND_MAKE_MEM_DEFINED(data, n); }
+void secret(void* data, std::size_t n)
+{
+    VALGRIND_MAKE_MEM_UNDEFINED(data, n);
+}
+void secret(Bytes& b)
+{
+    secret(b.data(), b.size());
+}
+void reveal(const void* data, std::size_t n)
+{
+    VALGRIND_MAKE_MEM_DEFINED(data, n);
+}
 
 Bytes pattern(std::size_t n, std::uint8_t seed)
 {
@@ -49,7 +58,10 @@ Bytes pattern(std::size_t n, std::uint8_t seed)
 
 // The checker sees only that outputs are computed; making them defined
 // afterwards lets the program go on (and print) without reports about them.
-void done(Bytes& out) { reveal(out.data(), out.size()); }
+void done(Bytes& out)
+{
+    reveal(out.data(), out.size());
+}
 
 void checkAes()
 {
@@ -181,8 +193,8 @@ void checkKeccak()
 void checkKeyText()
 {
     const Bytes key = pattern(32, 13);
-    for (TConvertType type : {TConvertType::hexa, TConvertType::base64,
-                                        TConvertType::base64url, TConvertType::base32}) {
+    for (TConvertType type :
+         {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32}) {
         std::u16string text = textform::encode(type, key);
         // A line break inside, as pasted keys have (the radix forms skip it).
         if (type != TConvertType::hexa)
@@ -208,34 +220,30 @@ bignum::BigNum fromHex(const char* hex)
 }
 
 // Fixed test keys (e = 65537), so that no key generation runs under the checker.
-const char* const Modulus1024 =
-    "b8623715d65272f64afc88defd9f12ec6b0b90536d00d890c5a30346dae4a855"
-    "80bfab66c92e70dffc3255c0f8dcedc1fa7889d7d11fa57cd75dddc96383a48f"
-    "1756660a8b6d1fd1ecc2a85cddd75a439253ec77b33fe123d78c65f5394763a3"
-    "dc7370fecc616e683967aecd0fd3f17b05fed82a184a3022f7854cafcb72f297";
-const char* const Private1024 =
-    "9df72f005b6ca9a74e590a9e18a5371e2b1b6e1bbb305559baa8ccfee03bb3e8"
-    "04f4b0d0cf9d2501105cc3511f248fe17747dbb875266aae09091721194bc827"
-    "86e5c2cf0f5474e99f79173fe3a166a5de8ecaff15d184df2f03a35f61e0ae9d"
-    "0720adf4128d44808eaec6ca2591362410ed38808f3d173f80ff83f249ff7691";
-const char* const Modulus2048 =
-    "b03a5c96560aa1a048cd768ef12d04f2043acaa042dbf4194f742a46815faf80"
-    "f8a2f8676ae95a6f73a88a11af52b9e1d7444c146e47e2236679f12007ea1e30"
-    "7f5bdf6a0aa5530781834571e0eab87486b226a759f4eed067d9466b5c1479ee"
-    "04c65ff71a97894f4c748cf0a097a4ab6ae33d57c580b843f4da8fb29b8b6897"
-    "9f4b3c9233be1eb97bb767bd9a06c86d61c9faef1985b0b7958bad61615f6df4"
-    "9e723e9c367c06523ea77491f4c5be322b966abd87699033ddb13cf97e2bc2f0"
-    "6476405153cdf5acbe01bcf3ef0a66432cbb72eca48f6bf7715d50e00fab2ced"
-    "3489c33ea6377cc56751dc5b158e797bcd304ca246e86824d1173c03180511e7";
-const char* const Private2048 =
-    "3d4fc0c0a924bfc0b5338ea902ada807cf82e8d6430ca56b5ce24c870521d63c"
-    "a7c48369ef9f4a50764bcfe5813ae5e2f5f3140913a93cbb163f1cae0932e1d7"
-    "fba76a1e499fe5383a4e028e313358836a0d7737482bd81e77d2f716090e32b1"
-    "a5c5a2c3a4e3cde8e1efb6cd4d02154f723ba72eef4eee4cee56502252cd78d0"
-    "9bb99335f3f69992b83aee55f92f70490c7a5d859edfe088ab1a3d6f7d2c0692"
-    "a066a0e0aef524eca674c6ea6bc26374bddd516e070e4757a305a29ea1f625f7"
-    "894e3a63ebab7a54f125ef08ba627f693149f76491f4be40b7122650cfe101d8"
-    "e69e2e0becef1c96d0d5c6da4cd85cc1084e5222ac207cf43e4fbb5a1f261419";
+const char* const Modulus1024 = "b8623715d65272f64afc88defd9f12ec6b0b90536d00d890c5a30346dae4a855"
+                                "80bfab66c92e70dffc3255c0f8dcedc1fa7889d7d11fa57cd75dddc96383a48f"
+                                "1756660a8b6d1fd1ecc2a85cddd75a439253ec77b33fe123d78c65f5394763a3"
+                                "dc7370fecc616e683967aecd0fd3f17b05fed82a184a3022f7854cafcb72f297";
+const char* const Private1024 = "9df72f005b6ca9a74e590a9e18a5371e2b1b6e1bbb305559baa8ccfee03bb3e8"
+                                "04f4b0d0cf9d2501105cc3511f248fe17747dbb875266aae09091721194bc827"
+                                "86e5c2cf0f5474e99f79173fe3a166a5de8ecaff15d184df2f03a35f61e0ae9d"
+                                "0720adf4128d44808eaec6ca2591362410ed38808f3d173f80ff83f249ff7691";
+const char* const Modulus2048 = "b03a5c96560aa1a048cd768ef12d04f2043acaa042dbf4194f742a46815faf80"
+                                "f8a2f8676ae95a6f73a88a11af52b9e1d7444c146e47e2236679f12007ea1e30"
+                                "7f5bdf6a0aa5530781834571e0eab87486b226a759f4eed067d9466b5c1479ee"
+                                "04c65ff71a97894f4c748cf0a097a4ab6ae33d57c580b843f4da8fb29b8b6897"
+                                "9f4b3c9233be1eb97bb767bd9a06c86d61c9faef1985b0b7958bad61615f6df4"
+                                "9e723e9c367c06523ea77491f4c5be322b966abd87699033ddb13cf97e2bc2f0"
+                                "6476405153cdf5acbe01bcf3ef0a66432cbb72eca48f6bf7715d50e00fab2ced"
+                                "3489c33ea6377cc56751dc5b158e797bcd304ca246e86824d1173c03180511e7";
+const char* const Private2048 = "3d4fc0c0a924bfc0b5338ea902ada807cf82e8d6430ca56b5ce24c870521d63c"
+                                "a7c48369ef9f4a50764bcfe5813ae5e2f5f3140913a93cbb163f1cae0932e1d7"
+                                "fba76a1e499fe5383a4e028e313358836a0d7737482bd81e77d2f716090e32b1"
+                                "a5c5a2c3a4e3cde8e1efb6cd4d02154f723ba72eef4eee4cee56502252cd78d0"
+                                "9bb99335f3f69992b83aee55f92f70490c7a5d859edfe088ab1a3d6f7d2c0692"
+                                "a066a0e0aef524eca674c6ea6bc26374bddd516e070e4757a305a29ea1f625f7"
+                                "894e3a63ebab7a54f125ef08ba627f693149f76491f4be40b7122650cfe101d8"
+                                "e69e2e0becef1c96d0d5c6da4cd85cc1084e5222ac207cf43e4fbb5a1f261419";
 
 void checkRsa(const char* modulusHex, const char* privateHex, std::size_t k)
 {

@@ -36,7 +36,7 @@ SymmetricInfo symmetric(int mode, int format, int keyLength, const QString& key,
 bool sameSymmetric(const SymmetricInfo& a, const SymmetricInfo& b)
 {
     return a.mode == b.mode && a.format == b.format && a.keyLength == b.keyLength && a.key == b.key
-           && a.encryptedText == b.encryptedText && a.tagText == b.tagText;
+        && a.encryptedText == b.encryptedText && a.tagText == b.tagText;
 }
 
 using Writer = void (*)(const SymmetricInfo&, QStringList&);
@@ -147,8 +147,8 @@ void InfoTextsTest::rsaAndSha3PanelsSurviveTheStoredForm()
     rsa.textToSign = {"sign me", "", "twice"};
     rsa.signature = {"sig"};
     rsa.keyFile = "C:\\keys\\pair.txt";
-    const QStringList rsaText = InfoTextForm::decode(
-        InfoTextForm::encode(written("RSA", [&](QStringList& m) { WriteRSAInfo(rsa, m); })));
+    const QStringList rsaText =
+        InfoTextForm::decode(InfoTextForm::encode(written("RSA", [&](QStringList& m) { WriteRSAInfo(rsa, m); })));
     QCOMPARE(rsaText.at(1), QString("3072 bits"));
     RsaInfo rsaBack;
     rsaBack.plainText = {"stays"};
@@ -174,8 +174,8 @@ void InfoTextsTest::rsaAndSha3PanelsSurviveTheStoredForm()
         sha.textHash = {"AB"};
         sha.fileHash = {};
         sha.file = "/data/big.iso";
-        const QStringList text = InfoTextForm::decode(
-            InfoTextForm::encode(written("SHA3", [&](QStringList& m) { WriteSHA3Info(sha, m); })));
+        const QStringList text =
+            InfoTextForm::decode(InfoTextForm::encode(written("SHA3", [&](QStringList& m) { WriteSHA3Info(sha, m); })));
         Sha3Info back;
         QCOMPARE(ReadSHA3Info(text, Folder, back), QString());
         QCOMPARE(back.type, type);
@@ -198,9 +198,8 @@ void InfoTextsTest::rsaAndSha3PanelsSurviveTheStoredForm()
 
 void InfoTextsTest::layoutsCountTheirLines()
 {
-    const QStringList aes = written("AES", [](QStringList& m) {
-        WriteAESInfo(symmetric(0, 0, 0, "k", {}, "a.enc"), m);
-    });
+    const QStringList aes =
+        written("AES", [](QStringList& m) { WriteAESInfo(symmetric(0, 0, 0, "k", {}, "a.enc"), m); });
     QCOMPARE(aes.size(), 6);
     SymmetricInfo aesBack;
     aesBack.encryptedText = {"old"};
@@ -216,11 +215,14 @@ void InfoTextsTest::layoutsCountTheirLines()
     QCOMPARE(gcmText.at(5), QString("3"));
     QCOMPARE(gcmText.at(9), QString("1"));
 
-    const QStringList rsa = written("RSA", [](QStringList& m) { WriteRSAInfo(RsaInfo{0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}}, m); });
+    const QStringList rsa = written("RSA", [](QStringList& m) {
+        WriteRSAInfo(RsaInfo{0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}}, m);
+    });
     QCOMPARE(rsa.size(), 11);
     QCOMPARE(rsa.mid(7, 3), (QStringList{"0", "0", "0"}));
     // A selector without a selection writes an empty line.
-    const QStringList none = written("AES", [](QStringList& m) { WriteAESInfo(symmetric(-1, -1, -1, "k", {}, ""), m); });
+    const QStringList none =
+        written("AES", [](QStringList& m) { WriteAESInfo(symmetric(-1, -1, -1, "k", {}, ""), m); });
     QCOMPARE(none.mid(1, 3), (QStringList{"", "", ""}));
     // A setting that the receiving selector lacks leaves it unselected.
     QStringList lower = aes;
@@ -255,17 +257,21 @@ void InfoTextsTest::truncatedTextsStopWithTheReadersMessage_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("keyAfter"); // what the key field holds after the stop
 
-    QTest::newRow("AES ends at its key length") << QStringList{"AES", "CBC", "hexa", "128"}
-                                                << "AES Specification Text Not Received from Device." << "old";
-    QTest::newRow("AES GCM count not a number")
-        << QStringList{"AES GCM", "CBC", "hexa", "256", "KEY", "x", "a", "b"}
-        << "AES GCM Specification Text Not Received from Device." << "KEY";
+    QTest::newRow("AES ends at its key length")
+        << QStringList{"AES", "CBC", "hexa", "128"} << "AES Specification Text Not Received from Device."
+        << "old";
+    QTest::newRow("AES GCM count not a number") << QStringList{"AES GCM", "CBC", "hexa", "256", "KEY", "x", "a", "b"}
+                                                << "AES GCM Specification Text Not Received from Device."
+                                                << "KEY";
     QTest::newRow("AES GCM memo cut short") << QStringList{"AES GCM", "CBC", "hexa", "256", "KEY", "5", "a"}
-                                            << "AES GCM Specification Text Not Received from Device." << "KEY";
+                                            << "AES GCM Specification Text Not Received from Device."
+                                            << "KEY";
     QTest::newRow("SPECK without a key") << QStringList{"SPECK", "ECB"}
-                                         << "SPECK Specification Text Not Received from Device." << "old";
+                                         << "SPECK Specification Text Not Received from Device."
+                                         << "old";
     QTest::newRow("Salsa without a key") << QStringList{"Salsa", "CBC", "hexa", "128"}
-                                         << "Salsa Specification Text Not Received from Device." << "old";
+                                         << "Salsa Specification Text Not Received from Device."
+                                         << "old";
 }
 
 void InfoTextsTest::truncatedTextsStopWithTheReadersMessage()
@@ -279,10 +285,10 @@ void InfoTextsTest::truncatedTextsStopWithTheReadersMessage()
     panel.mode = 0;
     panel.encryptedText = {"old text"};
     const QString name = text.first();
-    const QString got = name == "AES"       ? ReadAESInfo(text, Folder, panel)
-                        : name == "AES GCM" ? ReadAESGCMInfo(text, Folder, panel)
-                        : name == "SPECK"   ? ReadSPECKInfo(text, Folder, panel)
-                                            : ReadSalsaInfo(text, Folder, panel);
+    const QString got = name == "AES" ? ReadAESInfo(text, Folder, panel)
+        : name == "AES GCM"           ? ReadAESGCMInfo(text, Folder, panel)
+        : name == "SPECK"             ? ReadSPECKInfo(text, Folder, panel)
+                                      : ReadSalsaInfo(text, Folder, panel);
     QCOMPARE(got, message);
     QCOMPARE(panel.key, keyAfter);
     QVERIFY(!panel.encryptedText.contains("old text")); // cleared first
@@ -363,10 +369,9 @@ void InfoTextsTest::halfSurrogatePairsReadAsReplacement_data()
     QTest::newRow("lone low half, big-endian") << QByteArray("\xFE\xFF\xDD\x35", 4) << replacement;
     QTest::newRow("high half at the end, little-endian")
         << QByteArray("\xFF\xFEk\0\x3D\xD8", 6) << QString("k") + replacement;
-    QTest::newRow("high half before a letter")
-        << QByteArray("\xFF\xFE\x3D\xD8k\0", 6) << replacement + QString("k");
-    QTest::newRow("whole pair stays")
-        << QByteArray("\xFF\xFE\x3D\xD8\x11\xDD", 6) << QString::fromUtf8("\xF0\x9F\x94\x91");
+    QTest::newRow("high half before a letter") << QByteArray("\xFF\xFE\x3D\xD8k\0", 6) << replacement + QString("k");
+    QTest::newRow("whole pair stays") << QByteArray("\xFF\xFE\x3D\xD8\x11\xDD", 6)
+                                      << QString::fromUtf8("\xF0\x9F\x94\x91");
 }
 
 void InfoTextsTest::halfSurrogatePairsReadAsReplacement()
@@ -384,10 +389,13 @@ void InfoTextsTest::onlyTheFirstByteOrderMarkGoes_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QStringList>("lines");
     const QString mark(QChar(0xFEFF));
-    QTest::newRow("UTF-8, one more mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFkey\r\nx") << QStringList{mark + "key", "x"};
+    QTest::newRow("UTF-8, one more mark")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFkey\r\nx") << QStringList{mark + "key", "x"};
     QTest::newRow("UTF-8, a single mark") << QByteArray("\xEF\xBB\xBFkey") << QStringList{"key"};
-    QTest::newRow("UTF-16LE, two more marks")
-        << QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE" "A\0", 8) << QStringList{mark + mark + "A"};
+    QTest::newRow("UTF-16LE, two more marks") << QByteArray("\xFF\xFE\xFF\xFE\xFF\xFE"
+                                                            "A\0",
+                                                            8)
+                                              << QStringList{mark + mark + "A"};
     QTest::newRow("UTF-16BE, one more mark") << QByteArray("\xFE\xFF\xFE\xFF\0B", 6) << QStringList{mark + "B"};
 }
 

@@ -219,10 +219,17 @@ void LanShareWindowTest::controlsAreNamedAndStartDisabled()
     const struct {
         const char* name;
         const char* accessible;
-    } controls[] = {{"ShrFindBtn", "Find"},   {"CMBUSERS", "Peers"},         {"Edit4", "File to Send"},
-                    {"SendBtn", "Send"},      {"TESendBtn", "Send"},         {"Memo3", "Received text"},
-                    {"Image4", "Received picture"}, {"TSSelectBtn", "Select"}, {"TSViewBtn", "View"},
-                    {"Edit5", "Receive File"}, {"EditPairPassword", "Pairing Password"}};
+    } controls[] = {{"ShrFindBtn", "Find"},
+                    {"CMBUSERS", "Peers"},
+                    {"Edit4", "File to Send"},
+                    {"SendBtn", "Send"},
+                    {"TESendBtn", "Send"},
+                    {"Memo3", "Received text"},
+                    {"Image4", "Received picture"},
+                    {"TSSelectBtn", "Select"},
+                    {"TSViewBtn", "View"},
+                    {"Edit5", "Receive File"},
+                    {"EditPairPassword", "Pairing Password"}};
     for (const auto& control : controls) {
         QWidget* widget = child<QWidget>(ann.w(), control.name);
         QCOMPARE(widget->accessibleName(), QString(control.accessible));
@@ -331,9 +338,12 @@ void LanShareWindowTest::twoCopiesExchangeEveryKindBothWays()
     const QString savedAs = dee.folder() + "report (1).pdf.enc";
     QCOMPARE(child<QLineEdit>(*deeAes, "AEEdit2")->text(), savedAs);
     QCOMPARE(readAll(dee.folder() + "report.pdf.enc"), QByteArray("Dee's own report"));
-    QVERIFY2(dee.w().status().startsWith("File report.pdf.enc Received from Device Sent."), qPrintable(dee.w().status()));
+    QVERIFY2(dee.w().status().startsWith("File report.pdf.enc Received from Device Sent."),
+             qPrintable(dee.w().status()));
     deeTab->aesPanel()->SetAESEngine();
-    QCOMPARE(dee.w().engines().AESEncryption1.DecryptFileW(savedAs.toStdString(), (dee.folder() + "out.pdf").toStdString()), 0);
+    QCOMPARE(
+        dee.w().engines().AESEncryption1.DecryptFileW(savedAs.toStdString(), (dee.folder() + "out.pdf").toStdString()),
+        0);
     QCOMPARE(readAll(dee.folder() + "out.pdf"), plainBytes);
 
     // The Share tab: a picture goes as PNG, a text as the preview's lines.
@@ -368,15 +378,17 @@ void LanShareWindowTest::twoCopiesExchangeEveryKindBothWays()
     QTest::mouseClick(child<QPushButton>(ann.w(), "SendBtn"), Qt::LeftButton);
     auto* bar = ann.panel()->findChild<QProgressBar*>("TransferBar");
     QVERIFY(bar);
-    QVERIFY2(bar->format().startsWith("Sending song.mp3 to " + dee.profile().mid(13) + " \u2014 "), qPrintable(bar->format()));
+    QVERIFY2(bar->format().startsWith("Sending song.mp3 to " + dee.profile().mid(13) + " \u2014 "),
+             qPrintable(bar->format()));
     QCOMPARE(bar->accessibleName(), QString("Transfer progress"));
     QVERIFY(dee.waitForReceptions(5));
     QCOMPARE(dee.received.at(4), QString("Mediasong.mp3 - Ann"));
     QCOMPARE(m_questions, QStringList{"Do You want to Add this Media or Database File - song.mp3 just Sent from Ann"});
     QCOMPARE(readAll(dee.folder() + "song (1).mp3"), QByteArray(3 * 1024 * 1024 + 5, 's'));
     QCOMPARE(readAll(outside), QByteArray("precious"));
-    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(), QString("song.mp3 sent to %1 (%2).")
-                                                    .arg(dee.profile().mid(13), QLocale().formattedDataSize(3 * 1024 * 1024 + 5)),
+    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
+                              QString("song.mp3 sent to %1 (%2).")
+                                  .arg(dee.profile().mid(13), QLocale().formattedDataSize(3 * 1024 * 1024 + 5)),
                               WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ann.panel()->findChildren<QProgressBar*>("TransferBar").isEmpty(), WaitMs);
 
@@ -449,15 +461,15 @@ void LanShareWindowTest::aPeersNameIsShownAsPlainText()
 
 // Ann and Dee paired, Dee listed on Ann's side; streams arrive in the
 // save-files folder, which exists.
-#define PAIR(ann, dee)                                                                                                 \
-    do {                                                                                                               \
-        QVERIFY(QDir().mkpath((dee).folder()));                                                                        \
-        (dee).show();                                                                                                  \
-        announcePorts() = {(dee).announcePort()};                                                                      \
-        (ann).show();                                                                                                  \
-        QTest::mouseClick(child<QPushButton>((ann).w(), "ShrFindBtn"), Qt::LeftButton);                                \
-        QTRY_COMPARE_WITH_TIMEOUT((ann).peers()->count(), 1, WaitMs);                                                  \
-        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>((ann).w(), "SendBtn")->isEnabled(), WaitMs);                       \
+#define PAIR(ann, dee)                                                                           \
+    do {                                                                                         \
+        QVERIFY(QDir().mkpath((dee).folder()));                                                  \
+        (dee).show();                                                                            \
+        announcePorts() = {(dee).announcePort()};                                                \
+        (ann).show();                                                                            \
+        QTest::mouseClick(child<QPushButton>((ann).w(), "ShrFindBtn"), Qt::LeftButton);          \
+        QTRY_COMPARE_WITH_TIMEOUT((ann).peers()->count(), 1, WaitMs);                            \
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>((ann).w(), "SendBtn")->isEnabled(), WaitMs); \
     } while (false)
 
 // A document, a word-processor file and a binary that only carries a text
@@ -492,11 +504,13 @@ void LanShareWindowTest::documentsAndBinariesArriveAsTheFilesTheyAre()
         QCOMPARE(dee.received.last(), QString("Media%1 - Ann").arg(file.name));
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(readAll(dee.folder() + file.name), file.bytes);
-        QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
-                                  QString("%1 sent to %2 (%3).")
-                                      .arg(file.name, dee.profile().mid(13), QLocale().formattedDataSize(file.bytes.size())),
-                                  WaitMs);
-        QVERIFY2(dee.w().status().startsWith(QString("Media %1 Received").arg(file.name)), qPrintable(dee.w().status()));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ann.w().status(),
+            QString("%1 sent to %2 (%3).")
+                .arg(file.name, dee.profile().mid(13), QLocale().formattedDataSize(file.bytes.size())),
+            WaitMs);
+        QVERIFY2(dee.w().status().startsWith(QString("Media %1 Received").arg(file.name)),
+                 qPrintable(dee.w().status()));
     }
     QVERIFY(temporariesIn(dee.folder()).isEmpty());
 }
@@ -508,8 +522,9 @@ void LanShareWindowTest::aDocumentReachesTheCommandLineListener()
 #else
     QTemporaryDir saveDir;
     QProcess listener;
-    listener.start(CRYVAULT_CLI_PATH, {"lan", "listen", "--port", "0", "--announce-port", "0", "--save-dir",
-                                       saveDir.path(), "--count", "1"});
+    listener.start(
+        CRYVAULT_CLI_PATH,
+        {"lan", "listen", "--port", "0", "--announce-port", "0", "--save-dir", saveDir.path(), "--count", "1"});
     QVERIFY(listener.waitForStarted(WaitMs));
     QByteArray errors;
     QTRY_VERIFY_WITH_TIMEOUT((errors += listener.readAllStandardError()).contains("discovery port"), WaitMs);
@@ -582,10 +597,10 @@ void LanShareWindowTest::theSenderWaitsForTheAnswerAndTheSave()
     QVERIFY(dee.waitForReceptions(1));
     QCOMPARE(waiting, "Waiting for " + dee.profile().mid(13) + " to save report.pdf");
     QVERIFY2(!statusWhileAsked.contains("sent"), qPrintable(statusWhileAsked));
-    QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
-                              QString("report.pdf sent to %1 (%2).")
-                                  .arg(dee.profile().mid(13), QLocale().formattedDataSize(document.size())),
-                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        ann.w().status(),
+        QString("report.pdf sent to %1 (%2).").arg(dee.profile().mid(13), QLocale().formattedDataSize(document.size())),
+        WaitMs);
     QCOMPARE(readAll(dee.folder() + "report.pdf"), document);
 }
 
@@ -760,8 +775,7 @@ void LanShareWindowTest::findEndsWithWhatItFound()
     QCOMPARE(ann.w().status(), QString("Looking for other copies on the network..."));
     const QString found = QString("Found %1.").arg(dee.profile().mid(13));
     QTRY_VERIFY_WITH_TIMEOUT(ann.w().status().startsWith(found), WaitMs);
-    QCOMPARE(ann.w().status(),
-             found + " Not paired: The pairing password does not match on 127.0.0.1");
+    QCOMPARE(ann.w().status(), found + " Not paired: The pairing password does not match on 127.0.0.1");
     QCOMPARE(ann.peers()->count(), 1);
 
     // Only Dee: the outcome replaces the last one.

@@ -290,8 +290,9 @@ void PackageWindowTest::passphrasePackageOpensOnlyWithItsPassphrase()
     child<QPlainTextEdit>(*tab->page(Algorithm::SHA3), "SHAMemo3")->setPlainText("ABCDEF");
 
     m_dialogs->protection = [](ProtectionDialog::Purpose purpose) {
-        return purpose == ProtectionDialog::Purpose::Make ? answer(PackageKey::Protection::Kind::Passphrase, "open sesame")
-                                                          : answer(PackageKey::Protection::Kind::Passphrase, "wrong");
+        return purpose == ProtectionDialog::Purpose::Make
+            ? answer(PackageKey::Protection::Kind::Passphrase, "open sesame")
+            : answer(PackageKey::Protection::Kind::Passphrase, "wrong");
     };
     QVERIFY(press(w, "TEZipBtn"));
     QVERIFY2(statusOf(w).startsWith("Added 3 Files To "), qPrintable(statusOf(w)));
@@ -355,7 +356,8 @@ void PackageWindowTest::aTamperedPackageIsRefusedWhole()
         QVERIFY(zip);
         static const char swapped[] = "the attacker's payload";
         zip_source_t* source = zip_source_buffer(zip, swapped, sizeof swapped - 1, 0);
-        QVERIFY(zip_file_replace(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, "data.bin.enc", 0)), source, 0) == 0);
+        QVERIFY(zip_file_replace(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, "data.bin.enc", 0)), source, 0)
+                == 0);
         QVERIFY(zip_close(zip) == 0);
     }
     const QString before = aesKeyOf(w);

@@ -22,9 +22,14 @@ void ShareSendRulesTest::kindOf_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<Kind>("kind");
     const QByteArray letter("Dear Dee,\r\n\tthe key follows.\n\x0c");
-    const QByteArray utf8("Gr\xC3\xBC\xC3\x9F" "e\n");
-    const QByteArray utf16("\xFF\xFE" "a\0b\0\n\0", 8);
-    const QByteArray utf16Binary("\xFF\xFE" "a\0\x01\0", 6);
+    const QByteArray utf8("Gr\xC3\xBC\xC3\x9F"
+                          "e\n");
+    const QByteArray utf16("\xFF\xFE"
+                           "a\0b\0\n\0",
+                           8);
+    const QByteArray utf16Binary("\xFF\xFE"
+                                 "a\0\x01\0",
+                                 6);
     QTest::newRow("text") << ".TXT" << letter << Kind::Text;
     QTest::newRow("UTF-8 log") << ".LOG" << utf8 << Kind::Text;
     QTest::newRow("UTF-16 with its mark") << ".TXT" << utf16 << Kind::Text;

@@ -71,7 +71,11 @@ public:
 // A desktop secret store that tests control: reachable or not, and what it holds.
 class FakeKeychain : public HistoryKeySource {
 public:
-    explicit FakeKeychain(bool reachable, QByteArray* held) : m_reachable(reachable), m_held(held) {}
+    explicit FakeKeychain(bool reachable, QByteArray* held)
+        : m_reachable(reachable),
+          m_held(held)
+    {
+    }
     QString name() const override { return "keychain"; }
     Result read(const QString&, StoreKey& key) override
     {
@@ -258,7 +262,8 @@ void HistoryStoreTest::valuesAreStoredWhole()
     const QString longName = QString(30, u'n') + ".bin";
     const QString source = "/" + QString(200, u'f') + "/" + longName;
     const QString longKey = QString(1500, u'K') + "é€";
-    HistoryWrite write{source, source + ".enc", "OAEP/PSS", "base64", "4096", longKey, "RSA", "cipher", QString(3000, u'd'), "AQAB"};
+    HistoryWrite write{source, source + ".enc", "OAEP/PSS",          "base64", "4096", longKey,
+                       "RSA",  "cipher",        QString(3000, u'd'), "AQAB"};
     const qint64 id = store.WriteHistoryRecord(write);
     const auto record = store.record(id);
     QCOMPARE(*record->OrgFilePath, source);
@@ -303,8 +308,13 @@ void HistoryStoreTest::textSourceKeepsItsLines_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("memo");
     QTest::newRow("code page") << QByteArray("caf\xe9\r\n\x80 5\nend\n") << QString("café\r\n€ 5\r\nend");
-    QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\r\nx") << QString("café\r\nx");
-    QTest::newRow("utf-16 mark") << QByteArray("\xff\xfe" "a\0\r\0\n\0b\0", 10) << QString("a\r\nb");
+    QTest::newRow("utf-8 mark") << QByteArray("\xef\xbb\xbf"
+                                              "caf\xc3\xa9\r\nx")
+                                << QString("café\r\nx");
+    QTest::newRow("utf-16 mark") << QByteArray("\xff\xfe"
+                                               "a\0\r\0\n\0b\0",
+                                               10)
+                                 << QString("a\r\nb");
     // Without a mark, bytes that are valid UTF-8 are UTF-8, as the viewer reads them.
     QTest::newRow("utf-8 without mark") << QByteArray("\xc3\xa4\xc3\xb6\xc3\xbc \xe2\x82\xac\n")
                                         << QString::fromUtf8("äöü €");
@@ -383,8 +393,8 @@ void HistoryStoreTest::secretsAreNotReadableInTheFile()
     {
         HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
         store.OpenHistoryStore();
-        HistoryWrite write{source, source + ".enc", "ECB", "hexa", "2048", key, "RSA", encrypted,
-                           "PRIVATE-9e0-marker", "EXP-1b2-marker"};
+        HistoryWrite write{source,    source + ".enc",      "ECB",           "hexa", "2048", key, "RSA",
+                           encrypted, "PRIVATE-9e0-marker", "EXP-1b2-marker"};
         store.WriteHistoryRecord(write);
     }
     const QByteArray file = fileBytes(root.filePath(HistoryStore::FileName));
@@ -547,8 +557,7 @@ void HistoryStoreTest::lockedStoreIsLeftInPlaceAndReadOnly()
     const QMap<QString, QByteArray> before = folderContents(root.path());
 
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(),
-                 {HoldLockArgument, root.filePath(HistoryStore::FileName)});
+    holder.start(QCoreApplication::applicationFilePath(), {HoldLockArgument, root.filePath(HistoryStore::FileName)});
     QVERIFY(holder.waitForStarted());
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
@@ -589,8 +598,8 @@ void HistoryStoreTest::filesAreOwnerOnly()
     HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
     store.OpenHistoryStore();
     store.WriteHistoryRecord(aesWrite("/d/1", "/d/1.enc"));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     for (const char* name : {HistoryStore::FileName, HistoryStore::KeyFileName}) {
         const QFileDevice::Permissions permissions = QFile::permissions(root.filePath(name));
         QVERIFY2(permissions & QFileDevice::ReadOwner, name);
@@ -610,18 +619,17 @@ void HistoryStoreTest::filesReadableByOthersAreNarrowed()
         store.WriteHistoryRecord(aesWrite("/d/1", "/d/1.enc", "narrow-key"));
         QVERIFY(store.openReport().narrowedFiles.isEmpty());
     }
-    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ReadOther;
+    const QFileDevice::Permissions wide =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const QString keyFile = root.filePath(HistoryStore::KeyFileName);
     QVERIFY(QFile::setPermissions(keyFile, wide));
     QVERIFY(QFile::setPermissions(root.filePath(HistoryStore::FileName), wide));
 
     HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
     store.OpenHistoryStore();
-    QCOMPARE(store.openReport().narrowedFiles,
-             (QStringList{HistoryStore::FileName, HistoryStore::KeyFileName}));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(store.openReport().narrowedFiles, (QStringList{HistoryStore::FileName, HistoryStore::KeyFileName}));
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     for (const char* name : {HistoryStore::FileName, HistoryStore::KeyFileName})
         QVERIFY2(!(QFile::permissions(root.filePath(name)) & others), name);
     QCOMPARE(*store.record(store.ids().first())->Key.value, QString("narrow-key"));
@@ -640,8 +648,10 @@ void HistoryStoreTest::sortOrders()
     HistoryStore store(root.path(), HistoryStore::fileKeySources(root.path()));
     store.OpenHistoryStore();
     const qint64 b = store.WriteHistoryRecord({"/z/b.bin", "/z/b.enc", "CBC", "hexa", "128", "k", "AES", "", "", ""});
-    const qint64 a = store.WriteHistoryRecord({"/y/c.bin", "/y/c.enc", "ECB", "base64", "256", "k", "SPECK", "", "", ""});
-    const qint64 c = store.WriteHistoryRecord({"/x/a.bin", "/x/a.enc", "OFB", "base32", "192", "k", "Salsa", "", "", ""});
+    const qint64 a =
+        store.WriteHistoryRecord({"/y/c.bin", "/y/c.enc", "ECB", "base64", "256", "k", "SPECK", "", "", ""});
+    const qint64 c =
+        store.WriteHistoryRecord({"/x/a.bin", "/x/a.enc", "OFB", "base32", "192", "k", "Salsa", "", "", ""});
     QCOMPARE(store.order(), QString("OrgFilePath;DstFilePath"));
     QCOMPARE(store.ids(), (QList<qint64>{c, a, b}));
     store.setOrder("OrgFileName;DstFileName");

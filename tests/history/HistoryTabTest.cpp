@@ -88,8 +88,11 @@ struct Fixture {
     void click(const char* name) { QTest::mouseClick(child<QPushButton>(*tab, name), Qt::LeftButton); }
     QString caption(int row) { return model()->index(row).data(Qt::DisplayRole).toString(); }
     QString iconName(int row) { return model()->index(row).data(HistoryListModel::IconNameRole).toString(); }
-    template <typename T>
-    T* panel(const char* name) { return child<T>(encryptTab, name); }
+    template<typename T>
+    T* panel(const char* name)
+    {
+        return child<T>(encryptTab, name);
+    }
 };
 
 struct PanelNames {
@@ -106,13 +109,17 @@ struct PanelNames {
 PanelNames namesOf(Algorithm algorithm)
 {
     switch (algorithm) {
-    case Algorithm::AES: return {"AEEdtKey", "AEEdit1", "AEEdit2", "AEMemo1", "AEMemo2", "AECMBMode", "AECMBFormt", "AECMBKeyLen"};
+    case Algorithm::AES:
+        return {"AEEdtKey", "AEEdit1", "AEEdit2", "AEMemo1", "AEMemo2", "AECMBMode", "AECMBFormt", "AECMBKeyLen"};
     case Algorithm::AESGCM:
-        return {"AEGEditKey", "AEGEdit1", "AEGEdit2", "AEGMemo1", "AEGMemo2", "AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen"};
+        return {"AEGEditKey", "AEGEdit1",   "AEGEdit2",    "AEGMemo1",
+                "AEGMemo2",   "AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen"};
     case Algorithm::SPECK:
-        return {"SPKEditKey", "SPKEdit1", "SPKEdit2", "SPKMemo1", "SPKMemo2", "SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen"};
+        return {"SPKEditKey", "SPKEdit1",   "SPKEdit2",    "SPKMemo1",
+                "SPKMemo2",   "SPKCMBMode", "SPKCMBFormt", "SPKCMBKeyLen"};
     case Algorithm::Salsa:
-        return {"SALEditKey", "SALEdit1", "SALEdit2", "SALMemo1", "SALMemo2", "SALCMBMode", "SALCMBFormt", "SALCMBKeyLen"};
+        return {"SALEditKey", "SALEdit1",   "SALEdit2",    "SALMemo1",
+                "SALMemo2",   "SALCMBMode", "SALCMBFormt", "SALCMBKeyLen"};
     default: return {};
     }
 }
@@ -286,10 +293,12 @@ void HistoryTabTest::lockedStoreIsReportedAndLeftInPlace()
         {
             MainWindow window(root.path());
             QCOMPARE(window.status(), HistoryTab::inUseNotice());
-            QCOMPARE(HistoryTab::inUseNotice(), QString("History is in use by another program: it is shown read-only."));
+            QCOMPARE(HistoryTab::inUseNotice(),
+                     QString("History is in use by another program: it is shown read-only."));
             QVERIFY(window.historyTab()->store().isReadOnly());
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.historyTab()->WriteHistoryRecord(
-                                                             "/d/b.txt", "/d/b.txt.enc", "OFB", "hexa", "192", "k"));
+            QVERIFY_THROWS_EXCEPTION(
+                std::runtime_error,
+                window.historyTab()->WriteHistoryRecord("/d/b.txt", "/d/b.txt.enc", "OFB", "hexa", "192", "k"));
 
             // Released while the window runs: the list shows the entry, and
             // deleting it is still refused with the same words.
@@ -323,8 +332,8 @@ void HistoryTabTest::narrowedKeyFileIsNoted()
         store.OpenHistoryStore();
     }
     const QString keyFile = root.filePath("EncrpHist.key");
-    QVERIFY(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(
+        keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     MainWindow window(root.path());
     QVERIFY2(window.status().contains(HistoryTab::narrowedNotice({"EncrpHist.key"})), qPrintable(window.status()));
     QVERIFY(window.status().contains("EncrpHist.key could be read by other users"));
@@ -336,7 +345,7 @@ void HistoryTabTest::controlsHaveNamesAndCaptions()
 {
     Fixture f;
     const std::pair<const char*, const char*> controls[] = {
-        {"TSelectBtn", "Select"}, {"TDeleteBtn", "Delete"}, {"TSortBtn", "Sort"},
+        {"TSelectBtn", "Select"}, {"TDeleteBtn", "Delete"},     {"TSortBtn", "Sort"},
         {"THelpBtn", "Help"},     {"CHKSHOWKEYS", "Show keys"}, {"ListBox2", "History"},
     };
     for (const auto& [name, accessible] : controls) {
@@ -402,12 +411,22 @@ void HistoryTabTest::reopenIntoEachPanel_data()
     QTest::addColumn<int>("modeIndex");
     QTest::addColumn<int>("formatIndex");
     QTest::addColumn<int>("keyLengthIndex");
-    QTest::newRow("AES") << int(Algorithm::AES) << "OFB" << "base64" << "256" << 2 << 1 << 2;
-    QTest::newRow("AES GCM") << int(Algorithm::AESGCM) << "CTR" << "hexa" << "128" << 3 << 3 << 0;
+    QTest::newRow("AES") << int(Algorithm::AES) << "OFB"
+                         << "base64"
+                         << "256" << 2 << 1 << 2;
+    QTest::newRow("AES GCM") << int(Algorithm::AESGCM) << "CTR"
+                             << "hexa"
+                             << "128" << 3 << 3 << 0;
     // SPECK records keep the selector position: 6 is "(48, 3)".
-    QTest::newRow("SPECK") << int(Algorithm::SPECK) << "CBC" << "base32" << "6" << 1 << 1 << 6;
-    QTest::newRow("Salsa") << int(Algorithm::Salsa) << "CTR" << "base64Url" << "256" << 1 << 3 << 1;
-    QTest::newRow("setting no entry matches") << int(Algorithm::AES) << "XTS" << "" << "" << -1 << -1 << -1;
+    QTest::newRow("SPECK") << int(Algorithm::SPECK) << "CBC"
+                           << "base32"
+                           << "6" << 1 << 1 << 6;
+    QTest::newRow("Salsa") << int(Algorithm::Salsa) << "CTR"
+                           << "base64Url"
+                           << "256" << 1 << 3 << 1;
+    QTest::newRow("setting no entry matches") << int(Algorithm::AES) << "XTS"
+                                              << ""
+                                              << "" << -1 << -1 << -1;
 }
 
 void HistoryTabTest::reopenIntoEachPanel()
@@ -617,8 +636,8 @@ void HistoryTabTest::sortCycle()
     Fixture f;
     f.tab->WriteHistoryRecord("/d/a.bin", "/d/a.enc", "OFB", "hexa", "192", "k");
     f.tab->RefreshHistoryList();
-    const QStringList expected{"OrgFileName;DstFileName", "Mode;OrgFileName", "Format;OrgFileName",
-                               "EncrpType;OrgFileName", "Yearmnday;OrgFileName", "OrgFileName;DstFileName"};
+    const QStringList expected{"OrgFileName;DstFileName", "Mode;OrgFileName",      "Format;OrgFileName",
+                               "EncrpType;OrgFileName",   "Yearmnday;OrgFileName", "OrgFileName;DstFileName"};
     const QList<int> steps{1, 2, 3, 4, 0, 1};
     for (int click = 0; click < expected.size(); ++click) {
         f.click("TSortBtn");

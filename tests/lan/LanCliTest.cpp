@@ -35,7 +35,8 @@ struct Listener {
     QString listenPort;
     QString announcePort;
 
-    bool start(const QStringList& extra, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    bool start(const QStringList& extra,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         process.setProcessEnvironment(environment);
         process.start(CRYVAULT_CLI_PATH, QStringList{"lan", "listen", "--port", "0", "--announce-port", "0"} + extra);
@@ -68,7 +69,8 @@ struct SmallFileSystem {
     bool mounted = false;
     QString error;
 
-    explicit SmallFileSystem(const QString& path) : folder(path)
+    explicit SmallFileSystem(const QString& path)
+        : folder(path)
     {
         QProcess mount;
         mount.start("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", path});
@@ -126,8 +128,9 @@ void LanCliTest::listenSendAndDiscover()
     input.close();
 
     QProcess listener;
-    listener.start(CRYVAULT_CLI_PATH, {"lan", "listen", "--port", "0", "--announce-port", "0", "--profile",
-                                       "CryvaultApp1:Dee 42", "--save-dir", saveDir, "--count", "2"});
+    listener.start(CRYVAULT_CLI_PATH,
+                   {"lan", "listen", "--port", "0", "--announce-port", "0", "--profile", "CryvaultApp1:Dee 42",
+                    "--save-dir", saveDir, "--count", "2"});
     QVERIFY(listener.waitForStarted(WaitMs));
     QByteArray errors;
     QTRY_VERIFY_WITH_TIMEOUT((errors += listener.readAllStandardError()).contains("discovery port"), WaitMs);
@@ -136,18 +139,23 @@ void LanCliTest::listenSendAndDiscover()
     const QString to = "127.0.0.1:" + ports.captured(1);
 
     QByteArray found;
-    QCOMPARE(runCli({"lan", "discover", "--announce-port", ports.captured(2), "--address", "127.0.0.1",
-                     "--timeout", "1"}, &found), 0);
+    QCOMPARE(
+        runCli({"lan", "discover", "--announce-port", ports.captured(2), "--address", "127.0.0.1", "--timeout", "1"},
+               &found),
+        0);
     QCOMPARE(found, "Slidora\t127.0.0.1\t" + ports.captured(1).toUtf8() + "\tCryvaultApp1:Dee 42\n");
 
     // A wrong password is a failure and delivers nothing.
-    QCOMPARE(runCli({"lan", "send", "--to", to, "--password", "1234", "--description", "Textx|y", "--in",
-                     input.fileName()}), 1);
+    QCOMPARE(
+        runCli({"lan", "send", "--to", to, "--password", "1234", "--description", "Textx|y", "--in", input.fileName()}),
+        1);
     // A received name never leaves the save folder.
     QCOMPARE(runCli({"lan", "send", "--to", to, "--description", "FEncr..\\..\\report.pdf.enc - Ann", "--in",
-                     input.fileName()}), 0);
+                     input.fileName()}),
+             0);
     QCOMPARE(runCli({"lan", "send", "--to", to, "--description", "TextCryvaultApp1:Dee 42|C:\\notes.txt", "--in",
-                     input.fileName()}), 0);
+                     input.fileName()}),
+             0);
 
     QVERIFY(listener.waitForFinished(WaitMs));
     QCOMPARE(listener.exitCode(), 0);
@@ -201,8 +209,8 @@ void LanCliTest::listenKeepsWhatTheFolderHolds()
     Listener listener;
     QVERIFY(listener.start({"--save-dir", saveDir, "--count", "3"}));
     const QString to = "127.0.0.1:" + listener.listenPort;
-    for (const QString& description : {QString("FEncrreport.pdf.enc - Ann"), QString("Medialink.txt - Ann"),
-                                       QString("FEncr.bashrc - Ann")})
+    for (const QString& description :
+         {QString("FEncrreport.pdf.enc - Ann"), QString("Medialink.txt - Ann"), QString("FEncr.bashrc - Ann")})
         QCOMPARE(runCli({"lan", "send", "--to", to, "--description", description, "--in", input.fileName()}), 0);
     QVERIFY(listener.process.waitForFinished(WaitMs));
     QCOMPARE(listener.process.exitCode(), 0);
@@ -229,21 +237,27 @@ void LanCliTest::discoverSaysWhatWentWrong()
 
     QByteArray out;
     QByteArray err;
-    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
-                     "--timeout", "1", "--password", "0000"}, &out, &err), 1);
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1", "--timeout",
+                     "1", "--password", "0000"},
+                    &out, &err),
+             1);
     QVERIFY2(err.contains("pairing failed"), err.constData());
     QVERIFY2(err.contains("The pairing password does not match on 127.0.0.1"), err.constData());
 
     // The peer's texts reach the terminal with their control characters escaped.
-    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
-                     "--timeout", "1"}, &out, &err), 0);
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1", "--timeout",
+                     "1"},
+                    &out, &err),
+             0);
     QCOMPARE(out, "Slidora\t127.0.0.1\t" + listener.listenPort.toUtf8() + "\tCryvaultApp1:Dee\\u001b[2J 42\n");
     QVERIFY(!out.contains('\x1b'));
 
     listener.process.kill();
     listener.process.waitForFinished();
-    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1",
-                     "--timeout", "1"}, &out, &err), 0);
+    QCOMPARE(runCli({"lan", "discover", "--announce-port", listener.announcePort, "--address", "127.0.0.1", "--timeout",
+                     "1"},
+                    &out, &err),
+             0);
     QVERIFY(out.isEmpty());
     QCOMPARE(err, QByteArray("No other Cryvault found on the network\n"));
 }
@@ -267,8 +281,9 @@ void LanCliTest::aListenerEndedBySignalLeavesNothingBehind()
     Listener listener;
     QVERIFY(listener.start({"--save-dir", saveDir}, environment));
     QProcess sender;
-    sender.start(CRYVAULT_CLI_PATH, {"lan", "send", "--to", "127.0.0.1:" + listener.listenPort, "--description",
-                                     "Mediabig.bin - Ann", "--in", big.fileName()});
+    sender.start(CRYVAULT_CLI_PATH,
+                 {"lan", "send", "--to", "127.0.0.1:" + listener.listenPort, "--description", "Mediabig.bin - Ann",
+                  "--in", big.fileName()});
     QVERIFY(sender.waitForStarted(WaitMs));
     QTest::qWait(1500);
     QCOMPARE(listener.process.state(), QProcess::Running);
@@ -326,8 +341,7 @@ void LanCliTest::theSenderLearnsWhatTheListenerCouldNotSave()
     QCOMPARE(saved.size(), 1);
     const QString name = saved.constFirst();
     QVERIFY2(name.startsWith("xxxxxxxx") && name.endsWith(".pdf") && name.toUtf8().size() <= 255, qPrintable(name));
-    QCOMPARE(listener.process.readAllStandardOutput(),
-             "Media\t" + QDir(saveDir).filePath(name).toUtf8() + "\t1000\n");
+    QCOMPARE(listener.process.readAllStandardOutput(), "Media\t" + QDir(saveDir).filePath(name).toUtf8() + "\t1000\n");
     QFile file(QDir(saveDir).filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), patterned(1000));

@@ -68,10 +68,11 @@ void LanWireTest::pairingKeysAgreeOnlyOnTheSameInputs_data()
     const QByteArray sid(SessionIdBytes, 'l');
     QTest::newRow("all the same") << DefaultPairingPassword << "ann-id" << sid << "Slidora" << true;
     QTest::newRow("non-ASCII password") << QString::fromUtf8("pässwörd ключ") << "ann-id" << sid << "Slidora" << false;
-    QTest::newRow("other password") << "4827" << "ann-id" << sid << "Slidora" << false;
+    QTest::newRow("other password") << "4827"
+                                    << "ann-id" << sid << "Slidora" << false;
     QTest::newRow("other identifier") << DefaultPairingPassword << "eve-id" << sid << "Slidora" << false;
-    QTest::newRow("other session id") << DefaultPairingPassword << "ann-id" << QByteArray(SessionIdBytes, 'm') << "Slidora"
-                                      << false;
+    QTest::newRow("other session id") << DefaultPairingPassword << "ann-id" << QByteArray(SessionIdBytes, 'm')
+                                      << "Slidora" << false;
     QTest::newRow("other text") << DefaultPairingPassword << "ann-id" << sid << "Slidora!" << false;
 }
 
@@ -99,9 +100,9 @@ void LanWireTest::pairingKeysAgreeOnlyOnTheSameInputs()
 void LanWireTest::pairingKeyRefusesUnusableShares()
 {
     PairingKey key(PairingKey::Role::Listener, DefaultPairingPassword, channelOf("a", "b"), "Slidora");
-    QVERIFY(!key.complete(QByteArray(ShareBytes, '\0'), "x"));                         // u = 0
+    QVERIFY(!key.complete(QByteArray(ShareBytes, '\0'), "x"));                           // u = 0
     QVERIFY(!key.complete(QByteArray(1, '\1') + QByteArray(ShareBytes - 1, '\0'), "x")); // u = 1
-    QVERIFY(!key.complete(QByteArray(ShareBytes - 1, '\x55'), "x"));                   // short
+    QVERIFY(!key.complete(QByteArray(ShareBytes - 1, '\x55'), "x"));                     // short
     QVERIFY(key.key().isEmpty());
     QVERIFY(PairingKey::freshSessionId() != PairingKey::freshSessionId());
 }
@@ -194,17 +195,17 @@ void LanWireTest::handshakeRefusalsByOutcome_data()
     const QByteArray offer = PairingOffer{QByteArray(SessionIdBytes, 's'), "eve"}.encode();
     const QByteArray finish = PairingFinish{QByteArray(ShareBytes, 'z'), "x"}.encode();
     using O = PairingHandshake::Outcome;
-    QTest::newRow("listener, later version") << true << pairingMessage(PairingMessageType::Offer, offer, 4)
-                                             << int(O::OtherVersion) << true;
-    QTest::newRow("listener, finish first") << true << pairingMessage(PairingMessageType::Finish, finish, ProtocolVersion)
-                                            << int(O::OutOfTurn) << false;
+    QTest::newRow("listener, later version")
+        << true << pairingMessage(PairingMessageType::Offer, offer, 4) << int(O::OtherVersion) << true;
+    QTest::newRow("listener, finish first")
+        << true << pairingMessage(PairingMessageType::Finish, finish, ProtocolVersion) << int(O::OutOfTurn) << false;
     QTest::newRow("listener, answer") << true << pairingMessage(PairingMessageType::Answer, {}, ProtocolVersion)
                                       << int(O::OutOfTurn) << false;
     QTest::newRow("listener, offer cut short")
         << true << pairingMessage(PairingMessageType::Offer, offer.left(10), ProtocolVersion) << int(O::Malformed)
         << false;
-    QTest::newRow("initiator, later version") << false << pairingMessage(PairingMessageType::Answer, {}, 4)
-                                              << int(O::OtherVersion) << false;
+    QTest::newRow("initiator, later version")
+        << false << pairingMessage(PairingMessageType::Answer, {}, 4) << int(O::OtherVersion) << false;
     QTest::newRow("initiator, offer") << false << pairingMessage(PairingMessageType::Offer, offer, ProtocolVersion)
                                       << int(O::OutOfTurn) << false;
     const QByteArray lowOrder =
@@ -329,21 +330,38 @@ void LanWireTest::descriptionParts_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<ResourceDescription::Kind>("kind");
     using Kind = ResourceDescription::Kind;
-    QTest::newRow("media") << "Mediasong.mp3 - Ann" << "Media" << "song.mp3" << "Ann" << Kind::Media;
-    QTest::newRow("encrypted file") << "FEncrreport.pdf.enc - Dee 42" << "FEncr" << "report.pdf.enc" << "Dee 42"
-                                    << Kind::EncryptedFile;
-    QTest::newRow("hyphen in the sender") << "Mediasong.mp3 - Ann-Li" << "Media" << "song.mp3 - Ann" << "Li"
-                                          << Kind::Media;
-    QTest::newRow("picture") << "PictureCryvaultApp1:Dee 42|C:\\Pics\\cat.jpg" << "Picture" << "cat.jpg"
+    QTest::newRow("media") << "Mediasong.mp3 - Ann"
+                           << "Media"
+                           << "song.mp3"
+                           << "Ann" << Kind::Media;
+    QTest::newRow("encrypted file") << "FEncrreport.pdf.enc - Dee 42"
+                                    << "FEncr"
+                                    << "report.pdf.enc"
+                                    << "Dee 42" << Kind::EncryptedFile;
+    QTest::newRow("hyphen in the sender") << "Mediasong.mp3 - Ann-Li"
+                                          << "Media"
+                                          << "song.mp3 - Ann"
+                                          << "Li" << Kind::Media;
+    QTest::newRow("picture") << "PictureCryvaultApp1:Dee 42|C:\\Pics\\cat.jpg"
+                             << "Picture"
+                             << "cat.jpg"
                              << "PictureCryvaultApp1:Dee 42" << Kind::Picture;
-    QTest::newRow("information text")
-        << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\nC:\\x\\a.enc\r\n" << "Encrp" << "a.enc"
-        << "EncrpCryvaultApp1:Dee 42" << Kind::Information;
-    QTest::newRow("picture, native path") << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg" << "Picture"
-                                          << "cat.jpg" << "PictureCryvaultApp1:Dee 42" << Kind::Picture;
-    QTest::newRow("text") << "TextCryvaultApp1:Dee 42|/home/ann/note.txt" << "Text" << "note.txt"
+    QTest::newRow("information text") << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\nC:\\x\\a.enc\r\n"
+                                      << "Encrp"
+                                      << "a.enc"
+                                      << "EncrpCryvaultApp1:Dee 42" << Kind::Information;
+    QTest::newRow("picture, native path") << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg"
+                                          << "Picture"
+                                          << "cat.jpg"
+                                          << "PictureCryvaultApp1:Dee 42" << Kind::Picture;
+    QTest::newRow("text") << "TextCryvaultApp1:Dee 42|/home/ann/note.txt"
+                          << "Text"
+                          << "note.txt"
                           << "TextCryvaultApp1:Dee 42" << Kind::Text;
-    QTest::newRow("unknown tag") << "Hello - you" << "" << "" << "you" << Kind::Unknown;
+    QTest::newRow("unknown tag") << "Hello - you"
+                                 << ""
+                                 << ""
+                                 << "you" << Kind::Unknown;
 }
 
 void LanWireTest::descriptionParts()
@@ -355,23 +373,33 @@ void LanWireTest::descriptionParts()
     QTEST(parts.sender(), "sender");
     QTEST(parts.kind(), "kind");
     QFETCH(ResourceDescription::Kind, kind);
-    QCOMPARE(parts.isFile(), kind == ResourceDescription::Kind::Media || kind == ResourceDescription::Kind::EncryptedFile);
+    QCOMPARE(parts.isFile(),
+             kind == ResourceDescription::Kind::Media || kind == ResourceDescription::Kind::EncryptedFile);
 }
 
 void LanWireTest::plainFileNames_data()
 {
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc";
-    QTest::newRow("parent folders, slash") << "../../etc/passwd" << "passwd";
-    QTest::newRow("parent folders, backslash") << "..\\..\\boot.ini" << "boot.ini";
-    QTest::newRow("drive") << "C:autoexec.bat" << "autoexec.bat";
-    QTest::newRow("absolute") << "/root/.ssh/authorized_keys" << "authorized_keys";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("dot") << " . " << "";
-    QTest::newRow("ends in a separator") << "dir/" << "";
+    QTest::newRow("plain") << "report.pdf.enc"
+                           << "report.pdf.enc";
+    QTest::newRow("parent folders, slash") << "../../etc/passwd"
+                                           << "passwd";
+    QTest::newRow("parent folders, backslash") << "..\\..\\boot.ini"
+                                               << "boot.ini";
+    QTest::newRow("drive") << "C:autoexec.bat"
+                           << "autoexec.bat";
+    QTest::newRow("absolute") << "/root/.ssh/authorized_keys"
+                              << "authorized_keys";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dot") << " . "
+                         << "";
+    QTest::newRow("ends in a separator") << "dir/"
+                                         << "";
     QTest::newRow("control character") << QString("a\nb") << "";
-    QTest::newRow("blanks kept inside") << "  my file.txt " << "my file.txt";
+    QTest::newRow("blanks kept inside") << "  my file.txt "
+                                        << "my file.txt";
 }
 
 void LanWireTest::plainFileNames()
@@ -450,11 +478,16 @@ void LanWireTest::sentDescriptions_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("description");
-    QTest::newRow("picture") << "picture" << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg";
-    QTest::newRow("text") << "text" << "TextCryvaultApp1:Dee 42|/home/ann/notes.txt";
-    QTest::newRow("media") << "media" << "Mediacat.jpg - Ann";
-    QTest::newRow("information") << "information" << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\n";
-    QTest::newRow("encrypted file") << "encrypted" << "FEncrcat.jpg - Ann";
+    QTest::newRow("picture") << "picture"
+                             << "PictureCryvaultApp1:Dee 42|/home/ann/cat.jpg";
+    QTest::newRow("text") << "text"
+                          << "TextCryvaultApp1:Dee 42|/home/ann/notes.txt";
+    QTest::newRow("media") << "media"
+                           << "Mediacat.jpg - Ann";
+    QTest::newRow("information") << "information"
+                                 << "EncrpCryvaultApp1:Dee 42|AES\r\nCBC\r\n";
+    QTest::newRow("encrypted file") << "encrypted"
+                                    << "FEncrcat.jpg - Ann";
 }
 
 void LanWireTest::sentDescriptions()
@@ -497,16 +530,30 @@ void LanWireTest::savedNames_data()
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("third"); // under the number 3
-    QTest::newRow("plain") << "report.pdf.enc" << "report.pdf.enc" << "report (3).pdf.enc";
-    QTest::newRow("no extension") << "README" << "README" << "README (3)";
-    QTest::newRow("dot file") << ".bashrc" << "bashrc" << "bashrc (3)";
-    QTest::newRow("dots first") << "...profile.sh" << "profile.sh" << "profile (3).sh";
-    QTest::newRow("hidden in a folder") << "../.ssh/.authorized_keys" << "authorized_keys" << "authorized_keys (3)";
-    QTest::newRow("nothing but dots") << "...." << "" << "";
+    QTest::newRow("plain") << "report.pdf.enc"
+                           << "report.pdf.enc"
+                           << "report (3).pdf.enc";
+    QTest::newRow("no extension") << "README"
+                                  << "README"
+                                  << "README (3)";
+    QTest::newRow("dot file") << ".bashrc"
+                              << "bashrc"
+                              << "bashrc (3)";
+    QTest::newRow("dots first") << "...profile.sh"
+                                << "profile.sh"
+                                << "profile (3).sh";
+    QTest::newRow("hidden in a folder") << "../.ssh/.authorized_keys"
+                                        << "authorized_keys"
+                                        << "authorized_keys (3)";
+    QTest::newRow("nothing but dots") << "...."
+                                      << ""
+                                      << "";
     // Format characters would make the name read as another one.
-    QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe" << "invoice_fdp.exe"
+    QTest::newRow("right-to-left override") << QString("invoice") + QChar(0x202E) + "fdp.exe"
+                                            << "invoice_fdp.exe"
                                             << "invoice_fdp (3).exe";
-    QTest::newRow("isolate and zero width") << QString("a") + QChar(0x2066) + "b" + QChar(0x200B) + ".txt" << "a_b_.txt"
+    QTest::newRow("isolate and zero width") << QString("a") + QChar(0x2066) + "b" + QChar(0x200B) + ".txt"
+                                            << "a_b_.txt"
                                             << "a_b_ (3).txt";
     // Longer than a file system takes: shortened before the extensions,
     // never inside a character.
@@ -516,9 +563,9 @@ void LanWireTest::savedNames_data()
     QTest::newRow("too long in two-byte characters")
         << QString(200, QChar(0xE4)) + ".txt" << QString((Max - 4) / 2, QChar(0xE4)) + ".txt"
         << QString((Max - 4) / 2, QChar(0xE4)) + " (3).txt";
-    QTest::newRow("too long with a long extension")
-        << "a." + QString(300, u'y') + ".zip" << "a." + QString(Max - 6, u'y') + ".zip"
-        << "a (3)." + QString(Max - 6, u'y') + ".zip";
+    QTest::newRow("too long with a long extension") << "a." + QString(300, u'y') + ".zip"
+                                                    << "a." + QString(Max - 6, u'y') + ".zip"
+                                                    << "a (3)." + QString(Max - 6, u'y') + ".zip";
 }
 
 void LanWireTest::savedNames()
@@ -608,9 +655,8 @@ void LanWireTest::savingNeverReplacesOrFollowsALink()
     QBuffer big;
     big.setData(QByteArray(3 * BlockBytes, 'b'));
     QVERIFY(big.open(QIODevice::ReadOnly));
-    const auto cancelled = ReceivedFileSaver::save(big, folder, "big.bin", [](qint64 done, qint64) {
-        return done < BlockBytes;
-    });
+    const auto cancelled =
+        ReceivedFileSaver::save(big, folder, "big.bin", [](qint64 done, qint64) { return done < BlockBytes; });
     QVERIFY(cancelled.cancelled);
     QVERIFY(cancelled.path.isEmpty());
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 8);

@@ -54,21 +54,20 @@ inline std::unique_ptr<PairingKey> pairAsInitiator(QAbstractSocket& socket, cons
                                                    const QString& identifier, const QString& text)
 {
     const QByteArray sessionId = PairingKey::freshSessionId();
-    writeAll(socket, pairingMessage(PairingMessageType::Offer, PairingOffer{sessionId, identifier}.encode(),
-                                    ProtocolVersion));
+    writeAll(socket,
+             pairingMessage(PairingMessageType::Offer, PairingOffer{sessionId, identifier}.encode(), ProtocolVersion));
     PairingHeader header;
     const std::optional<QByteArray> payload = readPairingMessage(socket, header);
     const std::optional<PairingAnswer> answer = payload ? PairingAnswer::decode(*payload) : std::nullopt;
     if (!answer || header.type != PairingMessageType::Answer)
         return nullptr;
-    auto key = std::make_unique<PairingKey>(PairingKey::Role::Initiator, password,
-                                            PairingKey::Channel{sessionId, answer->sessionId, identifier,
-                                                                answer->identifier},
-                                            text);
+    auto key = std::make_unique<PairingKey>(
+        PairingKey::Role::Initiator, password,
+        PairingKey::Channel{sessionId, answer->sessionId, identifier, answer->identifier}, text);
     if (!key->complete(answer->share, answer->text))
         return nullptr;
-    writeAll(socket, pairingMessage(PairingMessageType::Finish, PairingFinish{key->share(), text}.encode(),
-                                    ProtocolVersion));
+    writeAll(socket,
+             pairingMessage(PairingMessageType::Finish, PairingFinish{key->share(), text}.encode(), ProtocolVersion));
     return key;
 }
 
@@ -83,10 +82,9 @@ inline std::unique_ptr<PairingKey> pairAsListener(QAbstractSocket& socket, const
     if (!offer || header.type != PairingMessageType::Offer)
         return nullptr;
     const QByteArray sessionId = PairingKey::freshSessionId();
-    auto key = std::make_unique<PairingKey>(PairingKey::Role::Listener, password,
-                                            PairingKey::Channel{offer->sessionId, sessionId, offer->identifier,
-                                                                identifier},
-                                            text, scalar);
+    auto key = std::make_unique<PairingKey>(
+        PairingKey::Role::Listener, password,
+        PairingKey::Channel{offer->sessionId, sessionId, offer->identifier, identifier}, text, scalar);
     const PairingAnswer answer{sessionId, identifier, key->share(), text};
     writeAll(socket, pairingMessage(PairingMessageType::Answer, answer.encode(), ProtocolVersion));
     payload = readPairingMessage(socket, header);

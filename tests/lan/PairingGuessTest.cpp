@@ -24,7 +24,7 @@ const QString Text = QStringLiteral("Slidora");
 
 // What the attacker keeps of one run, and its own secrets.
 struct Run {
-    QByteArray honestKey;   // what the honest side's Finished is keyed by
+    QByteArray honestKey; // what the honest side's Finished is keyed by
     QByteArray attackerScalar;
     PairingKey::Channel channel;
     QByteArray honestShare; // as recorded from the wire

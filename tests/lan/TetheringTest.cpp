@@ -34,7 +34,8 @@ struct Peer {
     std::unique_ptr<TetheringManager> manager;
     TetheringAppProfile* profile = nullptr;
 
-    explicit Peer(const QString& profileText, const LanSettings& settings, const QString& managerText = FamilyManagerText)
+    explicit Peer(const QString& profileText, const LanSettings& settings,
+                  const QString& managerText = FamilyManagerText)
         : manager(std::make_unique<TetheringManager>())
     {
         manager->setText(managerText);
@@ -181,7 +182,8 @@ protected:
         connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
                 [key](QSslPreSharedKeyAuthenticator* a) { a->setPreSharedKey(key->key()); });
         connect(socket, &QSslSocket::encrypted, socket, [this, socket] {
-            socket->write(frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
+            socket->write(
+                frame(FrameType::Hello, Hello{"pusher", FamilyManagerText, {"CryvaultApp1:Pusher"}}.encode()));
             socket->write(push);
         });
         socket->startClientEncryption();
@@ -508,7 +510,8 @@ void TetheringTest::thePairedSideSendsBackWithoutPairingItself()
     QSignalSpy progress(dee.profile, &TetheringAppProfile::sendProgress);
     QSignalSpy sent(dee.profile, &TetheringAppProfile::streamSent);
     const QByteArray picture(2 * BlockBytes + 7, 'p');
-    const quint32 transfer = dee.profile->SendStream(annAsDeeSees.first(), "PictureCryvaultApp1:Ann 17|/p/cat.jpg", picture);
+    const quint32 transfer =
+        dee.profile->SendStream(annAsDeeSees.first(), "PictureCryvaultApp1:Ann 17|/p/cat.jpg", picture);
     QVERIFY(transfer != 0);
     QVERIFY(annReceived.wait(WaitMs));
     const auto resource = annReceived.first().at(0).value<ReceivedResource>();
@@ -636,7 +639,8 @@ void TetheringTest::resourcesArriveInOrderOnTheReceiversThread()
     // Sent back to back, the way the Encrypt tab sends information, file
     // and tag; the middle one spans several blocks.
     const QByteArray big(3 * BlockBytes + 1, 'b');
-    const quint32 first = ann.profile->SendStream(*deeProfile, "EncrpCryvaultApp1:Dee 42|AES GCM\r\n", QByteArray("info"));
+    const quint32 first =
+        ann.profile->SendStream(*deeProfile, "EncrpCryvaultApp1:Dee 42|AES GCM\r\n", QByteArray("info"));
     const quint32 second = ann.profile->SendStream(*deeProfile, "FEncra.enc - Ann", big);
     const quint32 third = ann.profile->SendStream(*deeProfile, "FEncra.tag - Ann", QByteArray());
     QVERIFY(first && second && third);
@@ -661,7 +665,9 @@ void TetheringTest::sendRefusesWhatItCannotDeliver()
     QCOMPARE(ann.profile->SendStream(*deeProfile, "Textx|y", std::unique_ptr<QIODevice>()), 0u);
     auto unopened = std::make_unique<QFile>(m_folder->filePath("missing"));
     QCOMPARE(ann.profile->SendStream(*deeProfile, "Textx|y", std::move(unopened)), 0u);
-    QCOMPARE(ann.profile->SendStream({deeProfile->managerIdentifier, "CryvaultApp1:Nobody"}, "Textx|y", QByteArray("x")), 0u);
+    QCOMPARE(
+        ann.profile->SendStream({deeProfile->managerIdentifier, "CryvaultApp1:Nobody"}, "Textx|y", QByteArray("x")),
+        0u);
 
     // A stream left at its end (just written) is still sent from its start.
     auto buffer = std::make_unique<QBuffer>();
@@ -779,7 +785,8 @@ void TetheringTest::findListsTheFamilyByTheProfilePrefix()
             setup.settings.announceTargets.append({QHostAddress::LocalHost, port});
         return share->enable(setup) ? std::move(share) : nullptr;
     };
-    const QList<quint16> everyone{dee.manager->announcePort(), sid.manager->announcePort(), zed.manager->announcePort()};
+    const QList<quint16> everyone{dee.manager->announcePort(), sid.manager->announcePort(),
+                                  zed.manager->announcePort()};
     auto ann = shareFor("CryvaultApp1:Ann 17", "CryvaultApp1", everyone);
     QVERIFY(ann);
     QSignalSpy ended(ann.get(), &LanShare::searchEnded);
@@ -871,11 +878,10 @@ void TetheringTest::aFakeListenerGetsOneOnlineGuess()
 
     QSslConfiguration configuration = versionTwoConfiguration();
     socket.setSslConfiguration(configuration);
-    connect(&socket, &QSslSocket::preSharedKeyAuthenticationRequired, this,
-            [&key](QSslPreSharedKeyAuthenticator* a) {
-                a->setIdentity("cryvault-lan-3");
-                a->setPreSharedKey(key->key());
-            });
+    connect(&socket, &QSslSocket::preSharedKeyAuthenticationRequired, this, [&key](QSslPreSharedKeyAuthenticator* a) {
+        a->setIdentity("cryvault-lan-3");
+        a->setPreSharedKey(key->key());
+    });
     socket.startClientEncryption();
     QVERIFY(!socket.waitForEncrypted(WaitMs));
     QVERIFY(failed.wait(WaitMs));
@@ -916,8 +922,9 @@ void TetheringTest::otherVersionsAreToldTheVersions()
     QTcpSocket later;
     later.connectToHost(QHostAddress::LocalHost, dee.manager->listenPort());
     QVERIFY(later.waitForConnected(WaitMs));
-    testing::writeAll(later, pairingMessage(PairingMessageType::Offer,
-                                            PairingOffer{QByteArray(SessionIdBytes, 'f'), "future"}.encode(), 4));
+    testing::writeAll(
+        later,
+        pairingMessage(PairingMessageType::Offer, PairingOffer{QByteArray(SessionIdBytes, 'f'), "future"}.encode(), 4));
     PairingHeader header;
     const std::optional<QByteArray> payload = testing::readPairingMessage(later, header);
     QVERIFY(payload);

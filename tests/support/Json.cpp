@@ -13,7 +13,10 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : m_text(text) {}
+    explicit Parser(const std::string& text)
+        : m_text(text)
+    {
+    }
 
     JsonValue document()
     {
@@ -32,8 +35,8 @@ private:
 
     void skipSpace()
     {
-        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' ||
-                                         m_text[m_pos] == '\t'))
+        while (m_pos < m_text.size()
+               && (m_text[m_pos] == ' ' || m_text[m_pos] == '\n' || m_text[m_pos] == '\r' || m_text[m_pos] == '\t'))
             ++m_pos;
     }
 
@@ -68,12 +71,18 @@ private:
         if (c == '{') {
             v.kind = JsonValue::Kind::Object;
             ++m_pos;
-            if (peek() == '}') { ++m_pos; return v; }
+            if (peek() == '}') {
+                ++m_pos;
+                return v;
+            }
             for (;;) {
                 const std::string key = stringBody();
                 expect(':');
                 v.object.emplace(key, value());
-                if (peek() == ',') { ++m_pos; continue; }
+                if (peek() == ',') {
+                    ++m_pos;
+                    continue;
+                }
                 expect('}');
                 return v;
             }
@@ -81,10 +90,16 @@ private:
         if (c == '[') {
             v.kind = JsonValue::Kind::Array;
             ++m_pos;
-            if (peek() == ']') { ++m_pos; return v; }
+            if (peek() == ']') {
+                ++m_pos;
+                return v;
+            }
             for (;;) {
                 v.array.push_back(value());
-                if (peek() == ',') { ++m_pos; continue; }
+                if (peek() == ',') {
+                    ++m_pos;
+                    continue;
+                }
                 expect(']');
                 return v;
             }
@@ -94,9 +109,17 @@ private:
             v.string = stringBody();
             return v;
         }
-        if (consumeWord("true")) { v.kind = JsonValue::Kind::Bool; v.boolean = true; return v; }
-        if (consumeWord("false")) { v.kind = JsonValue::Kind::Bool; return v; }
-        if (consumeWord("null")) return v;
+        if (consumeWord("true")) {
+            v.kind = JsonValue::Kind::Bool;
+            v.boolean = true;
+            return v;
+        }
+        if (consumeWord("false")) {
+            v.kind = JsonValue::Kind::Bool;
+            return v;
+        }
+        if (consumeWord("null"))
+            return v;
         char* end = nullptr;
         v.number = std::strtod(m_text.c_str() + m_pos, &end);
         if (end == m_text.c_str() + m_pos)
@@ -140,7 +163,10 @@ private:
         std::string out;
         while (m_pos < m_text.size() && m_text[m_pos] != '"') {
             char c = m_text[m_pos++];
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             if (m_pos >= m_text.size())
                 fail("unfinished escape");
             c = m_text[m_pos++];
@@ -198,7 +224,10 @@ std::vector<std::uint8_t> JsonValue::hex() const
     return out;
 }
 
-JsonValue parseJson(const std::string& text) { return Parser(text).document(); }
+JsonValue parseJson(const std::string& text)
+{
+    return Parser(text).document();
+}
 
 JsonValue readJsonFile(const std::string& pathUnderTestData)
 {

@@ -8,7 +8,7 @@ namespace cryvault::testsupport {
 
 // GUI tests reach controls by object name; a missing name stops the test at
 // once with the name in the message instead of a null pointer further down.
-template <typename T>
+template<typename T>
 T* child(const QWidget& parent, const char* name)
 {
     T* found = parent.findChild<T*>(QLatin1String(name));

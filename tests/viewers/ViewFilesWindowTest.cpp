@@ -35,7 +35,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-template <typename T>
+template<typename T>
 void append(QByteArray& out, T value)
 {
     const T little = qToLittleEndian(value);
@@ -67,8 +67,8 @@ QByteArray toneWav(int milliseconds)
 
 bool mediaLoaded(QMediaPlayer::MediaStatus status)
 {
-    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia ||
-           status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia;
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferingMedia
+        || status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia;
 }
 
 struct Files {
@@ -83,7 +83,9 @@ struct Files {
         image.fill(Qt::darkCyan);
         QPainter(&image).fillRect(0, 0, 320, 240, Qt::yellow);
         image.save(picture);
-        writeFile(text, "  indented\tline\r\nno\xC2\xA0" "break space \r\n\r\nlast");
+        writeFile(text,
+                  "  indented\tline\r\nno\xC2\xA0"
+                  "break space \r\n\r\nlast");
         writeFile(sound, toneWav(600));
     }
 };
@@ -119,7 +121,8 @@ void ViewFilesWindowTest::decodesTextFiles_data()
     QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << QString::fromUtf8("caf\u00E9 \u20AC");
     QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBFx") << QString("x");
     QTest::newRow("utf-16le with bom") << QByteArray("\xFF\xFEh\0i\0", 6) << QString("hi");
-    QTest::newRow("windows-1252") << QByteArray("caf\xE9 \x80 \x93q\x94") << QString::fromUtf8("caf\u00E9 \u20AC \u201Cq\u201D");
+    QTest::newRow("windows-1252") << QByteArray("caf\xE9 \x80 \x93q\x94")
+                                  << QString::fromUtf8("caf\u00E9 \u20AC \u201Cq\u201D");
     QTest::newRow("blanks kept") << QByteArray("  \t x  \n") << QString("  \t x  \n");
     QTest::newRow("empty") << QByteArray() << QString();
 }
@@ -146,8 +149,8 @@ void ViewFilesWindowTest::captionTabsAndButtons()
     QCOMPARE(tabs->widget(1)->accessibleName(), QString("Text"));
     QCOMPARE(child<QWidget>(window, "MediaView")->accessibleName(), QString("Multimedia"));
     QCOMPARE(tabs->tabPosition(), QTabWidget::South);
-    for (const auto& [name, caption] : {std::pair{"ViewSelectBtn", "Select"}, std::pair{"ViewCloseBtn", "Close"},
-                                        std::pair{"ViewHelpBtn", "Help"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"ViewSelectBtn", "Select"}, std::pair{"ViewCloseBtn", "Close"}, std::pair{"ViewHelpBtn", "Help"}}) {
         auto* button = child<QPushButton>(window, name);
         QVERIFY2(button, name);
         QCOMPARE(button->text(), QString(caption));
@@ -416,8 +419,8 @@ void ViewFilesWindowTest::aFileThatCannotPlaySaysSo()
     ViewFilesWindow window;
     window.show();
     window.playMedia(broken);
-    QTRY_VERIFY_WITH_TIMEOUT(window.mediaControls()->stateText().startsWith(QStringLiteral("This file cannot be played")),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window.mediaControls()->stateText().startsWith(QStringLiteral("This file cannot be played")), 10000);
     window.close();
 }
 

@@ -16,7 +16,7 @@ using namespace cryvault;
 namespace {
 constexpr int None = -1; // a selector with no entry selected
 
-template <typename E>
+template<typename E>
 int ord(E value)
 {
     return static_cast<int>(value);
@@ -82,8 +82,8 @@ void EngineSetupTest::aesTable_data()
                                     << ord(TAESKeyLength::kl192);
     QTest::newRow("OFB base64Url 256") << 2 << 2 << 2 << ord(TAESType::atOFB) << ord(TConvertType::base64url)
                                        << ord(TAESKeyLength::kl256);
-    QTest::newRow("CTR hexa, key length other") << 3 << 3 << 3 << ord(TAESType::atCTR) << ord(TConvertType::hexa)
-                                                << ord(TAESKeyLength::kl128);
+    QTest::newRow("CTR hexa, key length other")
+        << 3 << 3 << 3 << ord(TAESType::atCTR) << ord(TConvertType::hexa) << ord(TAESKeyLength::kl128);
     QTest::newRow("nothing selected") << None << None << None << ord(TAESType::atCTR) << ord(TConvertType::hexa)
                                       << ord(TAESKeyLength::kl128);
 }
@@ -237,10 +237,9 @@ void EngineSetupTest::sha3Table_data()
         << 0 << None << None << None << sha << ord(TConvertType::base32) << 512 << 512 << "256";
     // SHAEdit2 counts bytes: the default 256 asks for 2048 bits.
     QTest::newRow("Extended 256 bytes") << 1 << 0 << 0 << 0 << xof << ord(TConvertType::hexa) << 2048 << 256 << "256";
-    QTest::newRow("Extended 32 bytes SHAKE256") << 1 << 0 << 0 << 1 << xof << ord(TConvertType::hexa) << 256 << 512
-                                                << "32";
-    QTest::newRow("type not selected") << None << 0 << 0 << None << xof << ord(TConvertType::hexa) << 8 << 512
-                                       << "1";
+    QTest::newRow("Extended 32 bytes SHAKE256")
+        << 1 << 0 << 0 << 1 << xof << ord(TConvertType::hexa) << 256 << 512 << "32";
+    QTest::newRow("type not selected") << None << 0 << 0 << None << xof << ord(TConvertType::hexa) << 8 << 512 << "1";
 }
 
 void EngineSetupTest::sha3Table()
@@ -276,7 +275,9 @@ void EngineSetupTest::keysReachTheEnginesOrAreRefused()
 {
     EngineSet engines;
     // 192 bits asks for 24 characters.
-    QCOMPARE(errorOf([&] { EngineSetup::SetAESEngine({0, 0, 1, QString(16, 'K')}, false, engines.AESEncryption1); }),
+    QCOMPARE(errorOf([&] {
+                 EngineSetup::SetAESEngine({0, 0, 1, QString(16, 'K')}, false, engines.AESEncryption1);
+             }),
              QString("Keylength incorrect, must be 24"));
     EngineSetup::SetAESEngine({0, 0, 1, QString(24, 'K')}, false, engines.AESEncryption1);
     QCOMPARE(engines.AESEncryption1.key(), std::u16string(24, u'K'));
@@ -286,12 +287,16 @@ void EngineSetupTest::keysReachTheEnginesOrAreRefused()
     EngineSetup::SetAESGCMEngine({0, 0, 0, padded}, false, engines.AESGCM1, engines.Convert1);
     QCOMPARE(engines.AESGCM1.key(), padded.toStdU16String());
 
-    QCOMPARE(errorOf([&] { EngineSetup::SetSPECKEngine({0, 0, 6, QString(16, 'S')}, engines.SPECKEncryption1); }),
+    QCOMPARE(errorOf([&] {
+                 EngineSetup::SetSPECKEngine({0, 0, 6, QString(16, 'S')}, engines.SPECKEncryption1);
+             }),
              QString("Keylength incorrect, must be 18"));
     EngineSetup::SetSPECKEngine({0, 0, 6, QString(18, 'S')}, engines.SPECKEncryption1);
     QCOMPARE(engines.SPECKEncryption1.key(), std::u16string(18, u'S'));
 
-    QCOMPARE(errorOf([&] { EngineSetup::SetSalsaEngine({0, 1, QString(16, 'L')}, engines.SalsaEncryption1); }),
+    QCOMPARE(errorOf([&] {
+                 EngineSetup::SetSalsaEngine({0, 1, QString(16, 'L')}, engines.SalsaEncryption1);
+             }),
              QString("Keylength incorrect, must be 32"));
     EngineSetup::SetSalsaEngine({0, 0, QString(16, 'L')}, engines.SalsaEncryption1);
     QCOMPARE(engines.SalsaEncryption1.key(), std::u16string(16, u'L'));
@@ -329,32 +334,84 @@ void EngineSetupTest::lookups_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("algorithm");
     QTest::addColumn<int>("position");
-    QTest::newRow("AES mode") << "mode" << "OFB" << "AES" << 2;
-    QTest::newRow("GCM mode") << "mode" << "CTR" << "AES GCM" << 3;
-    QTest::newRow("Salsa mode order") << "mode" << "CBC" << "Salsa" << 0;
-    QTest::newRow("SPECK has no CTR") << "mode" << "CTR" << "SPECK" << None;
-    QTest::newRow("RSA type") << "mode" << "v1.5" << "RSA" << 1;
-    QTest::newRow("SHA3 type") << "mode" << "Extended" << "SHA3" << 1;
-    QTest::newRow("case-sensitive") << "mode" << "ofb" << "AES" << None;
-    QTest::newRow("untrimmed") << "mode" << "OFB " << "AES" << None;
-    QTest::newRow("unknown algorithm") << "mode" << "OFB" << "AESGCM" << None;
-    QTest::newRow("AES base64Url") << "format" << "base64Url" << "AES" << 2;
-    QTest::newRow("SPECK base64url") << "format" << "base64url" << "SPECK" << 3;
-    QTest::newRow("SPECK spells it base64url") << "format" << "base64Url" << "SPECK" << None;
-    QTest::newRow("Salsa spells it base64Url") << "format" << "base64Url" << "Salsa" << 3;
-    QTest::newRow("SPECK empty entry") << "format" << "" << "SPECK" << 4;
-    QTest::newRow("AES has no empty entry") << "format" << "" << "AES" << None;
-    QTest::newRow("RSA base32") << "format" << "base32" << "RSA" << 3;
-    QTest::newRow("SHA3 hexa") << "format" << "hexa" << "SHA3" << 0;
-    QTest::newRow("AES 192") << "keyLength" << "192" << "AES GCM" << 1;
-    QTest::newRow("SPECK pair") << "keyLength" << "(48, 3)" << "SPECK" << 6;
-    QTest::newRow("Salsa 256") << "keyLength" << "256" << "Salsa" << 1;
-    QTest::newRow("RSA bare number") << "keyLength" << "3072" << "RSA" << 1;
-    QTest::newRow("RSA whole entry") << "keyLength" << "3072 bits" << "RSA" << None;
-    QTest::newRow("RSA 4096") << "keyLength" << "4096" << "RSA" << 2;
-    QTest::newRow("RSA prefix only") << "keyLength" << "409" << "RSA" << None;
-    QTest::newRow("SHA3 whole entry") << "keyLength" << "256 bits" << "SHA3" << 1;
-    QTest::newRow("SHA3 bare number") << "keyLength" << "256" << "SHA3" << None;
+    QTest::newRow("AES mode") << "mode"
+                              << "OFB"
+                              << "AES" << 2;
+    QTest::newRow("GCM mode") << "mode"
+                              << "CTR"
+                              << "AES GCM" << 3;
+    QTest::newRow("Salsa mode order") << "mode"
+                                      << "CBC"
+                                      << "Salsa" << 0;
+    QTest::newRow("SPECK has no CTR") << "mode"
+                                      << "CTR"
+                                      << "SPECK" << None;
+    QTest::newRow("RSA type") << "mode"
+                              << "v1.5"
+                              << "RSA" << 1;
+    QTest::newRow("SHA3 type") << "mode"
+                               << "Extended"
+                               << "SHA3" << 1;
+    QTest::newRow("case-sensitive") << "mode"
+                                    << "ofb"
+                                    << "AES" << None;
+    QTest::newRow("untrimmed") << "mode"
+                               << "OFB "
+                               << "AES" << None;
+    QTest::newRow("unknown algorithm") << "mode"
+                                       << "OFB"
+                                       << "AESGCM" << None;
+    QTest::newRow("AES base64Url") << "format"
+                                   << "base64Url"
+                                   << "AES" << 2;
+    QTest::newRow("SPECK base64url") << "format"
+                                     << "base64url"
+                                     << "SPECK" << 3;
+    QTest::newRow("SPECK spells it base64url") << "format"
+                                               << "base64Url"
+                                               << "SPECK" << None;
+    QTest::newRow("Salsa spells it base64Url") << "format"
+                                               << "base64Url"
+                                               << "Salsa" << 3;
+    QTest::newRow("SPECK empty entry") << "format"
+                                       << ""
+                                       << "SPECK" << 4;
+    QTest::newRow("AES has no empty entry") << "format"
+                                            << ""
+                                            << "AES" << None;
+    QTest::newRow("RSA base32") << "format"
+                                << "base32"
+                                << "RSA" << 3;
+    QTest::newRow("SHA3 hexa") << "format"
+                               << "hexa"
+                               << "SHA3" << 0;
+    QTest::newRow("AES 192") << "keyLength"
+                             << "192"
+                             << "AES GCM" << 1;
+    QTest::newRow("SPECK pair") << "keyLength"
+                                << "(48, 3)"
+                                << "SPECK" << 6;
+    QTest::newRow("Salsa 256") << "keyLength"
+                               << "256"
+                               << "Salsa" << 1;
+    QTest::newRow("RSA bare number") << "keyLength"
+                                     << "3072"
+                                     << "RSA" << 1;
+    QTest::newRow("RSA whole entry") << "keyLength"
+                                     << "3072 bits"
+                                     << "RSA" << None;
+    QTest::newRow("RSA 4096") << "keyLength"
+                              << "4096"
+                              << "RSA" << 2;
+    QTest::newRow("RSA prefix only") << "keyLength"
+                                     << "409"
+                                     << "RSA" << None;
+    QTest::newRow("SHA3 whole entry") << "keyLength"
+                                      << "256 bits"
+                                      << "SHA3" << 1;
+    QTest::newRow("SHA3 bare number") << "keyLength"
+                                      << "256"
+                                      << "SHA3" << None;
 }
 
 void EngineSetupTest::lookups()
@@ -398,9 +455,9 @@ void EngineSetupTest::generatedKeyLengths()
     QFETCH(QString, panel);
     QFETCH(int, position);
     QFETCH(int, characters);
-    const int length = panel == "AES"     ? KeyGenerator::aesKeyCharacters(position)
-                       : panel == "SPECK" ? KeyGenerator::speckKeyCharacters(position)
-                                          : KeyGenerator::salsaKeyCharacters(position);
+    const int length = panel == "AES" ? KeyGenerator::aesKeyCharacters(position)
+        : panel == "SPECK"            ? KeyGenerator::speckKeyCharacters(position)
+                                      : KeyGenerator::salsaKeyCharacters(position);
     QCOMPARE(length, characters);
     QCOMPARE(KeyGenerator::generateKey(length).size(), characters);
 }

@@ -56,16 +56,40 @@ PanelNames namesOf(Algorithm algorithm)
 {
     switch (algorithm) {
     case Algorithm::AESGCM:
-        return {"AEGEditKey", "AEGEdit1", "AEGEdit2", "AEGTagEdit2", "AEGEncFBtn", "AEGDenFBtn", 1, 0,
-                "0123456789abcdef", {"gcm", "--keylen", "128"}};
+        return {"AEGEditKey", "AEGEdit1", "AEGEdit2", "AEGTagEdit2",      "AEGEncFBtn",
+                "AEGDenFBtn", 1,          0,          "0123456789abcdef", {"gcm", "--keylen", "128"}};
     case Algorithm::SPECK:
-        return {"SPKEditKey", "SPKEdit1", "SPKEdit2", nullptr, "SPKEncFBtn", "SPKDenFBtn", 1, 4,
-                "0123456789abcdef", {"speck", "--word-bits", "32", "--key-words", "4", "--mode", "cbc"}};
+        return {"SPKEditKey",
+                "SPKEdit1",
+                "SPKEdit2",
+                nullptr,
+                "SPKEncFBtn",
+                "SPKDenFBtn",
+                1,
+                4,
+                "0123456789abcdef",
+                {"speck", "--word-bits", "32", "--key-words", "4", "--mode", "cbc"}};
     case Algorithm::Salsa:
-        return {"SALEditKey", "SALEdit1", "SALEdit2", nullptr, "SALEncFBtn", "SALDenFBtn", 0, 0,
-                "0123456789abcdef", {"salsa", "--keylen", "128"}};
+        return {"SALEditKey",
+                "SALEdit1",
+                "SALEdit2",
+                nullptr,
+                "SALEncFBtn",
+                "SALDenFBtn",
+                0,
+                0,
+                "0123456789abcdef",
+                {"salsa", "--keylen", "128"}};
     default:
-        return {"AEEdtKey", "AEEdit1", "AEEdit2", nullptr, "AEEncFBtn", "AEDenFBtn", 1, 0, "0123456789abcdef",
+        return {"AEEdtKey",
+                "AEEdit1",
+                "AEEdit2",
+                nullptr,
+                "AEEncFBtn",
+                "AEDenFBtn",
+                1,
+                0,
+                "0123456789abcdef",
                 {"aes", "--mode", "cbc", "--keylen", "128"}};
     }
 }
@@ -118,7 +142,10 @@ struct Window {
     MainWindow window{root.path()};
     QStringList errors;
 
-    Window() { ErrorReport::setSinkForTesting([this](const QString& text) { errors << text; }); }
+    Window()
+    {
+        ErrorReport::setSinkForTesting([this](const QString& text) { errors << text; });
+    }
     ~Window() { ErrorReport::setSinkForTesting({}); }
 
     SymmetricPanel* show(Algorithm algorithm)
@@ -216,18 +243,42 @@ void FileActionsTest::encryptsAndDecryptsWithTheirNames_data()
     QTest::addColumn<QString>("expectedTag");
     QTest::addColumn<QString>("expectedDecrypted"); // empty plain field on decryption
 
-    QTest::newRow("AES, option on") << Algorithm::AES << true << "" << "a.txt.enc" << "" << "";
-    QTest::newRow("AES, typed name, option on") << Algorithm::AES << true << "b.out" << "b.out.enc" << "" << "";
-    QTest::newRow("AES, typed name, option off") << Algorithm::AES << false << "b.out" << "b.out" << "" << "";
-    QTest::newRow("GCM, option off") << Algorithm::AESGCM << false << "" << "a.txt@" << "a.txt.tag"
+    QTest::newRow("AES, option on") << Algorithm::AES << true << ""
+                                    << "a.txt.enc"
+                                    << ""
+                                    << "";
+    QTest::newRow("AES, typed name, option on") << Algorithm::AES << true << "b.out"
+                                                << "b.out.enc"
+                                                << ""
+                                                << "";
+    QTest::newRow("AES, typed name, option off") << Algorithm::AES << false << "b.out"
+                                                 << "b.out"
+                                                 << ""
+                                                 << "";
+    QTest::newRow("GCM, option off") << Algorithm::AESGCM << false << ""
+                                     << "a.txt@"
+                                     << "a.txt.tag"
                                      << "a.txt@.dec";
-    QTest::newRow("GCM, option on") << Algorithm::AESGCM << true << "" << "a.txt.enc" << "a.txt.tag"
+    QTest::newRow("GCM, option on") << Algorithm::AESGCM << true << ""
+                                    << "a.txt.enc"
+                                    << "a.txt.tag"
                                     << "a.txt.enc.dec";
-    QTest::newRow("GCM, typed name") << Algorithm::AESGCM << true << "c.gcm" << "c.gcm" << "a.txt.tag"
+    QTest::newRow("GCM, typed name") << Algorithm::AESGCM << true << "c.gcm"
+                                     << "c.gcm"
+                                     << "a.txt.tag"
                                      << "c.gcm.dec";
-    QTest::newRow("SPECK, option off") << Algorithm::SPECK << false << "" << "a.txt.enc" << "" << "a.txt.enc.dec";
-    QTest::newRow("SPECK, typed name") << Algorithm::SPECK << true << "s.out" << "s.out" << "" << "s.out.dec";
-    QTest::newRow("Salsa, option off") << Algorithm::Salsa << false << "" << "a.txt.enc" << "" << "a.txt.enc.dec";
+    QTest::newRow("SPECK, option off") << Algorithm::SPECK << false << ""
+                                       << "a.txt.enc"
+                                       << ""
+                                       << "a.txt.enc.dec";
+    QTest::newRow("SPECK, typed name") << Algorithm::SPECK << true << "s.out"
+                                       << "s.out"
+                                       << ""
+                                       << "s.out.dec";
+    QTest::newRow("Salsa, option off") << Algorithm::Salsa << false << ""
+                                       << "a.txt.enc"
+                                       << ""
+                                       << "a.txt.enc.dec";
 }
 
 void FileActionsTest::encryptsAndDecryptsWithTheirNames()
@@ -283,12 +334,12 @@ void FileActionsTest::batchOverTheSelectedFiles_data()
 
     const QStringList three{"1.txt", "2.txt", "3.txt"};
     const QStringList vanished{"1.txt", "-2.txt", "3.txt"};
-    QTest::newRow("AES, three") << Algorithm::AES << three << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"}
-                                << 3 << 0 << "";
-    QTest::newRow("GCM, three") << Algorithm::AESGCM << three << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"}
-                                << 3 << 0 << "";
-    QTest::newRow("Salsa, three") << Algorithm::Salsa << three
-                                  << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"} << 3 << 0 << "";
+    QTest::newRow("AES, three") << Algorithm::AES << three << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"} << 3
+                                << 0 << "";
+    QTest::newRow("GCM, three") << Algorithm::AESGCM << three << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"} << 3
+                                << 0 << "";
+    QTest::newRow("Salsa, three") << Algorithm::Salsa << three << QStringList{"1.txt.enc", "2.txt.enc", "3.txt.enc"}
+                                  << 3 << 0 << "";
     QTest::newRow("AES passes over a vanished file")
         << Algorithm::AES << vanished << QStringList{"1.txt.enc", "3.txt.enc"} << 2 << 0 << "";
     QTest::newRow("SPECK stops at a vanished file")
@@ -446,15 +497,20 @@ void FileActionsTest::sameFileRequestsAreRefused_data()
     QTest::addColumn<QString>("destination"); // relative to the work folder; "=" the source itself
     QTest::addColumn<QString>("error");       // through the error report; empty: in the status line
 
-    QTest::newRow("AES, option off, empty destination") << Algorithm::AES << false << "" << "";
-    QTest::newRow("AES, through dir/..") << Algorithm::AES << false << "sub/../a.txt" << "";
-    QTest::newRow("AES, through a symlink") << Algorithm::AES << false << "link" << "";
+    QTest::newRow("AES, option off, empty destination") << Algorithm::AES << false << ""
+                                                        << "";
+    QTest::newRow("AES, through dir/..") << Algorithm::AES << false << "sub/../a.txt"
+                                         << "";
+    QTest::newRow("AES, through a symlink") << Algorithm::AES << false << "link"
+                                            << "";
     QTest::newRow("GCM, same name") << Algorithm::AESGCM << false << "="
                                     << "The encrypted file must be different from the plain text file";
-    QTest::newRow("GCM, through a symlink") << Algorithm::AESGCM << false << "link" << "";
+    QTest::newRow("GCM, through a symlink") << Algorithm::AESGCM << false << "link"
+                                            << "";
     QTest::newRow("SPECK, same name") << Algorithm::SPECK << false << "="
                                       << "Impossible to encrypt the file in the same file";
-    QTest::newRow("Salsa, through dir/..") << Algorithm::Salsa << true << "sub/../a.txt" << "";
+    QTest::newRow("Salsa, through dir/..") << Algorithm::Salsa << true << "sub/../a.txt"
+                                           << "";
 }
 
 void FileActionsTest::sameFileRequestsAreRefused()
@@ -472,9 +528,10 @@ void FileActionsTest::sameFileRequestsAreRefused()
     QVERIFY(QFile::link(w.path("a.txt"), w.path("link")));
     w.window.state().USEENCEXT_FLG = useEncExtension;
     w.field(names.plain)->setText(w.path("a.txt"));
-    w.field(names.encrypted)->setText(destination.isEmpty() ? QString()
-                                      : destination == "=" ? w.path("a.txt")
-                                                           : w.path(destination));
+    w.field(names.encrypted)
+        ->setText(destination.isEmpty()    ? QString()
+                      : destination == "=" ? w.path("a.txt")
+                                           : w.path(destination));
     const int before = w.records();
     w.press(panel, names.encryptButton);
 
@@ -510,16 +567,18 @@ void FileActionsTest::missingInputsAreReported()
     w.field("AEGTagEdit2")->clear();
     writeFile(w.path("none.enc"), "x");
     w.press(gcm, "AEGDenFBtn");
-    QCOMPARE(w.errors, (QStringList{"The file " + w.path("none.txt") +
-                                        " does not exist: double-click the file field to choose another.",
-                                    "Enter the tag file made with " + w.path("none.enc") + " in the tag field."}));
+    QCOMPARE(w.errors,
+             (QStringList{"The file " + w.path("none.txt")
+                              + " does not exist: double-click the file field to choose another.",
+                          "Enter the tag file made with " + w.path("none.enc") + " in the tag field."}));
 
     w.errors.clear();
     SymmetricPanel* salsa = w.show(Algorithm::Salsa);
     w.field("SALEdit2")->setText(w.path("gone.enc"));
     w.press(salsa, "SALDenFBtn");
-    QCOMPARE(w.errors, QStringList{"The file " + w.path("gone.enc") +
-                                   " does not exist: double-click the file field to choose another."});
+    QCOMPARE(w.errors,
+             QStringList{"The file " + w.path("gone.enc")
+                         + " does not exist: double-click the file field to choose another."});
     QCOMPARE(w.records(), 0);
 }
 
@@ -725,7 +784,7 @@ void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt_data()
     QTest::addColumn<QString>("howNamed"); // how the plain field got its text
     QTest::addColumn<int>("answer");       // ExistingFileQuestion::Answer, or -1: no question expected
     QTest::addColumn<QByteArray>("noteAfter");
-    QTest::addColumn<QString>("keptAs");   // the file the decryption wrote besides note.txt, if any
+    QTest::addColumn<QString>("keptAs"); // the file the decryption wrote besides note.txt, if any
     QTest::addColumn<QString>("plainField");
 
     const int replace = int(ExistingFileQuestion::Answer::Replace);
@@ -733,13 +792,16 @@ void FileActionsTest::decryptionAsksBeforeReplacingAFileNotNamedForIt_data()
     const int cancel = int(ExistingFileQuestion::Answer::Cancel);
     QTest::newRow("reopened, keep both") << "reopened" << keepBoth << QByteArray("edited note") << "note (1).txt"
                                          << "note (1).txt";
-    QTest::newRow("reopened, replace") << "reopened" << replace << QByteArray("first note") << "" << "note.txt";
-    QTest::newRow("reopened, cancel") << "reopened" << cancel << QByteArray("edited note") << "" << "note.txt";
+    QTest::newRow("reopened, replace") << "reopened" << replace << QByteArray("first note") << ""
+                                       << "note.txt";
+    QTest::newRow("reopened, cancel") << "reopened" << cancel << QByteArray("edited note") << ""
+                                      << "note.txt";
     QTest::newRow("from an information text") << "received" << cancel << QByteArray("edited note") << ""
                                               << "note.txt";
-    QTest::newRow("left from the encryption") << "encrypted" << keepBoth << QByteArray("edited note")
-                                              << "note (1).txt" << "note (1).txt";
-    QTest::newRow("typed by the user") << "typed" << -1 << QByteArray("first note") << "" << "note.txt";
+    QTest::newRow("left from the encryption") << "encrypted" << keepBoth << QByteArray("edited note") << "note (1).txt"
+                                              << "note (1).txt";
+    QTest::newRow("typed by the user") << "typed" << -1 << QByteArray("first note") << ""
+                                       << "note.txt";
 }
 
 // Encrypt note.txt, edit it, reopen the entry from the History tab and press

@@ -49,8 +49,7 @@ void PanelStatusTest::outcomes_data()
     QTest::newRow("error report leaves a line set elsewhere")
         << QStringList{"fail:No key", "other:/a/b.txt", "throw"} << "/a/b.txt" << 2;
     QTest::newRow("failure then another failure") << QStringList{"fail:No key", "fail:Bad tag"} << "Bad tag" << 2;
-    QTest::newRow("line replaced since stays") << QStringList{"fail:No key", "other:/a/b.txt", "ok"} << "/a/b.txt"
-                                               << 2;
+    QTest::newRow("line replaced since stays") << QStringList{"fail:No key", "other:/a/b.txt", "ok"} << "/a/b.txt" << 2;
     QTest::newRow("after clearing, the same text set elsewhere stays")
         << QStringList{"fail:No key", "ok", "other:No key", "ok"} << "No key" << 3;
 }

@@ -43,14 +43,14 @@ struct PanelNames {
     const char* tag;
 };
 
-const PanelNames Aes{"AES", "AEMemo1", "AEMemo2", "AEEdtKey", "AEGenKeyBtn", "AEEncBtn", "AEDecBtn",
-                     "AECMBFormt", "AECMBKeyLen", nullptr};
-const PanelNames Gcm{"AES GCM", "AEGMemo1", "AEGMemo2", "AEGEditKey", "AEGGenKeyBtn", "AEGEncBtn", "AEGDecBtn",
-                     "AEGCMBFormt", "AEGCMBKeyLen", "AEGTagMemo1"};
-const PanelNames Speck{"SPECK", "SPKMemo1", "SPKMemo2", "SPKEditKey", "SPKGenKeyBtn", "SPKEncBtn", "SPKDecBtn",
-                       "SPKCMBFormt", "SPKCMBKeyLen", nullptr};
-const PanelNames Salsa{"Salsa", "SALMemo1", "SALMemo2", "SALEditKey", "SALGenKeyBtn", "SALEncBtn", "SALDecBtn",
-                       "SALCMBFormt", "SALCMBKeyLen", nullptr};
+const PanelNames Aes{"AES",      "AEMemo1",  "AEMemo2",    "AEEdtKey",    "AEGenKeyBtn",
+                     "AEEncBtn", "AEDecBtn", "AECMBFormt", "AECMBKeyLen", nullptr};
+const PanelNames Gcm{"AES GCM",   "AEGMemo1",  "AEGMemo2",    "AEGEditKey",   "AEGGenKeyBtn",
+                     "AEGEncBtn", "AEGDecBtn", "AEGCMBFormt", "AEGCMBKeyLen", "AEGTagMemo1"};
+const PanelNames Speck{"SPECK",     "SPKMemo1",  "SPKMemo2",    "SPKEditKey",   "SPKGenKeyBtn",
+                       "SPKEncBtn", "SPKDecBtn", "SPKCMBFormt", "SPKCMBKeyLen", nullptr};
+const PanelNames Salsa{"Salsa",     "SALMemo1",  "SALMemo2",    "SALEditKey",   "SALGenKeyBtn",
+                       "SALEncBtn", "SALDecBtn", "SALCMBFormt", "SALCMBKeyLen", nullptr};
 
 const PanelNames& panelNamed(const QString& tab)
 {
@@ -111,7 +111,7 @@ private slots:
 private:
     // A name that is not there stops the test with that name, not a crash
     // on a null pointer further down.
-    template <typename T>
+    template<typename T>
     T* control(const char* name)
     {
         return cryvault::testsupport::child<T>(*m_window, name);
@@ -194,7 +194,8 @@ void PanelsTest::textRoundTrip()
     // Lines that differ, so that no mode (ECB included) repeats cipher blocks.
     QString original;
     for (int line = 0; line < 40; ++line)
-        original += QStringLiteral("%1 Grüße, Ærøskøbing — 東京 %2\n").arg(line).arg(QRandomGenerator::global()->generate());
+        original +=
+            QStringLiteral("%1 Grüße, Ærøskøbing — 東京 %2\n").arg(line).arg(QRandomGenerator::global()->generate());
     auto* plain = control<QPlainTextEdit>(panel.plain);
     plain->setFocus();
     QTest::keyClicks(plain, QStringLiteral("typed "));
@@ -429,8 +430,8 @@ void PanelsTest::enteringControlsClearsFileFlags()
     SymmetricPanel::FileFieldFlags& speck = tab->speckPanel()->fileFieldFlags();
     SymmetricPanel::FileFieldFlags& salsa = tab->salsaPanel()->fileFieldFlags();
     const auto setAll = [&] {
-        for (bool* flag : {&aes.plain, &aes.encrypted, &gcm.plain, &gcm.encrypted,
-                           &speck.plain, &speck.encrypted, &salsa.plain, &salsa.encrypted})
+        for (bool* flag : {&aes.plain, &aes.encrypted, &gcm.plain, &gcm.encrypted, &speck.plain, &speck.encrypted,
+                           &salsa.plain, &salsa.encrypted})
             *flag = true;
     };
     struct Case {
@@ -457,8 +458,8 @@ void PanelsTest::enteringControlsClearsFileFlags()
         control<QWidget>(c.control)->setFocus();
         QVERIFY2(!*c.first && !*c.second, c.control);
         int stillSet = 0;
-        for (bool flag : {aes.plain, aes.encrypted, gcm.plain, gcm.encrypted,
-                          speck.plain, speck.encrypted, salsa.plain, salsa.encrypted})
+        for (bool flag : {aes.plain, aes.encrypted, gcm.plain, gcm.encrypted, speck.plain, speck.encrypted, salsa.plain,
+                          salsa.encrypted})
             stillSet += flag;
         QVERIFY2(stillSet == 6, c.control);
     }
@@ -516,22 +517,36 @@ void PanelsTest::everyControlIsNamedForAssistiveTools()
         QWidget* page = m_window->encryptTab()->page(algorithm);
         for (QWidget* widget : page->findChildren<QWidget*>()) {
             const bool isControl = qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget)
-                                   || qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QPushButton*>(widget);
+                || qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QPushButton*>(widget);
             if (!isControl || widget->objectName().isEmpty())
                 continue; // the combo boxes' and memos' inner parts
             QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
         }
     }
     const std::pair<const char*, const char*> names[] = {
-        {"AEMemo1", "Plain text"}, {"AEMemo2", "Encrypted text"}, {"AEEdtKey", "Key"},
-        {"AECMBMode", "Mode"}, {"AECMBFormt", "Format"}, {"AECMBKeyLen", "Key length"},
-        {"AEEncBtn", "Encrypt"}, {"AEDecBtn", "Decrypt"}, {"AEGenKeyBtn", "Generate"},
-        {"AEEncFBtn", "Encrypt file"}, {"AEDenFBtn", "Decrypt file"},
-        {"AEEdit1", "Plain file"}, {"AEEdit2", "Encrypted file"},
-        {"AEGTagMemo1", "Tag"}, {"AEGTagEdit2", "Tag file"},
-        {"SPKEditKey", "Key"}, {"SALCMBKeyLen", "Key length"},
-        {"RSAEditKey1", "Public Key (mod)"}, {"RSAEditKey2", "Private Key"}, {"RSAEditKey3", "Public Key (exp)"},
-        {"RSAGenKeyBtn", "Generate Keys"}, {"RSAImportKeyBtn", "Import key"}, {"RSAExportKeyBtn", "Export key"},
+        {"AEMemo1", "Plain text"},
+        {"AEMemo2", "Encrypted text"},
+        {"AEEdtKey", "Key"},
+        {"AECMBMode", "Mode"},
+        {"AECMBFormt", "Format"},
+        {"AECMBKeyLen", "Key length"},
+        {"AEEncBtn", "Encrypt"},
+        {"AEDecBtn", "Decrypt"},
+        {"AEGenKeyBtn", "Generate"},
+        {"AEEncFBtn", "Encrypt file"},
+        {"AEDenFBtn", "Decrypt file"},
+        {"AEEdit1", "Plain file"},
+        {"AEEdit2", "Encrypted file"},
+        {"AEGTagMemo1", "Tag"},
+        {"AEGTagEdit2", "Tag file"},
+        {"SPKEditKey", "Key"},
+        {"SALCMBKeyLen", "Key length"},
+        {"RSAEditKey1", "Public Key (mod)"},
+        {"RSAEditKey2", "Private Key"},
+        {"RSAEditKey3", "Public Key (exp)"},
+        {"RSAGenKeyBtn", "Generate Keys"},
+        {"RSAImportKeyBtn", "Import key"},
+        {"RSAExportKeyBtn", "Export key"},
         {"SHAMemo1", "Text to hash"},
     };
     for (const auto& [name, accessible] : names)
@@ -547,19 +562,22 @@ void PanelsTest::everyControlIsNamedForAssistiveTools()
 void PanelsTest::keyboardReachesThePanelInReadingOrder()
 {
     const std::pair<Algorithm, QStringList> orders[] = {
-        {Algorithm::AES, {"AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEGenKeyBtn", "AEMemo1", "AEEncBtn",
-                          "AEMemo2", "AEDecBtn", "AEEdit1", "AEEncFBtn", "AEEdit2", "AEDenFBtn"}},
-        {Algorithm::AESGCM, {"AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey", "AEGGenKeyBtn", "AEGMemo1",
-                             "AEGEncBtn", "AEGMemo2", "AEGDecBtn", "AEGTagMemo1", "AEGEdit1", "AEGEncFBtn",
-                             "AEGEdit2", "AEGDenFBtn", "AEGTagEdit2"}},
-        {Algorithm::Salsa, {"SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn", "SALMemo1", "SALEncBtn",
-                            "SALMemo2", "SALDecBtn", "SALEdit1", "SALEncFBtn", "SALEdit2", "SALDenFBtn"}},
-        {Algorithm::RSA, {"RSACMBKEYLEN", "RSACMBFormt", "RSACMBType", "RSAEditKey1", "RSAEditKey2", "RSAEditKey3",
-                          "RSAGenKeyBtn", "RSAImportKeyBtn", "RSAExportKeyBtn", "RSAMemo1", "RSAEncBtn", "RSAMemo2",
-                          "RSADecBtn", "RSAMemo3", "RSASgnBtn", "RSAMemo4", "RSAVerfBtn", "RSAEdit4",
-                          "RSASavFleBtn"}},
-        {Algorithm::SHA3, {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAHshBtn", "SHAMemo2", "SHAEdit1",
-                           "SHAHshFleBtn", "SHAMemo3"}},
+        {Algorithm::AES,
+         {"AECMBMode", "AECMBFormt", "AECMBKeyLen", "AEEdtKey", "AEGenKeyBtn", "AEMemo1", "AEEncBtn", "AEMemo2",
+          "AEDecBtn", "AEEdit1", "AEEncFBtn", "AEEdit2", "AEDenFBtn"}},
+        {Algorithm::AESGCM,
+         {"AEGCMBMode", "AEGCMBFormt", "AEGCMBKeyLen", "AEGEditKey", "AEGGenKeyBtn", "AEGMemo1", "AEGEncBtn",
+          "AEGMemo2", "AEGDecBtn", "AEGTagMemo1", "AEGEdit1", "AEGEncFBtn", "AEGEdit2", "AEGDenFBtn", "AEGTagEdit2"}},
+        {Algorithm::Salsa,
+         {"SALCMBFormt", "SALCMBKeyLen", "SALEditKey", "SALGenKeyBtn", "SALMemo1", "SALEncBtn", "SALMemo2", "SALDecBtn",
+          "SALEdit1", "SALEncFBtn", "SALEdit2", "SALDenFBtn"}},
+        {Algorithm::RSA,
+         {"RSACMBKEYLEN", "RSACMBFormt", "RSACMBType", "RSAEditKey1", "RSAEditKey2", "RSAEditKey3", "RSAGenKeyBtn",
+          "RSAImportKeyBtn", "RSAExportKeyBtn", "RSAMemo1", "RSAEncBtn", "RSAMemo2", "RSADecBtn", "RSAMemo3",
+          "RSASgnBtn", "RSAMemo4", "RSAVerfBtn", "RSAEdit4", "RSASavFleBtn"}},
+        {Algorithm::SHA3,
+         {"SHACMBTYPE", "SHACMBFRMT", "SHACMBLEN", "SHAMemo1", "SHAHshBtn", "SHAMemo2", "SHAEdit1", "SHAHshFleBtn",
+          "SHAMemo3"}},
     };
     for (const auto& [algorithm, expected] : orders) {
         m_window->showTab(MainWindow::MainTab::Encrypt);
@@ -569,8 +587,8 @@ void PanelsTest::keyboardReachesThePanelInReadingOrder()
         QWidget* first = control<QWidget>(qPrintable(expected.first()));
         QWidget* widget = first;
         do {
-            const bool tabbable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
-                                  && widget->isVisible() && !widget->objectName().isEmpty();
+            const bool tabbable = (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible()
+                && !widget->objectName().isEmpty();
             if (tabbable && page->isAncestorOf(widget))
                 reached << widget->objectName();
             widget = widget->nextInFocusChain();

@@ -65,16 +65,34 @@ void PassphraseDialogsTest::closesOnlyOnAUsablePassphrase_data()
     QTest::addColumn<QString>("problem");      // empty: the dialog closes
 
     const QString differ = QStringLiteral("The two passphrases differ.");
-    QTest::newRow("rsa export, matching") << MakeDialog(rsaExportOfThePrivateKey) << "s3cret" << "s3cret" << "";
-    QTest::newRow("rsa export, differing") << MakeDialog(rsaExportOfThePrivateKey) << "s3cret" << "s3cre" << differ;
-    QTest::newRow("rsa export, unencrypted") << MakeDialog(rsaExportOfThePrivateKey) << "" << "" << "";
-    QTest::newRow("rsa import, given") << MakeDialog(rsaImport) << "s3cret" << "" << "";
-    QTest::newRow("rsa import, empty") << MakeDialog(rsaImport) << "" << "" << "Enter the passphrase.";
-    QTest::newRow("package, matching") << MakeDialog(packageWithAPassphrase) << "open" << "open" << "";
-    QTest::newRow("package, differing") << MakeDialog(packageWithAPassphrase) << "open" << "Open" << differ;
-    QTest::newRow("package, empty") << MakeDialog(packageWithAPassphrase) << "" << "" << "Enter a passphrase.";
-    QTest::newRow("opening a package, given") << MakeDialog(protectedPackage) << "open" << "" << "";
-    QTest::newRow("opening a package, empty") << MakeDialog(protectedPackage) << "" << "" << "Enter the passphrase.";
+    QTest::newRow("rsa export, matching") << MakeDialog(rsaExportOfThePrivateKey) << "s3cret"
+                                          << "s3cret"
+                                          << "";
+    QTest::newRow("rsa export, differing") << MakeDialog(rsaExportOfThePrivateKey) << "s3cret"
+                                           << "s3cre" << differ;
+    QTest::newRow("rsa export, unencrypted") << MakeDialog(rsaExportOfThePrivateKey) << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("rsa import, given") << MakeDialog(rsaImport) << "s3cret"
+                                       << ""
+                                       << "";
+    QTest::newRow("rsa import, empty") << MakeDialog(rsaImport) << ""
+                                       << ""
+                                       << "Enter the passphrase.";
+    QTest::newRow("package, matching") << MakeDialog(packageWithAPassphrase) << "open"
+                                       << "open"
+                                       << "";
+    QTest::newRow("package, differing") << MakeDialog(packageWithAPassphrase) << "open"
+                                        << "Open" << differ;
+    QTest::newRow("package, empty") << MakeDialog(packageWithAPassphrase) << ""
+                                    << ""
+                                    << "Enter a passphrase.";
+    QTest::newRow("opening a package, given") << MakeDialog(protectedPackage) << "open"
+                                              << ""
+                                              << "";
+    QTest::newRow("opening a package, empty") << MakeDialog(protectedPackage) << ""
+                                              << ""
+                                              << "Enter the passphrase.";
 }
 
 void PassphraseDialogsTest::closesOnlyOnAUsablePassphrase()
@@ -114,7 +132,8 @@ void PassphraseDialogsTest::fieldsAreNamedAndTiedToTheirCaptions()
             QVERIFY(!field->accessibleName().isEmpty());
             bool tied = false;
             for (QLabel* caption : d.dialog->findChildren<QLabel*>())
-                tied = tied || (caption->buddy() == field && caption->text().remove('&').startsWith(field->accessibleName()));
+                tied = tied
+                    || (caption->buddy() == field && caption->text().remove('&').startsWith(field->accessibleName()));
             QVERIFY2(tied, qPrintable(name));
         }
     }

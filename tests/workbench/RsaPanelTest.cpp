@@ -134,7 +134,10 @@ struct Window {
     QString status() { return child<QLabel>(window, "Label1")->text(); }
     QString path(const QString& name) const { return work.filePath(name); }
     int records() const { return window.historyTab()->store().count(); }
-    QStringList keys() { return {field("RSAEditKey1")->text(), field("RSAEditKey2")->text(), field("RSAEditKey3")->text()}; }
+    QStringList keys()
+    {
+        return {field("RSAEditKey1")->text(), field("RSAEditKey2")->text(), field("RSAEditKey3")->text()};
+    }
     void setKeys(const QStringList& texts)
     {
         field("RSAEditKey1")->setText(texts.at(0));
@@ -381,7 +384,8 @@ void RsaPanelTest::textOperationsInEachFormat_data()
     const int lengths[] = {512, 344, 344, 416};
     for (int format = 0; format < 4; ++format)
         for (int type = 0; type < 2; ++type)
-            QTest::addRow("%s, %s", names[format], type == 0 ? "OAEP/PSS" : "v1.5") << format << type << lengths[format];
+            QTest::addRow("%s, %s", names[format], type == 0 ? "OAEP/PSS" : "v1.5")
+                << format << type << lengths[format];
 }
 
 void RsaPanelTest::textOperationsInEachFormat()
@@ -606,8 +610,9 @@ void RsaPanelTest::refusedKeyFiles_data()
     QTest::newRow("garbage") << QStringList() << QByteArray("\x30\x82\xff\xff garbage \x00\x01", 17) << "";
     QTest::newRow("text") << QStringList() << QByteArray("hello, this is no key\n") << "";
     QTest::newRow("empty file") << QStringList() << QByteArray() << "";
-    QTest::newRow("PEM with bad base64")
-        << QStringList() << QByteArray("-----BEGIN PUBLIC KEY-----\n!!!!\n-----END PUBLIC KEY-----\n") << "";
+    QTest::newRow("PEM with bad base64") << QStringList()
+                                         << QByteArray("-----BEGIN PUBLIC KEY-----\n!!!!\n-----END PUBLIC KEY-----\n")
+                                         << "";
 }
 
 // Whatever the file holds, the panel says why it refused it and keeps its key.
@@ -628,8 +633,8 @@ void RsaPanelTest::refusedKeyFiles()
             QVERIFY(QFile::copy(ec, file));
     } else if (make == QStringList{"truncated"}) {
         const QString full = w.path("full.der");
-        QCOMPARE(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-outform", "DER",
-                          "-out", full})
+        QCOMPARE(openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-outform", "DER", "-out",
+                          full})
                      .exitCode,
                  0);
         const QByteArray der = readFile(full);

@@ -30,7 +30,7 @@ namespace {
 using cryvault::testsupport::child;
 using cryvault::testsupport::ScriptedDialogs;
 
-const char* const FileFields[] = {"AEEdit1", "AEEdit2", "AEGEdit1", "AEGEdit2",
+const char* const FileFields[] = {"AEEdit1",  "AEEdit2",  "AEGEdit1", "AEGEdit2",
                                   "SPKEdit1", "SPKEdit2", "SALEdit1", "SALEdit2"};
 
 void clickEntry(QListWidget* list, int row)
@@ -99,14 +99,22 @@ void SelectedFilesTest::inStrRev_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("character");
     QTest::addColumn<int>("position");
-    QTest::newRow("last separator") << "C:\\a\\b.txt" << "\\" << 5;
-    QTest::newRow("extension dot") << "C:\\a\\b.txt" << "." << 7;
-    QTest::newRow("absent") << "C:\\a\\b.txt" << "|" << -1;
-    QTest::newRow("empty text") << "" << "\\" << -1;
-    QTest::newRow("first character") << "\\abc" << "\\" << 1;
-    QTest::newRow("last character") << "abc." << "." << 4;
-    QTest::newRow("case sensitive") << "ABC" << "b" << -1;
-    QTest::newRow("unix path") << "/home/ann/x.tar.gz" << "." << 16;
+    QTest::newRow("last separator") << "C:\\a\\b.txt"
+                                    << "\\" << 5;
+    QTest::newRow("extension dot") << "C:\\a\\b.txt"
+                                   << "." << 7;
+    QTest::newRow("absent") << "C:\\a\\b.txt"
+                            << "|" << -1;
+    QTest::newRow("empty text") << ""
+                                << "\\" << -1;
+    QTest::newRow("first character") << "\\abc"
+                                     << "\\" << 1;
+    QTest::newRow("last character") << "abc."
+                                    << "." << 4;
+    QTest::newRow("case sensitive") << "ABC"
+                                    << "b" << -1;
+    QTest::newRow("unix path") << "/home/ann/x.tar.gz"
+                               << "." << 16;
 }
 
 void SelectedFilesTest::inStrRev()
@@ -132,8 +140,8 @@ void SelectedFilesTest::controlsAndNames()
     const QList<QLabel*> labels = shown.window.encryptTab()->findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == shown.list; }));
     // The list sits above the panels and starts empty.
-    QVERIFY(shown.list->mapTo(&shown.window, QPoint()).y() <
-            child<QTabWidget>(shown.window, "TabControl2")->mapTo(&shown.window, QPoint()).y());
+    QVERIFY(shown.list->mapTo(&shown.window, QPoint()).y()
+            < child<QTabWidget>(shown.window, "TabControl2")->mapTo(&shown.window, QPoint()).y());
     QCOMPARE(shown.list->count(), 0);
 }
 
@@ -180,15 +188,15 @@ void SelectedFilesTest::clickRoutesIntoTheLastEnteredField()
             *flag = false;
     }
     const std::pair<const char*, bool*> named[] = {
-        {"AEEDIT1", &aes.plain},   {"AEEDIT2", &aes.encrypted},   {"AEGEDIT1", &gcm.plain},
-        {"AEGEDIT2", &gcm.encrypted}, {"SPKEDIT1", &speck.plain}, {"SPKEDIT2", &speck.encrypted},
-        {"SALEDIT1", &salsa.plain}, {"SALEDIT2", &salsa.encrypted}, {"RSAMEMO2", &rsa.encrypted}};
+        {"AEEDIT1", &aes.plain},      {"AEEDIT2", &aes.encrypted},    {"AEGEDIT1", &gcm.plain},
+        {"AEGEDIT2", &gcm.encrypted}, {"SPKEDIT1", &speck.plain},     {"SPKEDIT2", &speck.encrypted},
+        {"SALEDIT1", &salsa.plain},   {"SALEDIT2", &salsa.encrypted}, {"RSAMEMO2", &rsa.encrypted}};
     for (const auto& [name, flag] : named) {
         if (flags.contains(name)) {
             *flag = true;
             // Entering a field clears its partner.
-            const QString partner = QString(name).left(QString(name).size() - 1) +
-                                    (QString(name).endsWith('1') ? "2" : "1");
+            const QString partner =
+                QString(name).left(QString(name).size() - 1) + (QString(name).endsWith('1') ? "2" : "1");
             for (const auto& [otherName, other] : named)
                 if (partner == otherName)
                     *other = false;
@@ -267,8 +275,8 @@ void SelectedFilesTest::droppedFilesAreAppended()
     shown.window.AddItemtoListBox1("/already/there.txt");
     const QString one = dir.filePath("picture one.png");
     const QString two = dir.filePath("notes.txt");
-    QVERIFY(dropUrls(shown.list, {QUrl::fromLocalFile(one), QUrl("https://example.org/x.png"),
-                                   QUrl::fromLocalFile(two)}));
+    QVERIFY(
+        dropUrls(shown.list, {QUrl::fromLocalFile(one), QUrl("https://example.org/x.png"), QUrl::fromLocalFile(two)}));
     QCOMPARE(shown.window.encryptTab()->selectedFiles()->entries(),
              (QStringList{"/already/there.txt", QDir::toNativeSeparators(one), QDir::toNativeSeparators(two)}));
     // Nothing that names no local file is taken.

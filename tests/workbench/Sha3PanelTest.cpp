@@ -103,8 +103,11 @@ struct Window {
     ~Window() { ErrorReport::setSinkForTesting({}); }
 
     Sha3Panel* panel() const { return window.encryptTab()->sha3Panel(); }
-    template <typename T>
-    T* control(const char* name) { return child<T>(window, name); }
+    template<typename T>
+    T* control(const char* name)
+    {
+        return child<T>(window, name);
+    }
     QString path(const QString& name) const { return work.filePath(name); }
     QString status() { return control<QLabel>("Label1")->text(); }
 
@@ -197,15 +200,17 @@ void Sha3PanelTest::textHashes_data()
     QTest::newRow("SHA3-384") << 0 << 0 << 2 << 0 << "256" << QStringList{"-sha3-384"} << abc << "";
     QTest::newRow("SHA3-512") << 0 << 0 << 3 << 0 << "256" << QStringList{"-sha3-512"} << abc << "";
     QTest::newRow("SHA3-256 base64, lines and UTF-8")
-        << 0 << 1 << 1 << 0 << "256" << QStringList{"-sha3-256"} << "café\nline two\n" << "";
-    QTest::newRow("SHAKE128 32 bytes") << 1 << 0 << 0 << 0 << "32" << QStringList{"-shake128", "-xoflen", "32"}
-                                       << abc << "";
+        << 0 << 1 << 1 << 0 << "256" << QStringList{"-sha3-256"} << "café\nline two\n"
+        << "";
+    QTest::newRow("SHAKE128 32 bytes") << 1 << 0 << 0 << 0 << "32" << QStringList{"-shake128", "-xoflen", "32"} << abc
+                                       << "";
     QTest::newRow("SHAKE128 initial 256 bytes")
         << 1 << 0 << 0 << 0 << "256" << QStringList{"-shake128", "-xoflen", "256"} << abc << "";
-    QTest::newRow("SHAKE128 past its rate") << 1 << 2 << 0 << 0 << "200"
-                                            << QStringList{"-shake128", "-xoflen", "200"} << "x" << "";
-    QTest::newRow("SHAKE256 64 bytes") << 1 << 0 << 3 << 1 << "64" << QStringList{"-shake256", "-xoflen", "64"}
-                                       << abc << "";
+    QTest::newRow("SHAKE128 past its rate")
+        << 1 << 2 << 0 << 0 << "200" << QStringList{"-shake128", "-xoflen", "200"} << "x"
+        << "";
+    QTest::newRow("SHAKE256 64 bytes") << 1 << 0 << 3 << 1 << "64" << QStringList{"-shake256", "-xoflen", "64"} << abc
+                                       << "";
     QTest::newRow("SHAKE256 1 byte") << 1 << 0 << 0 << 1 << "1" << QStringList{"-shake256", "-xoflen", "1"}
                                      << QString(1000, u'z') << "";
 }
@@ -245,10 +250,10 @@ void Sha3PanelTest::fileHashIsTheToolsDigest_data()
     addSettingsColumns();
     QTest::addColumn<qint64>("fileSize");
     // 31824 bytes is the engine's chunk; SHAKE128's rate of 168 does not divide it.
-    QTest::newRow("SHA3-256 across chunks") << 0 << 0 << 1 << 0 << "256" << QStringList{"-sha3-256"}
-                                            << qint64(3 * 31824 + 100);
-    QTest::newRow("SHA3-512 whole chunks") << 0 << 0 << 3 << 0 << "256" << QStringList{"-sha3-512"}
-                                           << qint64(2 * 31824);
+    QTest::newRow("SHA3-256 across chunks")
+        << 0 << 0 << 1 << 0 << "256" << QStringList{"-sha3-256"} << qint64(3 * 31824 + 100);
+    QTest::newRow("SHA3-512 whole chunks")
+        << 0 << 0 << 3 << 0 << "256" << QStringList{"-sha3-512"} << qint64(2 * 31824);
     QTest::newRow("SHA3-224 empty file") << 0 << 0 << 0 << 0 << "256" << QStringList{"-sha3-224"} << qint64(0);
     QTest::newRow("SHAKE128 100 bytes") << 1 << 0 << 0 << 0 << "100" << QStringList{"-shake128", "-xoflen", "100"}
                                         << qint64(100000);
@@ -294,12 +299,23 @@ void Sha3PanelTest::fileThatCannotBeHashed_data()
     QTest::addColumn<QString>("status"); // the status line
     // %1: the field's text; the message names the file and what to do.
     const QString missing = "The file %1 does not exist: double-click the file field to choose another.";
-    QTest::newRow("missing") << "missing.bin" << "256" << missing << "";
-    QTest::newRow("empty field") << "" << "256" << "Choose a file first: double-click the file field to locate it." << "";
-    QTest::newRow("a folder") << "folder" << "256" << missing << "";
-    QTest::newRow("byte count no number") << "data.bin" << "12a" << "'12a' is not a valid integer value" << "";
+    QTest::newRow("missing") << "missing.bin"
+                             << "256" << missing << "";
+    QTest::newRow("empty field") << ""
+                                 << "256"
+                                 << "Choose a file first: double-click the file field to locate it."
+                                 << "";
+    QTest::newRow("a folder") << "folder"
+                              << "256" << missing << "";
+    QTest::newRow("byte count no number") << "data.bin"
+                                          << "12a"
+                                          << "'12a' is not a valid integer value"
+                                          << "";
     // A file that opens but cannot be read, whatever the rights the test runs with.
-    QTest::newRow("unreadable") << "/proc/self/mem" << "256" << "" << "/proc/self/mem";
+    QTest::newRow("unreadable") << "/proc/self/mem"
+                                << "256"
+                                << ""
+                                << "/proc/self/mem";
 }
 
 // Nothing is started; the earlier digest stays.
@@ -441,13 +457,27 @@ void Sha3PanelTest::fileFieldsOpenTheDialogWhereTheyShould_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folder"); // the dialog's folder when it opens
-    QTest::newRow("GCM output in a folder") << Algorithm::AESGCM << "AEGEdit2" << "/data/out/a.txt.enc" << "/data/out/";
-    QTest::newRow("GCM output, other system's path") << Algorithm::AESGCM << "AEGEdit2" << "C:\\d\\a.enc" << "C:\\d\\";
-    QTest::newRow("GCM output, bare name") << Algorithm::AESGCM << "AEGEdit2" << "a.enc" << "a.enc";
-    QTest::newRow("GCM output empty") << Algorithm::AESGCM << "AEGEdit2" << "" << "";
-    QTest::newRow("GCM source field") << Algorithm::AESGCM << "AEGEdit1" << "/data/out/a.txt" << "";
-    QTest::newRow("AES output field") << Algorithm::AES << "AEEdit2" << "/data/out/a.txt.enc" << "";
-    QTest::newRow("SHA3 file field") << Algorithm::SHA3 << "SHAEdit1" << "/data/out/a.iso" << "";
+    QTest::newRow("GCM output in a folder") << Algorithm::AESGCM << "AEGEdit2"
+                                            << "/data/out/a.txt.enc"
+                                            << "/data/out/";
+    QTest::newRow("GCM output, other system's path") << Algorithm::AESGCM << "AEGEdit2"
+                                                     << "C:\\d\\a.enc"
+                                                     << "C:\\d\\";
+    QTest::newRow("GCM output, bare name") << Algorithm::AESGCM << "AEGEdit2"
+                                           << "a.enc"
+                                           << "a.enc";
+    QTest::newRow("GCM output empty") << Algorithm::AESGCM << "AEGEdit2"
+                                      << ""
+                                      << "";
+    QTest::newRow("GCM source field") << Algorithm::AESGCM << "AEGEdit1"
+                                      << "/data/out/a.txt"
+                                      << "";
+    QTest::newRow("AES output field") << Algorithm::AES << "AEEdit2"
+                                      << "/data/out/a.txt.enc"
+                                      << "";
+    QTest::newRow("SHA3 file field") << Algorithm::SHA3 << "SHAEdit1"
+                                     << "/data/out/a.iso"
+                                     << "";
 }
 
 // The field takes the first chosen file; after a cancel, the name chosen last.
@@ -488,13 +518,20 @@ void Sha3PanelTest::dialogFolderOfAFieldText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("path") << "/home/ann/report.pdf.enc" << "/home/ann/";
-    QTest::newRow("folder with slash") << "/home/ann/" << "/home/ann/";
-    QTest::newRow("root") << "/x" << "/";
-    QTest::newRow("backslashes") << "C:\\d\\sub\\a.enc" << "C:\\d\\sub\\";
-    QTest::newRow("mixed, last wins") << "C:\\d/sub\\a.enc" << "C:\\d/sub\\";
-    QTest::newRow("no separator") << "a.enc" << "a.enc";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("path") << "/home/ann/report.pdf.enc"
+                          << "/home/ann/";
+    QTest::newRow("folder with slash") << "/home/ann/"
+                                       << "/home/ann/";
+    QTest::newRow("root") << "/x"
+                          << "/";
+    QTest::newRow("backslashes") << "C:\\d\\sub\\a.enc"
+                                 << "C:\\d\\sub\\";
+    QTest::newRow("mixed, last wins") << "C:\\d/sub\\a.enc"
+                                      << "C:\\d/sub\\";
+    QTest::newRow("no separator") << "a.enc"
+                                  << "a.enc";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void Sha3PanelTest::dialogFolderOfAFieldText()

@@ -129,8 +129,8 @@ QStringList memberNames(const QString& zipPath)
 
 const QString FixtureDir = QStringLiteral(CRYVAULT_PACKAGE_FIXTURES);
 const QString FixturePassphrase = QStringLiteral("fixture passphrase");
-const QStringList FixtureInfo = {"AES", "CBC", "hexa", "256", "FIXTURE-K3Y-0123456789abcdefghij", "AB12",
-                                 "C:\\docs\\data.bin.enc"};
+const QStringList FixtureInfo = {
+    "AES", "CBC", "hexa", "256", "FIXTURE-K3Y-0123456789abcdefghij", "AB12", "C:\\docs\\data.bin.enc"};
 
 // The fixtures' recipient key, kept in the command line's byte order.
 PackageKey::RsaKey fixtureRecipientKey(bool privateKey)
@@ -236,8 +236,8 @@ void ZipPackageTest::init()
 
 QString ZipPackageTest::makePackage(const QString& name, const PackageKey::Protection& protection)
 {
-    ZipPackage::MakeRequest request{InfoTextForm::encode(infoLines()), {m_data, m_tag},
-                                    m_root.path() + "/SendZip/" + name, protection};
+    ZipPackage::MakeRequest request{
+        InfoTextForm::encode(infoLines()), {m_data, m_tag}, m_root.path() + "/SendZip/" + name, protection};
     const auto made = ZipPackage::make(request, m_scrambler);
     if (!made.ok)
         qWarning() << made.message;
@@ -395,7 +395,10 @@ void ZipPackageTest::hostilePackagesAreRefusedWhole()
         else if (kind == "backslash")
             QVERIFY(zip.add("..\\evil.txt", "owned") >= 0);
         else if (kind == "path quoting controls")
-            QVERIFY(zip.add("../\xE2\x80\xAE\xC2\x9B""31mevil.txt", "owned") >= 0);
+            QVERIFY(zip.add("../\xE2\x80\xAE\xC2\x9B"
+                            "31mevil.txt",
+                            "owned")
+                    >= 0);
         else if (kind == "drive letter")
             QVERIFY(zip.add("C:evil.txt", "owned") >= 0);
         else if (kind == "symlink") {
@@ -423,7 +426,8 @@ void ZipPackageTest::hostilePackagesAreRefusedWhole()
     QVERIFY2(opened.message.contains(reason), qPrintable(opened.message));
     // The reason quotes the name without letting its controls act.
     for (QChar c : opened.message)
-        QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format, qPrintable(opened.message));
+        QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format,
+                 qPrintable(opened.message));
     QVERIFY(opened.info.isEmpty());
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(entriesOf(unzipRoot).isEmpty());
@@ -444,7 +448,8 @@ void ZipPackageTest::anOrdinaryZipIsNotAPackage()
     const QString folder = m_root.path() + "/RecvUnZip/plain";
     const auto opened = ZipPackage::open(zipPath, folder, {}, m_scrambler);
     QCOMPARE(opened.status, Status::NotAPackage);
-    QCOMPARE(opened.message, QString("The Zip File required is specific for Cryvault and must be created by Cryvault."));
+    QCOMPARE(opened.message,
+             QString("The Zip File required is specific for Cryvault and must be created by Cryvault."));
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -553,7 +558,8 @@ void ZipPackageTest::protectedPackagesCarryASealedManifest()
     const QString again = makePackage("sealed-again.zip", passphraseProtection());
     QVERIFY(memberOf(again, "W8754MAN.Txt.enc").left(12) != manifest.left(12));
 
-    const auto opened = ZipPackage::open(zipPath, m_root.path() + "/RecvUnZip/sealed", passphraseProtection(), m_scrambler);
+    const auto opened =
+        ZipPackage::open(zipPath, m_root.path() + "/RecvUnZip/sealed", passphraseProtection(), m_scrambler);
     QVERIFY2(opened.status == Status::Opened, qPrintable(opened.message));
     QCOMPARE(opened.info, infoLines());
     QVERIFY(opened.note.isEmpty());
@@ -598,8 +604,8 @@ void ZipPackageTest::tamperedProtectedPackagesAreRefused()
         QVERIFY(QFile::rename(substitute, zipPath));
     } else {
         const QString other = tamper == "manifest of another package" || tamper == "swapped key member"
-                                  ? makePackage("other.zip", making)
-                                  : QString();
+            ? makePackage("other.zip", making)
+            : QString();
         ZipEdit zip(zipPath);
         QVERIFY(zip.zip);
         if (tamper == "swapped payload") {
@@ -636,7 +642,8 @@ void ZipPackageTest::tamperedProtectedPackagesAreRefused()
         QCOMPARE(opened.message, reason);
     } else {
         QCOMPARE(opened.status, Status::Refused);
-        QVERIFY2(opened.message.startsWith("The package was refused and nothing was unpacked"), qPrintable(opened.message));
+        QVERIFY2(opened.message.startsWith("The package was refused and nothing was unpacked"),
+                 qPrintable(opened.message));
         QVERIFY2(opened.message.contains(reason), qPrintable(opened.message));
     }
     QVERIFY(opened.info.isEmpty());
@@ -664,8 +671,8 @@ void ZipPackageTest::fixturesOfEveryKindOpen()
     const QString zipPath = FixtureDir + "/" + fixture;
     QCOMPARE(ZipPackage::protectionOf(zipPath), std::optional<Kind>(Kind(kind)));
     const PackageKey::Protection protection = Kind(kind) == Kind::Passphrase ? passphraseProtection()
-                                              : Kind(kind) == Kind::Recipient ? recipientProtection(true)
-                                                                              : PackageKey::Protection{};
+        : Kind(kind) == Kind::Recipient                                      ? recipientProtection(true)
+                                                                             : PackageKey::Protection{};
     const QString folder = m_root.path() + "/RecvUnZip/fixture";
     const auto opened = ZipPackage::open(zipPath, folder, protection, m_scrambler);
     QVERIFY2(opened.status == Status::Opened, qPrintable(opened.message));
@@ -748,8 +755,8 @@ void ZipPackageTest::cancelStopsTheKeyDerivation()
     QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
 
     // Making a protected package stops there too, and leaves nothing.
-    ZipPackage::MakeRequest request{InfoTextForm::encode(infoLines()), {m_data}, m_root.path() + "/SendZip/c.zip",
-                                    passphraseProtection()};
+    ZipPackage::MakeRequest request{
+        InfoTextForm::encode(infoLines()), {m_data}, m_root.path() + "/SendZip/c.zip", passphraseProtection()};
     const auto made = ZipPackage::make(request, m_scrambler, progress);
     QVERIFY(made.cancelled);
     QVERIFY(!made.ok);
@@ -760,17 +767,22 @@ void ZipPackageTest::memberNamesAreMadeSafe_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("unpacked");
-    QTest::newRow("dot file") << ".bashrc" << "bashrc";
-    QTest::newRow("dots") << "..profile" << "profile";
-    QTest::newRow("inner dots stay") << "a.tar.gz" << "a.tar.gz";
+    QTest::newRow("dot file") << ".bashrc"
+                              << "bashrc";
+    QTest::newRow("dots") << "..profile"
+                          << "profile";
+    QTest::newRow("inner dots stay") << "a.tar.gz"
+                                     << "a.tar.gz";
     QTest::newRow("right-to-left override") << QString::fromUtf16(u"invoice\u202Efdp.exe") << "invoice_fdp.exe";
     QTest::newRow("embeddings and pop") << QString::fromUtf16(u"\u202Aa\u202Bb\u202Cc\u202Dd") << "_a_b_c_d";
     QTest::newRow("isolates") << QString::fromUtf16(u"x\u2066y\u2067z\u2068w\u2069.txt") << "x_y_z_w_.txt";
     QTest::newRow("C1 controls") << QString::fromUtf16(u"a\u0080b\u0085c\u009Bd") << "a_b_c_d";
     QTest::newRow("hidden after an override") << QString::fromUtf16(u".\u202Ebashrc") << "_bashrc";
-    QTest::newRow("letters of every script stay") << QString::fromUtf16(u"r\u00e9sum\u00e9 \u05e9\u05dc\u05d5\u05dd.pdf")
-                                                  << QString::fromUtf16(u"r\u00e9sum\u00e9 \u05e9\u05dc\u05d5\u05dd.pdf");
-    QTest::newRow("nothing left") << "." << "";
+    QTest::newRow("letters of every script stay")
+        << QString::fromUtf16(u"r\u00e9sum\u00e9 \u05e9\u05dc\u05d5\u05dd.pdf")
+        << QString::fromUtf16(u"r\u00e9sum\u00e9 \u05e9\u05dc\u05d5\u05dd.pdf");
+    QTest::newRow("nothing left") << "."
+                                  << "";
 }
 
 void ZipPackageTest::memberNamesAreMadeSafe()
@@ -794,8 +806,9 @@ void ZipPackageTest::dotAndBidiMembersUnpackUnderSafeNames()
     const QString folder = m_root.path() + "/RecvUnZip/names";
     const auto opened = ZipPackage::open(zipPath, folder, {}, m_scrambler);
     QVERIFY2(opened.status == Status::Opened, qPrintable(opened.message));
-    QCOMPARE(entriesOf(folder), (QStringList{"W8754ENC.Txt.enc", "W8754PNC.Txt", "bashrc", "bell_.txt", "data.bin.enc",
-                                             "data.bin.tag", "invoice_fdp.exe"}));
+    QCOMPARE(entriesOf(folder),
+             (QStringList{"W8754ENC.Txt.enc", "W8754PNC.Txt", "bashrc", "bell_.txt", "data.bin.enc", "data.bin.tag",
+                          "invoice_fdp.exe"}));
     QCOMPARE(readAll(folder + "/bashrc"), QByteArray("alias ls=rm"));
     QVERIFY(opened.extracted.contains("invoice_fdp.exe"));
 

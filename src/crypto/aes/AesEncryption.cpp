@@ -22,7 +22,8 @@ constexpr std::size_t Block = aes::BlockSize;
 class ModeRunner {
 public:
     ModeRunner(const ByteBuffer& key, TAESType mode, const std::uint8_t* iv)
-        : m_schedule(key.data(), key.size()), m_mode(mode)
+        : m_schedule(key.data(), key.size()),
+          m_mode(mode)
     {
         if (iv)
             std::memcpy(m_chain, iv, Block);
@@ -53,7 +54,10 @@ private:
     std::uint8_t m_chain[Block] = {};
 };
 
-std::size_t padLength(std::size_t n) { return Block - n % Block; }
+std::size_t padLength(std::size_t n)
+{
+    return Block - n % Block;
+}
 
 void requireWholeBlocks(std::size_t n)
 {
@@ -65,17 +69,19 @@ using ChunkBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 } // namespace
 
-TAESEncryption::TAESEncryption(TAESKeyLength keyLength, std::u16string_view key, TAESType mode,
-                               TPaddingMode padding, TConvertType outputFormat, TUnicode uni)
-    : m_mode(mode), m_format(outputFormat), m_padding(padding), m_unicode(uni)
+TAESEncryption::TAESEncryption(TAESKeyLength keyLength, std::u16string_view key, TAESType mode, TPaddingMode padding,
+                               TConvertType outputFormat, TUnicode uni)
+    : m_mode(mode),
+      m_format(outputFormat),
+      m_padding(padding),
+      m_unicode(uni)
 {
     setKeyLength(keyLength);
     setKey(key);
 }
 
-TAESEncryption::TAESEncryption(TAESKeyLength keyLength, std::u16string_view key, TAESType mode,
-                               TPaddingMode padding, TConvertType outputFormat, TUnicode uni,
-                               std::u16string_view iv)
+TAESEncryption::TAESEncryption(TAESKeyLength keyLength, std::u16string_view key, TAESType mode, TPaddingMode padding,
+                               TConvertType outputFormat, TUnicode uni, std::u16string_view iv)
     : TAESEncryption(keyLength, key, mode, padding, outputFormat, uni)
 {
     m_ivMode = TIVMode::userdefined;
@@ -148,7 +154,8 @@ int TAESEncryption::decryptBytes(const ByteBuffer& cipher, ByteBuffer& plain) co
         return -208;
 
     const ByteBuffer iv = m_mode == TAESType::atECB ? ByteBuffer(IVSize)
-                        : carriesIV() ? ByteBuffer(cipher.bytes().subspan(0, IVSize)) : userIV();
+        : carriesIV()                               ? ByteBuffer(cipher.bytes().subspan(0, IVSize))
+                                                    : userIV();
     ByteBuffer out(body);
     ModeRunner(key, m_mode, iv.data()).run(false, cipher.data() + head, out.data(), body);
 

@@ -52,7 +52,8 @@ std::unique_ptr<ByteStream> openAad(const std::filesystem::path& path)
 
 TAESGCM::TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat,
                  TUnicode uni)
-    : m_format(outputFormat), m_unicode(uni)
+    : m_format(outputFormat),
+      m_unicode(uni)
 {
     setKeyLength(keyLength);
     setKey(key);
@@ -209,8 +210,8 @@ int TAESGCM::DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_
     return match ? 0 : TagMismatch;
 }
 
-void TAESGCM::EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream,
-                                           ByteStream* addDataStream, ByteStream& tagStream)
+void TAESGCM::EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream, ByteStream* addDataStream,
+                                           ByteStream& tagStream)
 {
     inputStream.seek(0);
     outputStream.seek(0);
@@ -245,8 +246,8 @@ void TAESGCM::EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& 
     tagStream.flush();
 }
 
-int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& outputStream,
-                                        ByteStream* addDataStream, ByteStream& tagStream)
+int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& outputStream, ByteStream* addDataStream,
+                                        ByteStream& tagStream)
 {
     inputStream.seek(0);
     outputStream.seek(0);
@@ -292,8 +293,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
 
 void TAESGCM::EncryptAndGenerateFromFile(const std::filesystem::path& inputPath,
                                          const std::filesystem::path& outputPath,
-                                         const std::filesystem::path& addDataPath,
-                                         const std::filesystem::path& tagPath)
+                                         const std::filesystem::path& addDataPath, const std::filesystem::path& tagPath)
 {
     const auto input = openInputFile(inputPath);
     checkFileRoles(inputPath, outputPath, addDataPath, tagPath);
@@ -305,10 +305,8 @@ void TAESGCM::EncryptAndGenerateFromFile(const std::filesystem::path& inputPath,
     AtomicOutputFile::commitTogether({&output, &tag});
 }
 
-int TAESGCM::DecryptAndVerifyFromFile(const std::filesystem::path& inputPath,
-                                      const std::filesystem::path& outputPath,
-                                      const std::filesystem::path& addDataPath,
-                                      const std::filesystem::path& tagPath)
+int TAESGCM::DecryptAndVerifyFromFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                                      const std::filesystem::path& addDataPath, const std::filesystem::path& tagPath)
 {
     const auto input = openInputFile(inputPath);
     const auto tag = openInputFile(tagPath);

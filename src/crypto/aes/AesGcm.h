@@ -30,10 +30,9 @@ public:
     static constexpr int TagMismatch = -200;
 
     TAESGCM() = default;
-    TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat,
-            TUnicode uni);
-    TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat,
-            TUnicode uni, int ivLength, std::u16string_view iv);
+    TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat, TUnicode uni);
+    TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat, TUnicode uni,
+            int ivLength, std::u16string_view iv);
 
     TAESKeyLength keyLength() const { return m_key.keyLength(); }
     void setKeyLength(TAESKeyLength length) { m_key.setKeyLength(length); }
@@ -66,8 +65,8 @@ public:
     int DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_t> a, std::u16string& o);
 
     // addDataStream may be null: no AAD.
-    void EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream,
-                                      ByteStream* addDataStream, ByteStream& tagStream);
+    void EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream, ByteStream* addDataStream,
+                                      ByteStream& tagStream);
     int DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& outputStream, ByteStream* addDataStream,
                                    ByteStream& tagStream);
 

@@ -58,7 +58,7 @@ KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
     std::uint32_t w[4 * (MaxRounds + 1)];
     for (int i = 0; i < nk; ++i)
         w[i] = (std::uint32_t(key[4 * i]) << 24) | (std::uint32_t(key[4 * i + 1]) << 16)
-               | (std::uint32_t(key[4 * i + 2]) << 8) | key[4 * i + 3];
+            | (std::uint32_t(key[4 * i + 2]) << 8) | key[4 * i + 3];
     std::uint32_t rcon = 1;
     for (int i = nk, position = 0; i < totalWords; ++i, position = position + 1 == nk ? 0 : position + 1) {
         std::uint32_t t = w[i - 1];

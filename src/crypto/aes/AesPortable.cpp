@@ -41,8 +41,11 @@ namespace {
 
 using Planes = std::uint64_t[8];
 
-template <class W>
-CRYVAULT_ALWAYS_INLINE W rotr(W x, int n) { return (x >> n) | (x << (64 - n)); }
+template<class W>
+CRYVAULT_ALWAYS_INLINE W rotr(W x, int n)
+{
+    return (x >> n) | (x << (64 - n));
+}
 
 CRYVAULT_ALWAYS_INLINE std::uint32_t load32le(const std::uint8_t* p)
 {
@@ -72,7 +75,7 @@ CRYVAULT_ALWAYS_INLINE std::uint32_t gather(std::uint64_t v)
     return static_cast<std::uint32_t>(v | (v >> 16));
 }
 
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void swapMove(W& a, W& b, std::uint64_t mask, int n)
 {
     const W t = ((a >> n) ^ b) & mask;
@@ -82,7 +85,7 @@ CRYVAULT_ALWAYS_INLINE void swapMove(W& a, W& b, std::uint64_t mask, int n)
 
 // Transposes the 8x8 bit matrix in every byte position of the eight words:
 // bit j of byte m of word k trades places with bit k of byte m of word j.
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void transpose(W* q)
 {
     constexpr std::uint64_t m1 = 0x5555555555555555ULL, m2 = 0x3333333333333333ULL, m4 = 0x0F0F0F0F0F0F0F0FULL;
@@ -129,7 +132,7 @@ CRYVAULT_ALWAYS_INLINE void load(Planes q, const std::uint8_t* blocks, std::size
 // every round. The low-depth circuit rather than the 113-gate one of the
 // same authors: a batch has one S-box in flight, whose depth rather than
 // its size bounds the time (measured: the smaller circuit is slower here).
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void sboxCore(W* q)
 {
     const W u0 = q[7], u1 = q[6], u2 = q[5], u3 = q[4];
@@ -176,7 +179,7 @@ CRYVAULT_ALWAYS_INLINE void sboxCore(W* q)
     q[0] = l6 ^ l23;
 }
 
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
 {
     sboxCore(q);
@@ -189,7 +192,7 @@ CRYVAULT_ALWAYS_INLINE void subBytes(W* q)
 // The linear part of the inverse of the S-box's affine step. The inverse
 // S-box is x -> L(S(L(x + 0x05)) + 0x05) = L(core(L(x + 0x63))), with core
 // as sboxCore computes it, since L(0x63) = 0x05.
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void inverseLinear(W* q)
 {
     W x[8];
@@ -207,17 +210,16 @@ CRYVAULT_ALWAYS_INLINE void invShiftRows(Planes q)
 {
     for (int i = 0; i < 8; ++i) {
         const std::uint64_t x = q[i];
-        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4)
-             | ((x & 0x00000000F0000000ULL) >> 12) | ((x & 0x0000FF0000000000ULL) >> 8)
-             | ((x & 0x000000FF00000000ULL) << 8) | ((x & 0xFFF0000000000000ULL) >> 4)
-             | ((x & 0x000F000000000000ULL) << 12);
+        q[i] = (x & 0x000000000000FFFFULL) | ((x & 0x000000000FFF0000ULL) << 4) | ((x & 0x00000000F0000000ULL) >> 12)
+            | ((x & 0x0000FF0000000000ULL) >> 8) | ((x & 0x000000FF00000000ULL) << 8)
+            | ((x & 0xFFF0000000000000ULL) >> 4) | ((x & 0x000F000000000000ULL) << 12);
     }
 }
 
 // The moves of the round steps, for each kind of word. turnRows1 brings
 // row r+1 to row r (a rotation of each 64-bit word by 16), turnRows2 row
 // r+2; turnLanes<C> turns each 16-bit lane right by C columns.
-template <int Columns>
+template<int Columns>
 CRYVAULT_ALWAYS_INLINE std::uint64_t turnLanes(std::uint64_t x)
 {
     if constexpr (Columns % 4 == 0) {
@@ -259,7 +261,7 @@ CRYVAULT_ALWAYS_INLINE Vec turnRows2(Vec x)
     return reinterpret_cast<Vec>(__builtin_shufflevector(y, y, 2, 3, 0, 1, 6, 7, 4, 5));
 }
 
-template <int Columns>
+template<int Columns>
 CRYVAULT_ALWAYS_INLINE Vec turnLanes(Vec x)
 {
     if constexpr (Columns % 4 == 0) {
@@ -271,14 +273,26 @@ CRYVAULT_ALWAYS_INLINE Vec turnLanes(Vec x)
     }
 }
 
-CRYVAULT_ALWAYS_INLINE Vec splat(std::uint64_t x, Vec) { return Vec{x, x}; }
+CRYVAULT_ALWAYS_INLINE Vec splat(std::uint64_t x, Vec)
+{
+    return Vec{x, x};
+}
 #else
-CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows1(std::uint64_t x) { return rotr(x, 16); }
-CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows2(std::uint64_t x) { return rotr(x, 32); }
-CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t) { return x; }
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows1(std::uint64_t x)
+{
+    return rotr(x, 16);
+}
+CRYVAULT_ALWAYS_INLINE std::uint64_t turnRows2(std::uint64_t x)
+{
+    return rotr(x, 32);
+}
+CRYVAULT_ALWAYS_INLINE std::uint64_t splat(std::uint64_t x, std::uint64_t)
+{
+    return x;
+}
 #endif
 
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const W* key)
 {
 #define CRYVAULT_KEY(i) q[i] ^= key[i];
@@ -287,7 +301,7 @@ CRYVAULT_ALWAYS_INLINE void addRoundKey(W* q, const W* key)
 }
 
 // Multiplication by x in GF(2^8), modulo x^8 + x^4 + x^3 + x + 1.
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void xtime(const W* t, W* out)
 {
     out[0] = t[7];
@@ -308,15 +322,15 @@ CRYVAULT_ALWAYS_INLINE void xtime(const W* t, W* out)
 // lane rotation per row turn costs far less than a ShiftRows per round.
 //
 // out[r] = 2·a[r] + 3·a[r+1] + a[r+2] + a[r+3].
-template <int K, class W>
+template<int K, class W>
 CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
 {
     W t[8], s[8], doubled[8];
-#define CRYVAULT_MIX_SKEWED(i)                                                              \
-    {                                                                                       \
-        const W b = turnLanes<K>(turnRows1(q[i]));                                          \
-        t[i] = q[i] ^ b;                                                                    \
-        s[i] = b ^ turnLanes<2 * K>(turnRows2(t[i]));                                       \
+#define CRYVAULT_MIX_SKEWED(i)                        \
+    {                                                 \
+        const W b = turnLanes<K>(turnRows1(q[i]));    \
+        t[i] = q[i] ^ b;                              \
+        s[i] = b ^ turnLanes<2 * K>(turnRows2(t[i])); \
     }
     CRYVAULT_EACH_PLANE(CRYVAULT_MIX_SKEWED)
 #undef CRYVAULT_MIX_SKEWED
@@ -327,7 +341,7 @@ CRYVAULT_ALWAYS_INLINE void mixColumnsSkewed(W* q)
 }
 
 // InvMixColumns is MixColumns after a[r] += 4·(a[r] + a[r+2]).
-template <int K, class W>
+template<int K, class W>
 CRYVAULT_ALWAYS_INLINE void invMixColumnsSkewed(W* q)
 {
     W w[8], w2[8], w4[8];
@@ -344,18 +358,17 @@ CRYVAULT_ALWAYS_INLINE void invMixColumnsSkewed(W* q)
 
 // ShiftRows twice, which undoes a skew of two columns per row: rows 1 and 3
 // turn by two columns, rows 0 and 2 stay.
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void shiftRowsTwice(W* q)
 {
-#define CRYVAULT_SHIFT_TWICE(i) \
-    q[i] = (q[i] & 0x0000FFFF0000FFFFULL) | (turnLanes<2>(q[i]) & 0xFFFF0000FFFF0000ULL);
+#define CRYVAULT_SHIFT_TWICE(i) q[i] = (q[i] & 0x0000FFFF0000FFFFULL) | (turnLanes<2>(q[i]) & 0xFFFF0000FFFF0000ULL);
     CRYVAULT_EACH_PLANE(CRYVAULT_SHIFT_TWICE)
 #undef CRYVAULT_SHIFT_TWICE
 }
 
 // The round keys of one call, in the word of the batch and with the S-box
 // constant folded in, wiped when the call ends.
-template <class K>
+template<class K>
 struct RoundKeys {
     int rounds = 0;
     K key[MaxRounds + 1][8];
@@ -373,7 +386,7 @@ constexpr std::uint64_t sboxConstant(int plane)
 
 // Encryption: every round key after the first takes the constant of the
 // S-box before it.
-template <class K>
+template<class K>
 void encryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
 {
     rk.rounds = ks.rounds;
@@ -385,12 +398,15 @@ void encryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
 // The skew of the decryption round that adds round key r: InvShiftRows is
 // skipped as ShiftRows is in encryption, rounds - r times by then, which
 // leaves column c of row r in column c + K·r with K = (r - rounds) mod 4.
-constexpr int decryptionSkew(int rounds, int r) { return (r - rounds) & 3; }
+constexpr int decryptionSkew(int rounds, int r)
+{
+    return (r - rounds) & 3;
+}
 
 // Decryption: the 0x63 that the inverse S-box adds to its input (see
 // inverseLinear) comes with the key added before it, so every key but key
 // 0, the last one used, takes it; InvMixColumns leaves it as it is.
-template <class K>
+template<class K>
 void decryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
 {
     rk.rounds = ks.rounds;
@@ -405,7 +421,7 @@ void decryptionKeys(const KeySchedule& ks, RoundKeys<K>& rk)
     }
 }
 
-template <int K, class W>
+template<int K, class W>
 CRYVAULT_ALWAYS_INLINE void encryptRound(W* q, const W* key)
 {
     sboxCore(q);
@@ -413,7 +429,7 @@ CRYVAULT_ALWAYS_INLINE void encryptRound(W* q, const W* key)
     addRoundKey(q, key);
 }
 
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<W>& rk, W* q)
 {
     addRoundKey(q, rk.key[0]);
@@ -441,7 +457,7 @@ CRYVAULT_ALWAYS_INLINE void encryptPlanes(const RoundKeys<W>& rk, W* q)
         shiftRowsTwice(q);
 }
 
-template <int K, class W>
+template<int K, class W>
 CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const W* key)
 {
     inverseLinear(q);
@@ -451,7 +467,7 @@ CRYVAULT_ALWAYS_INLINE void decryptRound(W* q, const W* key)
     invMixColumnsSkewed<K>(q);
 }
 
-template <class W>
+template<class W>
 CRYVAULT_ALWAYS_INLINE void decryptPlanes(const RoundKeys<W>& rk, W* q)
 {
     addRoundKey(q, rk.key[rk.rounds]);
@@ -528,7 +544,7 @@ CRYVAULT_ALWAYS_INLINE void subBytesPacked(Packed& p)
 {
     // Bits above a plane's 16 are don't-cares through the circuit and are
     // dropped when packing again.
-    std::uint64_t q[8] = {p.low, p.low >> 16, p.low >> 32, p.low >> 48,
+    std::uint64_t q[8] = {p.low,  p.low >> 16,  p.low >> 32,  p.low >> 48,
                           p.high, p.high >> 16, p.high >> 32, p.high >> 48};
     subBytes(q);
     constexpr std::uint64_t m = 0xFFFF;
@@ -539,10 +555,9 @@ CRYVAULT_ALWAYS_INLINE void subBytesPacked(Packed& p)
 // Row r turns by r columns, that is right by 4r bits within each plane.
 CRYVAULT_ALWAYS_INLINE std::uint64_t shiftRowsPacked(std::uint64_t x)
 {
-    return (x & 0x1111111111111111ULL)
-         | ((x >> 4) & 0x0222022202220222ULL) | ((x << 12) & 0x2000200020002000ULL)
-         | ((x >> 8) & 0x0044004400440044ULL) | ((x << 8) & 0x4400440044004400ULL)
-         | ((x >> 12) & 0x0008000800080008ULL) | ((x << 4) & 0x8880888088808880ULL);
+    return (x & 0x1111111111111111ULL) | ((x >> 4) & 0x0222022202220222ULL) | ((x << 12) & 0x2000200020002000ULL)
+        | ((x >> 8) & 0x0044004400440044ULL) | ((x << 8) & 0x4400440044004400ULL) | ((x >> 12) & 0x0008000800080008ULL)
+        | ((x << 4) & 0x8880888088808880ULL);
 }
 
 // Rows move up by one (k = 1) or two (k = 2) within every column.
@@ -558,7 +573,7 @@ CRYVAULT_ALWAYS_INLINE std::uint64_t rowsUp2(std::uint64_t x)
 
 // MixColumns with the same skew as the four-block code: rows turned by
 // rowsUp, then lanes turned back by K columns per row step.
-template <int K>
+template<int K>
 CRYVAULT_ALWAYS_INLINE void mixColumnsPacked(Packed& p)
 {
     const std::uint64_t bLow = turnLanes<K>(rowsUp1(p.low)), bHigh = turnLanes<K>(rowsUp1(p.high));
@@ -605,11 +620,10 @@ void encryptOne(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
     secureWipe(&p, sizeof p);
 }
 
-
 // A batch: the blocks of one run through the rounds, and how they enter
 // and leave the planes. Plain words take four blocks; vectors the blocks
 // of their words in order (word j of a batch holds blocks 4j to 4j + 3).
-template <class W>
+template<class W>
 struct Batch;
 
 #if CRYVAULT_AES_VECTORS
@@ -622,7 +636,7 @@ CRYVAULT_ALWAYS_INLINE Vec8 interleaveHalves(Vec8 x)
     return __builtin_shufflevector(x, high, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
 }
 
-template <>
+template<>
 struct Batch<Vec> {
     static constexpr std::size_t Blocks = 8;
     static CRYVAULT_ALWAYS_INLINE Vec fromWords(const std::uint64_t* words) { return Vec{words[0], words[1]}; }
@@ -666,7 +680,7 @@ CRYVAULT_ALWAYS_INLINE void gatherBlocks(const Planes q, std::uint8_t* blocks, s
     }
 }
 
-template <>
+template<>
 struct Batch<std::uint64_t> {
     static constexpr std::size_t Blocks = 4;
     static CRYVAULT_ALWAYS_INLINE std::uint64_t fromWords(const std::uint64_t* words) { return words[0]; }
@@ -696,7 +710,7 @@ using Io = Batch<Word>;
 constexpr std::size_t BatchBlocks = Io::Blocks;
 constexpr std::size_t BatchBytes = BatchBlocks * BlockSize;
 
-template <bool Decrypt>
+template<bool Decrypt>
 CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<Word>& rk, Word* q)
 {
     if constexpr (Decrypt)
@@ -705,7 +719,7 @@ CRYVAULT_ALWAYS_INLINE void runPlanes(const RoundKeys<Word>& rk, Word* q)
         encryptPlanes(rk, q);
 }
 
-template <bool Decrypt>
+template<bool Decrypt>
 void runBlocks(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
     RoundKeys<Word> rk;

@@ -66,7 +66,10 @@ constexpr std::uint32_t word(std::uint8_t a, std::uint8_t b, std::uint8_t c, std
     return (std::uint32_t(a) << 24) | (std::uint32_t(b) << 16) | (std::uint32_t(c) << 8) | d;
 }
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) { return n == 0 ? x : (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t rotr(std::uint32_t x, int n)
+{
+    return n == 0 ? x : (x >> n) | (x << (32 - n));
+}
 
 // Te[r][x]: SubBytes and MixColumns of byte x in row r, rotated into place.
 constexpr std::array<std::array<std::uint32_t, 256>, 4> makeEncryptTables()

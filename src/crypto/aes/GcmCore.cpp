@@ -23,7 +23,8 @@ struct HashSubkey {
 } // namespace
 
 GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBytes, std::uint64_t expectedTextBytes)
-    : m_ks(ks), m_ghash(HashSubkey(ks).h, expectedTextBytes)
+    : m_ks(ks),
+      m_ghash(HashSubkey(ks).h, expectedTextBytes)
 {
     if (ivBytes == 12) {
         std::memcpy(m_j0, iv, 12);
@@ -69,8 +70,8 @@ void GcmCore::encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t byt
 {
     countText(bytes);
     if (m_stitched) {
-        const std::size_t done =
-            BlockSize * stitched::encrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
+        const std::size_t done = BlockSize
+            * stitched::encrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
         in += done, out += done, bytes -= done;
     }
     for (std::size_t done = 0; done < bytes;) {
@@ -85,8 +86,8 @@ void GcmCore::decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t byt
 {
     countText(bytes);
     if (m_stitched) {
-        const std::size_t done =
-            BlockSize * stitched::decrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
+        const std::size_t done = BlockSize
+            * stitched::decrypt(m_ks, m_counter, m_ghash.state(), m_ghash.powers(), in, out, bytes / BlockSize);
         in += done, out += done, bytes -= done;
     }
     for (std::size_t done = 0; done < bytes;) {

@@ -30,7 +30,7 @@ struct W {
     CRYVAULT_STITCH_INLINE static V add32(V a, V b) { return _mm512_add_epi32(a, b); }
     CRYVAULT_STITCH_INLINE static V enc(V a, V key) { return _mm512_aesenc_epi128(a, key); }
     CRYVAULT_STITCH_INLINE static V encLast(V a, V key) { return _mm512_aesenclast_epi128(a, key); }
-    template <int Imm>
+    template<int Imm>
     CRYVAULT_STITCH_INLINE static V clmul(V a, V b)
     {
         return _mm512_clmulepi64_epi128(a, b, Imm);
@@ -81,7 +81,7 @@ struct W {
     CRYVAULT_STITCH_INLINE static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
     CRYVAULT_STITCH_INLINE static V enc(V a, V key) { return _mm256_aesenc_epi128(a, key); }
     CRYVAULT_STITCH_INLINE static V encLast(V a, V key) { return _mm256_aesenclast_epi128(a, key); }
-    template <int Imm>
+    template<int Imm>
     CRYVAULT_STITCH_INLINE static V clmul(V a, V b)
     {
         return _mm256_clmulepi64_epi128(a, b, Imm);
@@ -161,7 +161,10 @@ std::size_t decrypt(const KeySchedule& ks, std::uint8_t counter[BlockSize], std:
 
 namespace cryvault::aes::stitched {
 
-const char* provider() { return nullptr; }
+const char* provider()
+{
+    return nullptr;
+}
 
 std::size_t encrypt(const KeySchedule&, std::uint8_t*, std::uint8_t*, const std::uint8_t (*)[BlockSize],
                     const std::uint8_t*, std::uint8_t*, std::size_t)

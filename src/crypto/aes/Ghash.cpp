@@ -22,7 +22,6 @@ void store64(std::uint8_t* p, std::uint64_t v)
         p[i] = static_cast<std::uint8_t>(v);
 }
 
-
 // Carry-less product of two 32-bit values with integer multiplications:
 // each operand is cut into four sparse parts (every fourth bit), so that a
 // column of any partial product sums at most eight ones and its carries
@@ -39,7 +38,7 @@ inline std::uint64_t clmul32(std::uint32_t x, std::uint32_t y)
     const std::uint64_t z2 = (x0 * y2) ^ (x1 * y1) ^ (x2 * y0) ^ (x3 * y3);
     const std::uint64_t z3 = (x0 * y3) ^ (x1 * y2) ^ (x2 * y1) ^ (x3 * y0);
     return (z0 & 0x1111111111111111ULL) | (z1 & 0x2222222222222222ULL) | (z2 & 0x4444444444444444ULL)
-         | (z3 & 0x8888888888888888ULL);
+        | (z3 & 0x8888888888888888ULL);
 }
 
 // 64 x 64 -> 128 bits, Karatsuba over 32-bit halves.

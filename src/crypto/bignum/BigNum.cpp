@@ -12,7 +12,11 @@ BigNum::BigNum(Word value)
         m_words.push_back(value);
 }
 
-BigNum::BigNum(WordVector words) : m_words(std::move(words)) { normalize(); }
+BigNum::BigNum(WordVector words)
+    : m_words(std::move(words))
+{
+    normalize();
+}
 
 void BigNum::normalize() noexcept
 {
@@ -54,7 +58,10 @@ std::size_t BigNum::bitLength() const noexcept
     return (m_words.size() - 1) * WordBits + (WordBits - static_cast<std::size_t>(std::countl_zero(m_words.back())));
 }
 
-bool BigNum::bit(std::size_t i) const noexcept { return (word(i / WordBits) >> (i % WordBits)) & 1; }
+bool BigNum::bit(std::size_t i) const noexcept
+{
+    return (word(i / WordBits) >> (i % WordBits)) & 1;
+}
 
 void BigNum::setBit(std::size_t i)
 {
@@ -154,8 +161,10 @@ void BigNum::divide(const BigNum& a, const BigNum& b, BigNum* quotient, BigNum* 
     if (b.isZero())
         throw std::domain_error("division by zero");
     if (a < b) {
-        if (quotient) *quotient = BigNum();
-        if (remainder) *remainder = a;
+        if (quotient)
+            *quotient = BigNum();
+        if (remainder)
+            *remainder = a;
         return;
     }
     const std::size_t n = b.wordCount();
@@ -168,8 +177,10 @@ void BigNum::divide(const BigNum& a, const BigNum& b, BigNum* quotient, BigNum* 
             q[i] = static_cast<Word>(cur / d);
             r = cur % d;
         }
-        if (quotient) *quotient = BigNum(std::move(q));
-        if (remainder) *remainder = BigNum(static_cast<Word>(r));
+        if (quotient)
+            *quotient = BigNum(std::move(q));
+        if (remainder)
+            *remainder = BigNum(static_cast<Word>(r));
         return;
     }
     const unsigned shift = static_cast<unsigned>(std::countl_zero(b.m_words.back()));
@@ -199,7 +210,8 @@ void BigNum::divide(const BigNum& a, const BigNum& b, BigNum* quotient, BigNum* 
         }
         q[j] = static_cast<Word>(qhat);
     }
-    if (quotient) *quotient = BigNum(std::move(q));
+    if (quotient)
+        *quotient = BigNum(std::move(q));
     if (remainder) {
         u.resize(n);
         *remainder = BigNum(std::move(u)).shiftedRight(shift);

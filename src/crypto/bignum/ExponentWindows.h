@@ -13,17 +13,22 @@ namespace cryvault::bignum {
 // would not repay the table of odd powers.
 inline std::size_t publicWindowBits(std::size_t exponentBits)
 {
-    if (exponentBits <= 24) return 1;
-    if (exponentBits <= 128) return 3;
+    if (exponentBits <= 24)
+        return 1;
+    if (exponentBits <= 128)
+        return 3;
     return 4;
 }
 
 // Fixed windows of the constant-time exponentiation.
 inline std::size_t windowBits(std::size_t exponentBits)
 {
-    if (exponentBits > 1536) return 6;
-    if (exponentBits > 384) return 5;
-    if (exponentBits > 96) return 4;
+    if (exponentBits > 1536)
+        return 6;
+    if (exponentBits > 384)
+        return 5;
+    if (exponentBits > 96)
+        return 4;
     return 3;
 }
 

@@ -55,11 +55,11 @@ Word negatedInverse(Word n0)
     return static_cast<Word>(0) - x;
 }
 
-
 } // namespace
 
 Montgomery::Montgomery(const BigNum& n)
-    : m_words(n.wordCount()), m_modulus(n)
+    : m_words(n.wordCount()),
+      m_modulus(n)
 {
     if (!n.isOdd() || n.bitLength() < 2 || m_words > MaxWords)
         throw std::invalid_argument("Montgomery needs an odd modulus above 1 of at most 4096 bits");
@@ -73,7 +73,10 @@ Montgomery::Montgomery(const BigNum& n)
         m_fast = std::make_shared<const Montgomery52>(n);
 }
 
-const char* Montgomery::provider() { return Montgomery52::available() ? "avx512ifma" : "portable"; }
+const char* Montgomery::provider()
+{
+    return Montgomery52::available() ? "avx512ifma" : "portable";
+}
 
 void Montgomery::multiply(Word* r, const Word* a, const Word* b) const noexcept
 {

@@ -62,16 +62,15 @@ Word negatedInverse52(Word n0)
     return (Word(0) - x) & LimbMask;
 }
 
-
 #if CRYVAULT_HAS_IFMA_PATH
 
 // r = a·b·2^(-52·limbs) mod n, below 2n for a, b below 2n; limbs normalised
 // to 52 bits. One pass per limb of b: add a·b[i] and m·n (low halves), drop
 // the lowest limb (now zero) by shifting the accumulator one lane down, then
 // add the high halves, which belong one limb up and so land in place.
-template <int V>
-__attribute__((target("avx512f,avx512ifma"))) void multiplyIfma(Word* r, const Word* a, const Word* b,
-                                                                 const Word* n, Word k0, std::size_t limbs)
+template<int V>
+__attribute__((target("avx512f,avx512ifma"))) void multiplyIfma(Word* r, const Word* a, const Word* b, const Word* n,
+                                                                Word k0, std::size_t limbs)
 {
     __m512i acc[V + 1], A[V], N[V];
     for (int k = 0; k < V; ++k) {
@@ -112,7 +111,7 @@ __attribute__((target("avx512f,avx512ifma"))) void multiplyIfma(Word* r, const W
     secureWipe(t, sizeof t);
 }
 
-template <int... Vs>
+template<int... Vs>
 Montgomery52::Multiply multiplyFor(std::size_t vectors, std::integer_sequence<int, Vs...>)
 {
     Montgomery52::Multiply chosen = nullptr;
@@ -132,7 +131,8 @@ __attribute__((target("avx512f"))) void gatherIfma(Word* picked, const Word* tab
         const Word* entry = table + i * padded;
         for (std::size_t k = 0; k < vectors; ++k) {
             const __m512i cur = _mm512_loadu_si512(picked + 8 * k);
-            _mm512_storeu_si512(picked + 8 * k, _mm512_or_si512(cur, _mm512_and_si512(_mm512_loadu_si512(entry + 8 * k), mask)));
+            _mm512_storeu_si512(picked + 8 * k,
+                                _mm512_or_si512(cur, _mm512_and_si512(_mm512_loadu_si512(entry + 8 * k), mask)));
         }
     }
 }
@@ -152,8 +152,11 @@ bool Montgomery52::available()
 }
 
 Montgomery52::Montgomery52(const BigNum& n)
-    : m_modulus(n), m_limbs((n.bitLength() + 2 + LimbBits - 1) / LimbBits),
-      m_padded((m_limbs + LanesPerVector - 1) / LanesPerVector * LanesPerVector), m_k0(0), m_multiply(nullptr)
+    : m_modulus(n),
+      m_limbs((n.bitLength() + 2 + LimbBits - 1) / LimbBits),
+      m_padded((m_limbs + LanesPerVector - 1) / LanesPerVector * LanesPerVector),
+      m_k0(0),
+      m_multiply(nullptr)
 {
     if (!n.isOdd() || n.bitLength() < 2 || n.bitLength() > MaxBits)
         throw std::invalid_argument("Montgomery52 needs an odd modulus above 1 of at most 4096 bits");
@@ -211,7 +214,8 @@ WordVector Montgomery52::powerConstantTimeWords(const BigNum& base, const BigNum
     const std::size_t w = windowBits(exponentBits);
     const std::size_t entries = std::size_t(1) << w;
     const std::size_t windows = (exponentBits + w - 1) / w;
-    const WordVector e = exponent.wordsPadded(std::max(exponent.wordCount(), (windows * w + WordBits - 1) / WordBits + 1));
+    const WordVector e =
+        exponent.wordsPadded(std::max(exponent.wordCount(), (windows * w + WordBits - 1) / WordBits + 1));
 
     WordVector table(entries * p);
     std::copy(m_one.begin(), m_one.end(), table.begin());

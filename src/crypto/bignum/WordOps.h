@@ -56,7 +56,10 @@ inline Word isZeroMask(Word w) noexcept
 }
 
 // All ones when a == b, else zero.
-inline Word equalMask(Word a, Word b) noexcept { return isZeroMask(a ^ b); }
+inline Word equalMask(Word a, Word b) noexcept
+{
+    return isZeroMask(a ^ b);
+}
 
 // r = mask ? a : b, word by word; mask is all ones or zero.
 inline void selectWords(Word* r, Word mask, const Word* a, const Word* b, std::size_t n) noexcept

@@ -18,8 +18,7 @@ std::vector<std::uint8_t> expandMessageXmd(const HashFunction& prototype, std::s
     hash->reset();
     const std::uint8_t tagLength = static_cast<std::uint8_t>(tag.size());
     const std::vector<std::uint8_t> zeroPad(hash->blockSize(), 0);
-    const std::uint8_t lengthBytes[3] = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                                         0};
+    const std::uint8_t lengthBytes[3] = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0};
 
     // b_0 = H(Z_pad || msg || I2OSP(len, 2) || I2OSP(0, 1) || DST_prime)
     hash->update(zeroPad);

@@ -7,7 +7,8 @@
 namespace cryvault {
 
 Hmac::Hmac(const HashFunction& hash, std::span<const std::uint8_t> key)
-    : m_keyedInner(hash.clone()), m_keyedOuter(hash.clone())
+    : m_keyedInner(hash.clone()),
+      m_keyedOuter(hash.clone())
 {
     const std::size_t block = hash.blockSize();
     std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> padded(block, 0);
@@ -34,8 +35,10 @@ Hmac::Hmac(const HashFunction& hash, std::span<const std::uint8_t> key)
 }
 
 Hmac::Hmac(const Hmac& other)
-    : m_keyedInner(other.m_keyedInner->clone()), m_keyedOuter(other.m_keyedOuter->clone()),
-      m_inner(other.m_inner->clone()), m_outer(other.m_keyedOuter->clone())
+    : m_keyedInner(other.m_keyedInner->clone()),
+      m_keyedOuter(other.m_keyedOuter->clone()),
+      m_inner(other.m_inner->clone()),
+      m_outer(other.m_keyedOuter->clone())
 {
 }
 

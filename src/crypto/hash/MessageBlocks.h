@@ -14,7 +14,7 @@ namespace cryvault {
 // gathered into whole blocks for the compression function, and the message
 // ends with 0x80, zero bytes and its length in bits, big-endian, in the last
 // BlockBytes / 8 bytes of the final block.
-template <std::size_t BlockBytes>
+template<std::size_t BlockBytes>
 class MessageBlocks {
 public:
     static constexpr std::size_t LengthBytes = BlockBytes / 8;
@@ -31,7 +31,7 @@ public:
     }
 
     // Calls compress(block) for every block completed.
-    template <typename Compress>
+    template<typename Compress>
     void absorb(std::span<const std::uint8_t> data, Compress compress)
     {
         m_length += data.size();
@@ -53,7 +53,7 @@ public:
     }
 
     // Appends the padding and the length, compressing the final block(s).
-    template <typename Compress>
+    template<typename Compress>
     void pad(Compress compress)
     {
         const std::uint64_t bits = m_length * 8;

@@ -23,10 +23,9 @@ bool pbkdf2(const HashFunction& hash, std::span<const std::uint8_t> password, st
     std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> u(h), t(h);
     std::uint32_t blockIndex = 1;
     for (std::size_t done = 0; done < out.size(); done += h, ++blockIndex) {
-        const std::uint8_t index[4] = {static_cast<std::uint8_t>(blockIndex >> 24),
-                                       static_cast<std::uint8_t>(blockIndex >> 16),
-                                       static_cast<std::uint8_t>(blockIndex >> 8),
-                                       static_cast<std::uint8_t>(blockIndex)};
+        const std::uint8_t index[4] = {
+            static_cast<std::uint8_t>(blockIndex >> 24), static_cast<std::uint8_t>(blockIndex >> 16),
+            static_cast<std::uint8_t>(blockIndex >> 8), static_cast<std::uint8_t>(blockIndex)};
         prf.update(salt);
         prf.update(index);
         prf.final(u);

@@ -26,7 +26,11 @@ std::uint32_t loadBigEndian32(const std::uint8_t* p)
 
 } // namespace
 
-Sha256::Sha256(int bits) : m_bits(bits == 224 ? 224 : 256) { reset(); }
+Sha256::Sha256(int bits)
+    : m_bits(bits == 224 ? 224 : 256)
+{
+    reset();
+}
 
 Sha256::~Sha256()
 {

@@ -37,7 +37,11 @@ std::uint64_t loadBigEndian64(const std::uint8_t* p)
 
 } // namespace
 
-Sha512::Sha512(int bits) : m_bits(bits == 384 ? 384 : 512) { reset(); }
+Sha512::Sha512(int bits)
+    : m_bits(bits == 384 ? 384 : 512)
+{
+    reset();
+}
 
 Sha512::~Sha512()
 {

@@ -105,7 +105,9 @@ Share calculateGenerator(std::span<const std::uint8_t> prs, std::span<const std:
 Party::Party(Role role, std::span<const std::uint8_t> prs, std::span<const std::uint8_t> ci,
              std::span<const std::uint8_t> sid, std::span<const std::uint8_t> ownAd,
              std::span<const std::uint8_t, ScalarBytes> scalar)
-    : m_role(role), m_sid(sid.begin(), sid.end()), m_ownAd(ownAd.begin(), ownAd.end())
+    : m_role(role),
+      m_sid(sid.begin(), sid.end()),
+      m_ownAd(ownAd.begin(), ownAd.end())
 {
     std::copy(scalar.begin(), scalar.end(), m_scalar.begin());
     Share generator = calculateGenerator(prs, ci, sid);

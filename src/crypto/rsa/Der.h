@@ -36,7 +36,11 @@ constexpr int MaxDepth = 16;
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> data, int depth = 0) : m_data(data), m_depth(depth) {}
+    explicit Reader(std::span<const std::uint8_t> data, int depth = 0)
+        : m_data(data),
+          m_depth(depth)
+    {
+    }
 
     bool atEnd() const noexcept { return m_pos == m_data.size(); }
     // The tag of the next element; fails at the end.

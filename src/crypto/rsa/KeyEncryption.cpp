@@ -47,18 +47,25 @@ bool same(Oid a, Oid b)
 
 std::unique_ptr<HashFunction> prfHash(Oid oid)
 {
-    if (same(oid, HmacSha1)) return std::make_unique<Sha1>();
-    if (same(oid, HmacSha256)) return std::make_unique<Sha256>(256);
-    if (same(oid, HmacSha384)) return std::make_unique<Sha512>(384);
-    if (same(oid, HmacSha512)) return std::make_unique<Sha512>(512);
+    if (same(oid, HmacSha1))
+        return std::make_unique<Sha1>();
+    if (same(oid, HmacSha256))
+        return std::make_unique<Sha256>(256);
+    if (same(oid, HmacSha384))
+        return std::make_unique<Sha512>(384);
+    if (same(oid, HmacSha512))
+        return std::make_unique<Sha512>(512);
     unsupported();
 }
 
 std::size_t aesKeyBytes(Oid oid)
 {
-    if (same(oid, Aes128Cbc)) return 16;
-    if (same(oid, Aes192Cbc)) return 24;
-    if (same(oid, Aes256Cbc)) return 32;
+    if (same(oid, Aes128Cbc))
+        return 16;
+    if (same(oid, Aes192Cbc))
+        return 24;
+    if (same(oid, Aes256Cbc))
+        return 32;
     unsupported();
 }
 
@@ -91,8 +98,8 @@ Parameters readParameters(der::Reader& algorithm)
     if (p.iterations == 0)
         der::fail("an iteration count of 0");
     if (p.iterations > MaxIterations)
-        throw ECryptoPack("The encrypted private key asks for more than " + std::to_string(MaxIterations) +
-                          " iterations");
+        throw ECryptoPack("The encrypted private key asks for more than " + std::to_string(MaxIterations)
+                          + " iterations");
     std::uint64_t keyLength = 0;
     if (kdfParams.nextIs(der::Tag::Integer))
         keyLength = kdfParams.readSmallInteger(64);

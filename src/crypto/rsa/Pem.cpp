@@ -20,11 +20,16 @@ bool isSpace(std::uint8_t c)
 
 int valueOf(std::uint8_t c)
 {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -106,7 +111,8 @@ std::vector<Block> decode(std::span<const std::uint8_t> bytes)
         if (beginLine.size() < BeginMark.size() + Dashes.size() || !beginLine.ends_with(Dashes))
             fail("a BEGIN line without its closing dashes");
         Block block;
-        block.label = std::string(beginLine.substr(BeginMark.size(), beginLine.size() - BeginMark.size() - Dashes.size()));
+        block.label =
+            std::string(beginLine.substr(BeginMark.size(), beginLine.size() - BeginMark.size() - Dashes.size()));
 
         const std::string endLine = std::string(EndMark) + block.label + std::string(Dashes);
         const std::size_t bodyStart = std::min(text.size(), beginLineEnd + 1);
@@ -122,8 +128,7 @@ std::vector<Block> decode(std::span<const std::uint8_t> bytes)
             const std::size_t blank = text.find("\n\n", bodyStart);
             const std::size_t blankCr = text.find("\n\r\n", bodyStart);
             const std::size_t split = std::min(blank, blankCr);
-            base64Start = split == std::string_view::npos || split > endPos ? endPos
-                          : split + (split == blank ? 2 : 3);
+            base64Start = split == std::string_view::npos || split > endPos ? endPos : split + (split == blank ? 2 : 3);
         }
         block.contents = base64Decode(bytes.subspan(base64Start, endPos - base64Start));
         blocks.push_back(std::move(block));
@@ -144,8 +149,10 @@ der::Bytes encode(std::string_view label, std::span<const std::uint8_t> contents
     for (std::size_t i = 0; i < contents.size(); i += 3) {
         const std::size_t n = std::min<std::size_t>(3, contents.size() - i);
         std::uint32_t group = std::uint32_t(contents[i]) << 16;
-        if (n > 1) group |= std::uint32_t(contents[i + 1]) << 8;
-        if (n > 2) group |= contents[i + 2];
+        if (n > 1)
+            group |= std::uint32_t(contents[i + 1]) << 8;
+        if (n > 2)
+            group |= contents[i + 2];
         for (std::size_t j = 0; j < 4; ++j) {
             out.push_back(j <= n ? static_cast<std::uint8_t>(Alphabet[(group >> (18 - 6 * j)) & 63]) : '=');
             if (++column == 64) {

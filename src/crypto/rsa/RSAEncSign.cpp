@@ -101,8 +101,9 @@ std::unique_ptr<HashFunction> makeHash(TRSAhashfunction f)
 std::u16string withPadding(std::u16string_view text, TConvertType type)
 {
     std::u16string padded(text);
-    const std::size_t group = type == TConvertType::base32 ? 8
-                            : (type == TConvertType::base64 || type == TConvertType::base64url) ? 4 : 1;
+    const std::size_t group = type == TConvertType::base32                  ? 8
+        : (type == TConvertType::base64 || type == TConvertType::base64url) ? 4
+                                                                            : 1;
     while (padded.size() % group != 0)
         padded.push_back(u'=');
     return padded;
@@ -236,7 +237,10 @@ void setOpenSSLLibraryNames(std::initializer_list<const char*> names)
 {
     openSSLLibraryNames().assign(names.begin(), names.end());
 }
-void resetOpenSSLLibraryNames() { openSSLLibraryNames() = defaultOpenSSLLibraryNames(); }
+void resetOpenSSLLibraryNames()
+{
+    openSSLLibraryNames() = defaultOpenSSLLibraryNames();
+}
 } // namespace testhooks
 
 TRSAEncSign::TRSAEncSign(TRSAKeyLength keyLength, std::u16string_view modulus, std::u16string_view publicExp,
@@ -379,12 +383,8 @@ void TRSAEncSign::setPublicExponent(std::u16string_view value)
     // engine form being little-endian.
     TConvert convert(FOutputFormat);
     switch (FOutputFormat) {
-    case TConvertType::hexa:
-        padded.resize(2 * PublicExponentBytes, u'0');
-        break;
-    case TConvertType::raw:
-        padded.resize(PublicExponentBytes, u'\0');
-        break;
+    case TConvertType::hexa: padded.resize(2 * PublicExponentBytes, u'0'); break;
+    case TConvertType::raw: padded.resize(PublicExponentBytes, u'\0'); break;
     default: {
         std::u16string hex = convert.ConvertForm(padded, FOutputFormat, TConvertType::hexa);
         hex.resize(2 * PublicExponentBytes, u'0');
@@ -609,9 +609,9 @@ std::int32_t TRSAEncSign::verifyDigest(const HashFunction& hash, std::span<const
     if (FSignType == TRSASignType::pss) {
         const std::size_t emBits = n.bitLength() - 1;
         const std::size_t emLen = (emBits + 7) / 8;
-        valid = FPSSSaltLen > 0 && m.bitLength() <= 8 * emLen &&
-                rsa::verifyPssDigest(hash, digest, m.toBytesBigEndian(emLen), static_cast<std::size_t>(FPSSSaltLen),
-                                     emBits);
+        valid = FPSSSaltLen > 0 && m.bitLength() <= 8 * emLen
+            && rsa::verifyPssDigest(hash, digest, m.toBytesBigEndian(emLen), static_cast<std::size_t>(FPSSSaltLen),
+                                    emBits);
     } else {
         const rsa::Bytes expected = rsa::encodePkcs1SignatureDigest(hash, digest, k);
         valid = !expected.empty() && expected == m.toBytesBigEndian(k);

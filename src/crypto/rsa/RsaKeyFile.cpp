@@ -63,12 +63,18 @@ struct Encoded {
 
 std::optional<Form> formOfLabel(std::string_view label)
 {
-    if (label == "RSA PUBLIC KEY") return Form::Pkcs1Public;
-    if (label == "PUBLIC KEY") return Form::Spki;
-    if (label == "RSA PRIVATE KEY") return Form::Pkcs1Private;
-    if (label == "PRIVATE KEY") return Form::Pkcs8;
-    if (label == "ENCRYPTED PRIVATE KEY") return Form::EncryptedPkcs8;
-    if (label == "CERTIFICATE") return Form::Certificate;
+    if (label == "RSA PUBLIC KEY")
+        return Form::Pkcs1Public;
+    if (label == "PUBLIC KEY")
+        return Form::Spki;
+    if (label == "RSA PRIVATE KEY")
+        return Form::Pkcs1Private;
+    if (label == "PRIVATE KEY")
+        return Form::Pkcs8;
+    if (label == "ENCRYPTED PRIVATE KEY")
+        return Form::EncryptedPkcs8;
+    if (label == "CERTIFICATE")
+        return Form::Certificate;
     // Keys of other algorithms; their parameter blocks ("EC PARAMETERS")
     // and anything else beside a key are passed over.
     if (label.starts_with("EC ") || label.starts_with("DSA ")) {
@@ -216,7 +222,7 @@ KeyNumbers certificate(Span bytes)
     outer.expectEnd();
     der::Reader tbs = cert.enter();
     if (tbs.nextIs(der::Tag::ContextConstructed0))
-        tbs.skip(); // version
+        tbs.skip();              // version
     tbs.read(der::Tag::Integer); // serial number, which may be negative
     for (int i = 0; i < 4; ++i)  // signature algorithm, issuer, validity, subject
         tbs.skip();

@@ -23,8 +23,8 @@ struct KeyNumbers {
 };
 
 namespace message {
-extern const char* const UnsupportedLength;  // "RSA Key Length not supported"
-extern const char* const NotRsaPublicKey;    // "This is not a RSA public key"
+extern const char* const UnsupportedLength; // "RSA Key Length not supported"
+extern const char* const NotRsaPublicKey;   // "This is not a RSA public key"
 extern const char* const NotRsaPrivateKey;
 extern const char* const PassphraseNeeded;
 extern const char* const NotAKey;

@@ -34,7 +34,10 @@ BigNum randomCandidate(std::size_t bits)
 
 } // namespace
 
-int millerRabinRounds(std::size_t nlen) { return nlen <= 2048 ? 5 : 4; }
+int millerRabinRounds(std::size_t nlen)
+{
+    return nlen <= 2048 ? 5 : 4;
+}
 
 BigNum generatePublicExponent(int rounds)
 {

@@ -162,12 +162,18 @@ TOpenSSLFileType TRSAEncSign::OpenSSLTypeFile(const std::filesystem::path& fileN
     return typeOf(rsa::keyFileKind(readKeyFile(fileName)));
 }
 
-void TRSAEncSign::FromPublicKey(std::u16string_view key) { importFrom(bytesOfText(key), std::nullopt, PublicKeys); }
+void TRSAEncSign::FromPublicKey(std::u16string_view key)
+{
+    importFrom(bytesOfText(key), std::nullopt, PublicKeys);
+}
 void TRSAEncSign::FromPublicKeyFile(const std::filesystem::path& fileName)
 {
     importFrom(readKeyFile(fileName), std::nullopt, PublicKeys);
 }
-void TRSAEncSign::FromPrivateKey(std::u16string_view key) { importFrom(bytesOfText(key), std::nullopt, PrivateKeys); }
+void TRSAEncSign::FromPrivateKey(std::u16string_view key)
+{
+    importFrom(bytesOfText(key), std::nullopt, PrivateKeys);
+}
 void TRSAEncSign::FromPrivateKeyFile(const std::filesystem::path& fileName)
 {
     importFrom(readKeyFile(fileName), std::nullopt, PrivateKeys);
@@ -180,16 +186,34 @@ void TRSAEncSign::FromCertificateFile(const std::filesystem::path& fileName)
 {
     importFrom(readKeyFile(fileName), std::nullopt, Certificates);
 }
-void TRSAEncSign::FromOpenSSLPublicKey(const std::filesystem::path& fileName) { FromPublicKeyFile(fileName); }
-void TRSAEncSign::FromOpenSSLPrivateKey(const std::filesystem::path& fileName) { FromPrivateKeyFile(fileName); }
+void TRSAEncSign::FromOpenSSLPublicKey(const std::filesystem::path& fileName)
+{
+    FromPublicKeyFile(fileName);
+}
+void TRSAEncSign::FromOpenSSLPrivateKey(const std::filesystem::path& fileName)
+{
+    FromPrivateKeyFile(fileName);
+}
 void TRSAEncSign::FromOpenSSLEncPrivateKey(const std::filesystem::path& fileName, std::u16string_view password)
 {
     importFrom(readKeyFile(fileName), password, PrivateKeys);
 }
-void TRSAEncSign::FromOpenSSLCert(const std::filesystem::path& fileName) { FromCertificateFile(fileName); }
-void TRSAEncSign::FromOpenSSLPublicKeyString(std::u16string_view key) { FromPublicKey(key); }
-void TRSAEncSign::FromOpenSSLPrivateKeyString(std::u16string_view key) { FromPrivateKey(key); }
-void TRSAEncSign::FromOpenSSLCertString(std::u16string_view certificate) { FromCertificate(certificate); }
+void TRSAEncSign::FromOpenSSLCert(const std::filesystem::path& fileName)
+{
+    FromCertificateFile(fileName);
+}
+void TRSAEncSign::FromOpenSSLPublicKeyString(std::u16string_view key)
+{
+    FromPublicKey(key);
+}
+void TRSAEncSign::FromOpenSSLPrivateKeyString(std::u16string_view key)
+{
+    FromPrivateKey(key);
+}
+void TRSAEncSign::FromOpenSSLCertString(std::u16string_view certificate)
+{
+    FromCertificate(certificate);
+}
 
 ByteBuffer TRSAEncSign::ExportPublicKey(TKeyFileEncoding encoding) const
 {
@@ -207,8 +231,7 @@ ByteBuffer TRSAEncSign::ExportPublicKey(TKeyFileEncoding encoding) const
     return ByteBuffer(pem::encode("PUBLIC KEY", info));
 }
 
-ByteBuffer TRSAEncSign::ExportPrivateKey(TKeyFileEncoding encoding,
-                                         std::optional<std::u16string_view> passphrase) const
+ByteBuffer TRSAEncSign::ExportPrivateKey(TKeyFileEncoding encoding, std::optional<std::u16string_view> passphrase) const
 {
     if (FModulus.empty())
         throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");

@@ -21,11 +21,11 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes randomSeed(std::size_t length);
 
 // EME-OAEP (7.1.1) into k bytes; the caller has checked the message length.
-Bytes encodeOaep(const HashFunction& hash, std::span<const std::uint8_t> message,
-                 std::span<const std::uint8_t> label, std::size_t k);
+Bytes encodeOaep(const HashFunction& hash, std::span<const std::uint8_t> message, std::span<const std::uint8_t> label,
+                 std::size_t k);
 // EME-OAEP decoding (7.1.2) of k bytes; false on any decoding error.
-bool decodeOaep(const HashFunction& hash, std::span<const std::uint8_t> encoded,
-                std::span<const std::uint8_t> label, ByteBuffer& message);
+bool decodeOaep(const HashFunction& hash, std::span<const std::uint8_t> encoded, std::span<const std::uint8_t> label,
+                ByteBuffer& message);
 
 // EME-PKCS1-v1_5 (7.2.1) into k bytes, padding of nonzero random bytes.
 Bytes encodePkcs1Encryption(std::span<const std::uint8_t> message, std::size_t k);
@@ -40,8 +40,8 @@ Bytes encodePss(const HashFunction& hash, std::span<const std::uint8_t> message,
                 std::size_t emBits);
 Bytes encodePssDigest(const HashFunction& hash, std::span<const std::uint8_t> messageHash, std::size_t saltLength,
                       std::size_t emBits);
-bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message,
-               std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits);
+bool verifyPss(const HashFunction& hash, std::span<const std::uint8_t> message, std::span<const std::uint8_t> encoded,
+               std::size_t saltLength, std::size_t emBits);
 bool verifyPssDigest(const HashFunction& hash, std::span<const std::uint8_t> messageHash,
                      std::span<const std::uint8_t> encoded, std::size_t saltLength, std::size_t emBits);
 

@@ -15,7 +15,7 @@ namespace cryvault::rsa {
 // address. When the public exponent e is known (above 1), the input is
 // blinded first: x·r^e for a fresh random r, the result multiplied by r^-1,
 // so that the exponentiation never sees a value an attacker chose.
-std::vector<std::uint8_t> privateOperation(const bignum::BigNum& n, const bignum::BigNum& e,
-                                           const bignum::BigNum& d, const bignum::BigNum& x, std::size_t k);
+std::vector<std::uint8_t> privateOperation(const bignum::BigNum& n, const bignum::BigNum& e, const bignum::BigNum& d,
+                                           const bignum::BigNum& x, std::size_t k);
 
 } // namespace cryvault::rsa

@@ -21,8 +21,8 @@ namespace {
 
 std::uint32_t load32le(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 void store32le(std::uint8_t* p, std::uint32_t v)
@@ -36,7 +36,7 @@ void store32le(std::uint8_t* p, std::uint32_t v)
 // a ^= (d + c) <<< 18.
 constexpr int QuarterRounds[8][4] = {
     {0, 4, 8, 12}, {5, 9, 13, 1}, {10, 14, 2, 6}, {15, 3, 7, 11},
-    {0, 1, 2, 3}, {5, 6, 7, 4}, {10, 11, 8, 9}, {15, 12, 13, 14},
+    {0, 1, 2, 3},  {5, 6, 7, 4},  {10, 11, 8, 9}, {15, 12, 13, 14},
 };
 
 #if CRYVAULT_SALSA_SIMD
@@ -45,18 +45,20 @@ constexpr int QuarterRounds[8][4] = {
 
 // Sixteen blocks: register i holds word i of every block.
 TARGET_AVX512 void crypt16(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in,
-                    std::uint8_t* out)
+                           std::uint8_t* out)
 {
     __m512i v[16];
     for (int i = 0; i < 16; ++i)
         v[i] = _mm512_set1_epi32(static_cast<int>(input[i]));
     const __m512i c0 = _mm512_loadu_si512(counters), c1 = _mm512_loadu_si512(counters + 8);
-    v[8] = _mm512_permutex2var_epi32(c0, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), c1);
-    v[9] = _mm512_permutex2var_epi32(c0, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), c1);
+    v[8] =
+        _mm512_permutex2var_epi32(c0, _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), c1);
+    v[9] =
+        _mm512_permutex2var_epi32(c0, _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), c1);
     __m512i x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = v[i];
-    // Fully unrolled, so that every word stays in a register of its own.
+        // Fully unrolled, so that every word stays in a register of its own.
 #pragma GCC unroll 10
     for (int round = 0; round < 10; ++round)
 #pragma GCC unroll 8
@@ -104,14 +106,16 @@ TARGET_AVX2 inline __m256i rotl256(__m256i v, int n)
 TARGET_AVX2 inline __m256i counterWords(const std::uint64_t* counters, int half)
 {
     const __m256i evens = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
-    const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters)), evens);
+    const __m256i first =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters)), evens);
     const __m256i second =
         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(counters + 4)), evens);
     return half == 0 ? _mm256_permute2x128_si256(first, second, 0x20) : _mm256_permute2x128_si256(first, second, 0x31);
 }
 
 // Eight blocks: register i holds word i of every block.
-TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in, std::uint8_t* out)
+TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in,
+                        std::uint8_t* out)
 {
     __m256i x[16];
     for (int i = 0; i < 16; ++i)
@@ -128,8 +132,8 @@ TARGET_AVX2 void crypt8(const InputBlock input, const std::uint64_t* counters, c
     // The input words again, not kept in registers through the rounds: AVX2
     // has sixteen, all taken by the state.
     for (int i = 0; i < 16; ++i)
-        x[i] = _mm256_add_epi32(x[i], i == 8 || i == 9 ? counterWords(counters, i - 8)
-                                                       : _mm256_set1_epi32(static_cast<int>(input[i])));
+        x[i] = _mm256_add_epi32(
+            x[i], i == 8 || i == 9 ? counterWords(counters, i - 8) : _mm256_set1_epi32(static_cast<int>(input[i])));
 
     __m256i t[16];
     for (int i = 0; i < 16; i += 2) {
@@ -204,8 +208,8 @@ void block(const InputBlock input, std::uint64_t counter, std::uint8_t out[64])
     secureWipe(x, sizeof x);
 }
 
-void cryptPortable(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in,
-                   std::uint8_t* out, std::size_t n)
+void cryptPortable(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t n)
 {
     std::uint8_t keystream[64];
     for (std::size_t offset = 0; offset < n; offset += 64, ++counters) {

@@ -25,7 +25,7 @@ void block(const InputBlock input, std::uint64_t counter, std::uint8_t out[64]);
 // 8 with AVX2 where the processor has them; the bytes are the same.
 void crypt(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in, std::uint8_t* out,
            std::size_t n);
-void cryptPortable(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in,
-                   std::uint8_t* out, std::size_t n);
+void cryptPortable(const InputBlock input, const std::uint64_t* counters, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t n);
 
 } // namespace cryvault::salsa

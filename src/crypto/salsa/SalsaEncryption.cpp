@@ -68,8 +68,7 @@ void TSalsaEncryption::setKey(std::u16string_view key)
 std::uint64_t TSalsaEncryption::counterOf(Counters form, std::uint64_t j)
 {
     switch (form) {
-    case Counters::standard:
-        return j;
+    case Counters::standard: return j;
     case Counters::legacyText: {
         // Blocks 0 and 1 use zero; block j >= 2 has m = j - 1 in x9 and, in
         // bytes 1-3 of x8, a 1 for each byte of m below the top one that is
@@ -83,8 +82,7 @@ std::uint64_t TSalsaEncryption::counterOf(Counters form, std::uint64_t j)
                 carries |= 1u << (8 * (b + 1));
         return static_cast<std::uint64_t>(m) << 32 | carries;
     }
-    case Counters::legacyStream:
-        return j < 2 ? 0 : std::uint64_t(1) << 32;
+    case Counters::legacyStream: return j < 2 ? 0 : std::uint64_t(1) << 32;
     }
     return j;
 }
@@ -103,9 +101,8 @@ void TSalsaEncryption::requireKey() const
         throw ECryptoPack(ErrorCode::KeyNotSet, "The key is not set or its length does not fit keyLength");
 }
 
-void TSalsaEncryption::crypt(std::span<const std::uint8_t, NonceBytes> nonce, Counters form,
-                             std::uint64_t firstBlock, const std::uint8_t* in, std::uint8_t* out,
-                             std::size_t n) const
+void TSalsaEncryption::crypt(std::span<const std::uint8_t, NonceBytes> nonce, Counters form, std::uint64_t firstBlock,
+                             const std::uint8_t* in, std::uint8_t* out, std::size_t n) const
 {
     const ByteBuffer key = TConvert().StringToBufferA(m_key, TUnicode::noUni);
     if (key.size() != 16 && key.size() != 32)
@@ -147,8 +144,7 @@ std::u16string TSalsaEncryption::Decrypt(std::u16string_view s)
         throw ECryptoPack(BadLength);
     SecretBytes plain(cipher.size());
     crypt(std::span<const std::uint8_t, NonceBytes>(nonce.data(), NonceBytes),
-          m_legacyCounters ? Counters::legacyText : Counters::standard, 0, cipher.data(), plain.data(),
-          cipher.size());
+          m_legacyCounters ? Counters::legacyText : Counters::standard, 0, cipher.data(), plain.data(), cipher.size());
     const std::span<const std::uint8_t> bytes(plain.data(), plain.size());
     return m_unicode == TUnicode::yesUni ? charset::fromUtf8(bytes) : charset::bytesToUnits(bytes);
 }

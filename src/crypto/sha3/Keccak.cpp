@@ -21,8 +21,10 @@
 namespace cryvault::keccak {
 namespace {
 
-
-inline std::uint64_t rotl(std::uint64_t v, int n) { return std::rotl(v, n); }
+inline std::uint64_t rotl(std::uint64_t v, int n)
+{
+    return std::rotl(v, n);
+}
 
 inline std::uint64_t load64le(const std::uint8_t* p)
 {
@@ -104,7 +106,7 @@ inline std::uint64_t load64le(const std::uint8_t* p)
         a22 = b22 ^ (~b23 & b24);
         a23 = b23 ^ (~b24 & b20);
         a24 = b24 ^ (~b20 & b21);
-    a00 ^= RoundConstants[round];
+        a00 ^= RoundConstants[round];
     }
     s[0] = a00, s[1] = a01, s[2] = a02, s[3] = a03, s[4] = a04;
     s[5] = a05, s[6] = a06, s[7] = a07, s[8] = a08, s[9] = a09;

@@ -25,7 +25,10 @@ const char* provider();
 // the domain suffix, then squeeze any number of bytes in any pieces.
 class Sponge {
 public:
-    explicit Sponge(std::size_t rateBytes) : m_rate(rateBytes) {}
+    explicit Sponge(std::size_t rateBytes)
+        : m_rate(rateBytes)
+    {
+    }
     ~Sponge();
     Sponge(const Sponge&) = default;
     Sponge& operator=(const Sponge&) = default;

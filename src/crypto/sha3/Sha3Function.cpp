@@ -22,7 +22,10 @@ std::unique_ptr<Sha3Function> Sha3Function::shake(int securityBits, std::size_t 
 }
 
 Sha3Function::Sha3Function(std::string name, std::size_t rateBytes, std::uint8_t suffix, std::size_t outputBytes)
-    : m_name(std::move(name)), m_sponge(rateBytes), m_suffix(suffix), m_outputBytes(outputBytes)
+    : m_name(std::move(name)),
+      m_sponge(rateBytes),
+      m_suffix(suffix),
+      m_outputBytes(outputBytes)
 {
 }
 

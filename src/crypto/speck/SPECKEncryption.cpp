@@ -48,8 +48,8 @@ SecretBytes noUniBytes(std::u16string_view text)
 struct TSPECKEncryption::Session {
     std::unique_ptr<SpeckCipher> cipher;
     std::size_t bs = 0;
-    bool chained = false;     // CBC or OFB
-    bool ivInFront = false;   // chained with a random IV
+    bool chained = false;   // CBC or OFB
+    bool ivInFront = false; // chained with a random IV
     SecretBytes chain;
 
     void encrypt(TSPECKType type, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
@@ -154,7 +154,8 @@ TSPECKEncryption::Session TSPECKEncryption::open() const
     Session session;
     session.bs = blockBytes();
     if (m_key.size() != static_cast<std::size_t>(m_wordBits * m_keyWords / 8))
-        throw ECryptoPack(ErrorCode::KeyNotSet, "The key is not set or its length does not fit wordSizeBits and keySizeWords");
+        throw ECryptoPack(ErrorCode::KeyNotSet,
+                          "The key is not set or its length does not fit wordSizeBits and keySizeWords");
     session.cipher = SpeckCipher::create(m_wordBits, m_keyWords, noUniBytes(m_key));
     session.chained = m_type != TSPECKType::stECB;
     session.ivInFront = session.chained && m_ivMode == TSPECKIVMode::rand;

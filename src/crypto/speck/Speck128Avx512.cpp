@@ -29,9 +29,9 @@ constexpr int Groups = 4;         // register pairs of eight blocks
 // Reverses the bytes of each 64-bit lane: the words are big-endian.
 TARGET_AVX512 inline __m512i byteSwap(__m512i v)
 {
-    const __m512i order = _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F,
-                                           0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
-                                           0x08090A0B0C0D0E0F, 0x0001020304050607);
+    const __m512i order =
+        _mm512_set_epi64(0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                         0x08090A0B0C0D0E0F, 0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607);
     return _mm512_shuffle_epi8(v, order);
 }
 
@@ -53,17 +53,17 @@ TARGET_AVX512 inline void join(__m512i x, __m512i y, __m512i& a, __m512i& b)
 // rotations instead of competing with them.
 TARGET_AVX512 inline __m512i rotateRight8(__m512i v)
 {
-    const __m512i order = _mm512_set_epi64(0x080F0E0D0C0B0A09, 0x0007060504030201, 0x080F0E0D0C0B0A09,
-                                           0x0007060504030201, 0x080F0E0D0C0B0A09, 0x0007060504030201,
-                                           0x080F0E0D0C0B0A09, 0x0007060504030201);
+    const __m512i order =
+        _mm512_set_epi64(0x080F0E0D0C0B0A09, 0x0007060504030201, 0x080F0E0D0C0B0A09, 0x0007060504030201,
+                         0x080F0E0D0C0B0A09, 0x0007060504030201, 0x080F0E0D0C0B0A09, 0x0007060504030201);
     return _mm512_shuffle_epi8(v, order);
 }
 
 TARGET_AVX512 inline __m512i rotateLeft8(__m512i v)
 {
-    const __m512i order = _mm512_set_epi64(0x0E0D0C0B0A09080F, 0x0605040302010007, 0x0E0D0C0B0A09080F,
-                                           0x0605040302010007, 0x0E0D0C0B0A09080F, 0x0605040302010007,
-                                           0x0E0D0C0B0A09080F, 0x0605040302010007);
+    const __m512i order =
+        _mm512_set_epi64(0x0E0D0C0B0A09080F, 0x0605040302010007, 0x0E0D0C0B0A09080F, 0x0605040302010007,
+                         0x0E0D0C0B0A09080F, 0x0605040302010007, 0x0E0D0C0B0A09080F, 0x0605040302010007);
     return _mm512_shuffle_epi8(v, order);
 }
 
@@ -89,9 +89,9 @@ TARGET_AVX512 inline void decryptRounds(const std::uint64_t* keys, int rounds, _
     }
 }
 
-template <bool Encrypt>
+template<bool Encrypt>
 TARGET_AVX512 std::size_t ecb(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
-                       std::size_t blocks)
+                              std::size_t blocks)
 {
     const std::size_t whole = blocks / Batch * Batch;
     for (std::size_t done = 0; done < whole; done += Batch, in += 16 * Batch, out += 16 * Batch) {
@@ -113,7 +113,7 @@ TARGET_AVX512 std::size_t ecb(const std::uint64_t* keys, int rounds, const std::
 }
 
 TARGET_AVX512 std::size_t cbcDecrypt(const std::uint64_t* keys, int rounds, const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks, std::uint8_t* chain)
+                                     std::size_t blocks, std::uint8_t* chain)
 {
     const std::size_t whole = blocks / Batch * Batch;
     if (whole == 0)
@@ -170,9 +170,18 @@ std::size_t decryptCbc(const std::uint64_t* roundKeys, int rounds, const std::ui
 
 #else
 
-bool available() { return false; }
-std::size_t encryptEcb(const std::uint64_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
-std::size_t decryptEcb(const std::uint64_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t) { return 0; }
+bool available()
+{
+    return false;
+}
+std::size_t encryptEcb(const std::uint64_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t)
+{
+    return 0;
+}
+std::size_t decryptEcb(const std::uint64_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t)
+{
+    return 0;
+}
 std::size_t decryptCbc(const std::uint64_t*, int, const std::uint8_t*, std::uint8_t*, std::size_t, std::uint8_t*)
 {
     return 0;

@@ -13,11 +13,11 @@ namespace {
 constexpr std::int32_t UnsupportedVariant = -600;
 constexpr std::int32_t BadKeyLength = -604;
 
-template <int N>
+template<int N>
 using WordOf = std::conditional_t<N <= 16, std::uint16_t, std::conditional_t<N <= 32, std::uint32_t, std::uint64_t>>;
 
 // SPECK 2N/mN. Words live in the low N bits of Word.
-template <int N>
+template<int N>
 class SpeckVariant final : public SpeckCipher {
 public:
     using Word = WordOf<N>;
@@ -28,7 +28,8 @@ public:
     static constexpr int Beta = N == 16 ? 2 : 3;
 
     SpeckVariant(int keyWords, std::span<const std::uint8_t> key)
-        : m_rounds(speckRounds(N, keyWords)), m_keys(static_cast<std::size_t>(m_rounds))
+        : m_rounds(speckRounds(N, keyWords)),
+          m_keys(static_cast<std::size_t>(m_rounds))
     {
         const auto m = static_cast<std::size_t>(keyWords);
         std::vector<Word> l(m - 1 + static_cast<std::size_t>(m_rounds));
@@ -160,10 +161,20 @@ private:
 
 int speckRounds(int wordBits, int keyWords)
 {
-    struct Variant { int n, m, rounds; };
+    struct Variant {
+        int n, m, rounds;
+    };
     constexpr std::array<Variant, 10> Variants{{
-        {16, 4, 22}, {24, 3, 22}, {24, 4, 23}, {32, 3, 26}, {32, 4, 27},
-        {48, 2, 28}, {48, 3, 29}, {64, 2, 32}, {64, 3, 33}, {64, 4, 34},
+        {16, 4, 22},
+        {24, 3, 22},
+        {24, 4, 23},
+        {32, 3, 26},
+        {32, 4, 27},
+        {48, 2, 28},
+        {48, 3, 29},
+        {64, 2, 32},
+        {64, 3, 33},
+        {64, 4, 34},
     }};
     for (const Variant& v : Variants)
         if (v.n == wordBits && v.m == keyWords)

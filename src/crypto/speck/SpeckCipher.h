@@ -28,8 +28,10 @@ public:
 
     virtual void encryptEcb(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const = 0;
     virtual void decryptEcb(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const = 0;
-    virtual void encryptCbc(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) const = 0;
-    virtual void decryptCbc(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) const = 0;
+    virtual void encryptCbc(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                            std::uint8_t* chain) const = 0;
+    virtual void decryptCbc(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                            std::uint8_t* chain) const = 0;
     // Output feedback; the same operation enciphers and deciphers.
     virtual void ofb(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain) const = 0;
 };

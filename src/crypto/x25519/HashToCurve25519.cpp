@@ -20,8 +20,7 @@ Fe feFromBigEndian48(const std::uint8_t bytes[48])
     return value;
 }
 
-std::vector<Fe> hashToField(std::span<const std::uint8_t> message, std::span<const std::uint8_t> tag,
-                            std::size_t count)
+std::vector<Fe> hashToField(std::span<const std::uint8_t> message, std::span<const std::uint8_t> tag, std::size_t count)
 {
     constexpr std::size_t ElementBytes = 48; // ceil((255 + 128) / 8)
     std::vector<std::uint8_t> uniform = expandMessageXmd(Sha512(512), message, tag, count * ElementBytes);

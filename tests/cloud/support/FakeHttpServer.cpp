@@ -69,10 +69,16 @@ void FakeHttpServer::serve(QTcpSocket* socket)
         buffer->clear();
         m_requests.append(*request);
         const Response response = m_handler(*request);
-        socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n"
-                      "Content-Type: " + response.contentType + "\r\n"
-                      "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n"
-                      "Connection: close\r\n\r\n" + response.body);
+        socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status)
+                      + "\r\n"
+                        "Content-Type: "
+                      + response.contentType
+                      + "\r\n"
+                        "Content-Length: "
+                      + QByteArray::number(response.body.size())
+                      + "\r\n"
+                        "Connection: close\r\n\r\n"
+                      + response.body);
         socket->disconnectFromHost();
     });
 }

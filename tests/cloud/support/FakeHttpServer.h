@@ -15,7 +15,7 @@ class FakeHttpServer : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;                  // path and query
+        QByteArray target;                    // path and query
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };

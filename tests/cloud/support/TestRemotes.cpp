@@ -50,13 +50,15 @@ WebDavServer::WebDavServer(const QString& root)
     m_process.start();
     static const QRegularExpression started(QStringLiteral("started on \\[?(http://127\\.0\\.0\\.1:\\d+/)"));
     QByteArray output;
-    const bool up = QTest::qWaitFor([&] {
-        output += m_process.readAll();
-        const QRegularExpressionMatch match = started.match(QString::fromUtf8(output));
-        if (match.hasMatch())
-            m_url = match.captured(1);
-        return match.hasMatch() || m_process.state() == QProcess::NotRunning;
-    }, 10000);
+    const bool up = QTest::qWaitFor(
+        [&] {
+            output += m_process.readAll();
+            const QRegularExpressionMatch match = started.match(QString::fromUtf8(output));
+            if (match.hasMatch())
+                m_url = match.captured(1);
+            return match.hasMatch() || m_process.state() == QProcess::NotRunning;
+        },
+        10000);
     if (!up || m_url.isEmpty())
         m_error = QString::fromUtf8(output) + m_process.errorString();
 }

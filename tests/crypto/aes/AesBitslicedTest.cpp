@@ -25,7 +25,7 @@ TEST(AesBitsliced, SubWordIsTheSboxForEveryByteInEveryPosition)
 TEST(AesBitsliced, InverseCipherUndoesTheCipherForEveryBatchSize)
 {
     // 1 to 9 blocks: a partial batch of four, whole batches, and both.
-    const std::uint8_t key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+    const std::uint8_t key[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     for (std::size_t keyBytes : {16u, 24u, 32u}) {
         const aes::KeySchedule ks(key, keyBytes);

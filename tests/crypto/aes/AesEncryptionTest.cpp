@@ -16,9 +16,12 @@ namespace {
 
 TAESType modeOfSection(const std::string& section)
 {
-    if (section == "ECB") return TAESType::atECB;
-    if (section == "CBC") return TAESType::atCBC;
-    if (section == "OFB") return TAESType::atOFB;
+    if (section == "ECB")
+        return TAESType::atECB;
+    if (section == "CBC")
+        return TAESType::atCBC;
+    if (section == "OFB")
+        return TAESType::atOFB;
     return TAESType::atCTR;
 }
 
@@ -210,8 +213,8 @@ TEST(AesEncryption, LayoutOfTextResults)
 
     // Text round trips in every form, with characters beyond Latin-1.
     const std::u16string text = u"Grüße, €100 — 東京";
-    for (TConvertType form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url,
-                              TConvertType::base32, TConvertType::raw}) {
+    for (TConvertType form :
+         {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32, TConvertType::raw}) {
         engine.setOutputFormat(form);
         EXPECT_EQ(engine.Decrypt(engine.Encrypt(text)), text) << int(form);
     }
@@ -263,9 +266,9 @@ TEST(AesEncryption, FailureCodes)
                        TUnicode::noUni);
     std::u16string o;
     EXPECT_EQ(cbc.Decrypt(u"00112233445566778899AABBCCDDEEFF0011", o), -207);
-    EXPECT_EQ(cbc.Decrypt(u"0011", o), -212); // shorter than its IV
+    EXPECT_EQ(cbc.Decrypt(u"0011", o), -212);                             // shorter than its IV
     EXPECT_EQ(cbc.Decrypt(u"00112233445566778899AABBCCDDEEFF", o), -208); // an IV and no block
-    EXPECT_EQ(cbc.Decrypt(u"zz|", o), -212); // hexa skips strays: two zero bytes
+    EXPECT_EQ(cbc.Decrypt(u"zz|", o), -212);                              // hexa skips strays: two zero bytes
     EXPECT_EQ(codeOf([&] { cbc.Decrypt(u"0011"); }), -212);
     cbc.setOutputFormat(TConvertType::base32);
     EXPECT_EQ(cbc.Decrypt(u"ab", o), -19);
@@ -289,13 +292,18 @@ TEST(AesEncryption, PaddingChecksEveryPadByte)
         {{0x01}, 15},
         {{0x03, 0x03, 0x03}, 13},
         {Bytes(16, 0x10), 0},
-        {{0x00}, -1},                      // no padding byte of 0
-        {{0x11}, -1},                      // longer than the block
+        {{0x00}, -1}, // no padding byte of 0
+        {{0x11}, -1}, // longer than the block
         {{0xFF}, -1},
-        {{0x03}, -1},                      // 0xEE 0xEE 0x03: the others are compared
-        {{0x02, 0x03, 0x03}, -1},          // one wrong byte at the far end
-        {{0x04, 0x03, 0x03, 0x03}, 13},    // a byte before the padding is plain text
-        {[] { Bytes b(16, 0x10); b[0] = 0x0F; return b; }(), -1},
+        {{0x03}, -1},                   // 0xEE 0xEE 0x03: the others are compared
+        {{0x02, 0x03, 0x03}, -1},       // one wrong byte at the far end
+        {{0x04, 0x03, 0x03, 0x03}, 13}, // a byte before the padding is plain text
+        {[] {
+             Bytes b(16, 0x10);
+             b[0] = 0x0F;
+             return b;
+         }(),
+         -1},
     };
     for (const Case& c : cases) {
         Bytes block(16, 0xEE);

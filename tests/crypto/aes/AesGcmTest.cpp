@@ -179,9 +179,9 @@ TEST(AesGcm, TextLayouts)
     const Bytes all = fromHex(sealed);
     const Bytes iv(all.begin(), all.begin() + 12);
     const Bytes cipherAndTag(all.begin() + 12, all.end());
-    EXPECT_EQ(cipherAndTag, evpGcmEncrypt(Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd',
-                                                'e', 'f'},
-                                          iv, {}, {'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(cipherAndTag,
+              evpGcmEncrypt(Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'}, iv,
+                            {}, {'h', 'e', 'l', 'l', 'o'}));
     std::u16string o;
     EXPECT_EQ(engine.DecryptAndVerify(sealed, u"", o), 0);
     EXPECT_EQ(o, u"hello");

@@ -25,9 +25,12 @@ Bytes random(std::mt19937& rng, std::size_t n)
 const EVP_CIPHER* openSslCipher(const std::string& mode, std::size_t keyBytes)
 {
     const int bits = static_cast<int>(keyBytes * 8);
-    if (mode == "ecb") return bits == 128 ? EVP_aes_128_ecb() : bits == 192 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-    if (mode == "cbc") return bits == 128 ? EVP_aes_128_cbc() : bits == 192 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
-    if (mode == "ofb") return bits == 128 ? EVP_aes_128_ofb() : bits == 192 ? EVP_aes_192_ofb() : EVP_aes_256_ofb();
+    if (mode == "ecb")
+        return bits == 128 ? EVP_aes_128_ecb() : bits == 192 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    if (mode == "cbc")
+        return bits == 128 ? EVP_aes_128_cbc() : bits == 192 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
+    if (mode == "ofb")
+        return bits == 128 ? EVP_aes_128_ofb() : bits == 192 ? EVP_aes_192_ofb() : EVP_aes_256_ofb();
     return bits == 128 ? EVP_aes_128_ctr() : bits == 192 ? EVP_aes_192_ctr() : EVP_aes_256_ctr();
 }
 
@@ -176,8 +179,8 @@ TEST(AesModes, CountersStartingAtEveryLastByte)
             // encryption of the counter blocks written out one by one.
             iv[12] = iv[13] = 0xFF;
             iv[14] = static_cast<std::uint8_t>(0xFE + last % 2);
-            const std::uint32_t start = std::uint32_t(iv[12]) << 24 | std::uint32_t(iv[13]) << 16
-                                        | std::uint32_t(iv[14]) << 8 | iv[15];
+            const std::uint32_t start =
+                std::uint32_t(iv[12]) << 24 | std::uint32_t(iv[13]) << 16 | std::uint32_t(iv[14]) << 8 | iv[15];
             const std::size_t blockCount = (length + 15) / 16;
             Bytes blocks, expected(length), finalCounter = iv;
             for (std::size_t b = 0; b <= blockCount; ++b) {

@@ -34,7 +34,10 @@ const char* nameOf(Mode mode)
     return Names[static_cast<int>(mode)];
 }
 
-bool isStream(Mode mode) { return mode == Mode::Ofb || mode == Mode::Ctr || mode == Mode::Ctr32; }
+bool isStream(Mode mode)
+{
+    return mode == Mode::Ofb || mode == Mode::Ctr || mode == Mode::Ctr32;
+}
 
 // The text through the mode, in two calls split after `first` bytes (a
 // whole number of blocks); the chain or counter the calls leave follows the
@@ -67,8 +70,8 @@ TEST(AesPaths, EveryModeGivesThePortableBytes)
 {
     std::mt19937 rng(41);
     const std::vector<CpuPath> paths = cpuPaths();
-    for (Mode mode : {Mode::EcbEncrypt, Mode::EcbDecrypt, Mode::CbcEncrypt, Mode::CbcDecrypt, Mode::Ofb, Mode::Ctr,
-                      Mode::Ctr32}) {
+    for (Mode mode :
+         {Mode::EcbEncrypt, Mode::EcbDecrypt, Mode::CbcEncrypt, Mode::CbcDecrypt, Mode::Ofb, Mode::Ctr, Mode::Ctr32}) {
         for (std::size_t keyBytes : {16u, 24u, 32u}) {
             // Lengths around the batches of the wide paths (4, 8 and 16 blocks).
             for (std::size_t blocks : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 70u}) {

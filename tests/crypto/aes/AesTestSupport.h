@@ -21,8 +21,14 @@ namespace aestest {
 using Bytes = std::vector<std::uint8_t>;
 
 // Keys, IVs and noUni texts carry one byte per character.
-inline std::u16string chars(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-inline Bytes bytesOf(const std::u16string& text) { return {text.begin(), text.end()}; }
+inline std::u16string chars(const Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+inline Bytes bytesOf(const std::u16string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 inline Bytes random(std::mt19937& rng, std::size_t n)
 {
@@ -43,7 +49,7 @@ inline Bytes fromHex(const std::u16string& hex)
 inline cryvault::TAESKeyLength keyLengthOf(std::size_t keyBytes)
 {
     return keyBytes == 16 ? cryvault::TAESKeyLength::kl128
-         : keyBytes == 24 ? cryvault::TAESKeyLength::kl192
+        : keyBytes == 24  ? cryvault::TAESKeyLength::kl192
                           : cryvault::TAESKeyLength::kl256;
 }
 

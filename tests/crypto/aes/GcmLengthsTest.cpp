@@ -116,7 +116,8 @@ TEST(GcmLengths, AChangedCipherBlockChangesTheTag)
     const Bytes cipher(sealed.begin(), sealed.end() - 16), tag(sealed.end() - 16, sealed.end());
     for (const CpuPath& path : cpuPaths()) {
         cpu::ScopedDisable mask(path.disabled);
-        for (std::size_t at : {std::size_t(0), BatchBytes - 1, BatchBytes + 100, 2 * BatchBytes + 511, 3 * BatchBytes + 4}) {
+        for (std::size_t at :
+             {std::size_t(0), BatchBytes - 1, BatchBytes + 100, 2 * BatchBytes + 511, 3 * BatchBytes + 4}) {
             Bytes changed = cipher;
             changed[at] ^= 0x01;
             const Bytes opened = run(false, Layout::Whole, key, iv, {}, changed);

@@ -38,7 +38,10 @@ BigNum fromOpenSSL(const BIGNUM* x)
 
 class Numbers {
 public:
-    explicit Numbers(unsigned seed) : m_random(seed) {}
+    explicit Numbers(unsigned seed)
+        : m_random(seed)
+    {
+    }
     // A number of exactly `bits` bits, or fewer when sparse words are drawn.
     BigNum of(std::size_t bits, bool odd = false)
     {

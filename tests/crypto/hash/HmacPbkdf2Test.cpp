@@ -61,8 +61,8 @@ TEST(Hmac, MatchesOpenSSLForKeysAroundTheBlockSize)
                 unsigned expectedLength = 0;
                 static const std::uint8_t none = 0; // OpenSSL refuses a null key even of length 0
                 ASSERT_NE(HMAC(h.openssl(), key.empty() ? &none : key.data(), static_cast<int>(key.size()),
-                               message.empty() ? &none : message.data(), message.size(),
-                               expected.data(), &expectedLength),
+                               message.empty() ? &none : message.data(), message.size(), expected.data(),
+                               &expectedLength),
                           nullptr);
                 expected.resize(expectedLength);
                 // Fed in two pieces, to cover updates that split a block.
@@ -105,9 +105,10 @@ TEST(Pbkdf2, MatchesOpenSSL)
             const Bytes password = randomBytes(rng, c.passwordLength);
             const Bytes salt = randomBytes(rng, c.saltLength);
             Bytes expected(c.outLength);
-            ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                                        salt.data(), static_cast<int>(salt.size()), static_cast<int>(c.iterations),
-                                        h.openssl(), static_cast<int>(expected.size()), expected.data()),
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                                        static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                                        static_cast<int>(c.iterations), h.openssl(), static_cast<int>(expected.size()),
+                                        expected.data()),
                       1);
             Bytes ours(c.outLength);
             pbkdf2(*h.make(), password, salt, c.iterations, ours);

@@ -76,9 +76,10 @@ TEST(Pbkdf2, AgreesWithOpenSsl)
                 b = static_cast<std::uint8_t>(random());
             const std::uint32_t iterations = 1 + random() % 50;
             Bytes expected(outputLength);
-            ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                                        salt.data(), static_cast<int>(salt.size()), static_cast<int>(iterations),
-                                        EVP_sha256(), static_cast<int>(outputLength), expected.data()),
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                                        static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(outputLength),
+                                        expected.data()),
                       1);
             EXPECT_EQ(pbkdf2HmacSha256(password, salt, iterations, outputLength), expected)
                 << passwordLength << " " << outputLength << " " << iterations;
@@ -100,7 +101,10 @@ TEST(Pbkdf2, StopsWhenAskedAndOtherwiseAgrees)
     const Bytes password = bytes("Password"), salt = bytes("NaCl");
     Bytes whole(32);
     int asked = 0;
-    EXPECT_TRUE(pbkdf2(Sha256(256), password, salt, 80000, whole, [&] { ++asked; return false; }));
+    EXPECT_TRUE(pbkdf2(Sha256(256), password, salt, 80000, whole, [&] {
+        ++asked;
+        return false;
+    }));
     EXPECT_EQ(whole, fromHex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"));
     EXPECT_EQ(asked, 80000 / static_cast<int>(StopCheckInterval));
 

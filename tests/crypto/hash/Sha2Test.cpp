@@ -20,20 +20,28 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<HashFunction> hashNamed(const std::string& name)
 {
-    if (name == "SHA-1") return std::make_unique<Sha1>();
-    if (name == "SHA-224") return std::make_unique<Sha256>(224);
-    if (name == "SHA-256") return std::make_unique<Sha256>(256);
-    if (name == "SHA-384") return std::make_unique<Sha512>(384);
+    if (name == "SHA-1")
+        return std::make_unique<Sha1>();
+    if (name == "SHA-224")
+        return std::make_unique<Sha256>(224);
+    if (name == "SHA-256")
+        return std::make_unique<Sha256>(256);
+    if (name == "SHA-384")
+        return std::make_unique<Sha512>(384);
     return std::make_unique<Sha512>(512);
 }
 
 #if CRYVAULT_TEST_ORACLES
 const EVP_MD* opensslHash(const std::string& name)
 {
-    if (name == "SHA-1") return EVP_sha1();
-    if (name == "SHA-224") return EVP_sha224();
-    if (name == "SHA-256") return EVP_sha256();
-    if (name == "SHA-384") return EVP_sha384();
+    if (name == "SHA-1")
+        return EVP_sha1();
+    if (name == "SHA-224")
+        return EVP_sha224();
+    if (name == "SHA-256")
+        return EVP_sha256();
+    if (name == "SHA-384")
+        return EVP_sha384();
     return EVP_sha512();
 }
 #endif

@@ -15,13 +15,14 @@ namespace {
 
 const TestVector& sectionOf(const std::vector<TestVector>& vectors, const std::string& name)
 {
-    const auto it = std::find_if(vectors.begin(), vectors.end(), [&](const TestVector& v) { return v.section == name; });
+    const auto it =
+        std::find_if(vectors.begin(), vectors.end(), [&](const TestVector& v) { return v.section == name; });
     if (it == vectors.end())
         throw std::runtime_error("no section " + name);
     return *it;
 }
 
-template <std::size_t N>
+template<std::size_t N>
 Bytes bytesOf(const std::array<std::uint8_t, N>& a)
 {
     return Bytes(a.begin(), a.end());
@@ -44,7 +45,8 @@ TEST(CPace, StringHelpers)
     EXPECT_EQ(prependLength({}), v.hex("PrependEmpty"));
     EXPECT_EQ(prependLength(s1234), v.hex("Prepend1234"));
     EXPECT_EQ(lvCat({s1234, s5, {}, s678}), v.hex("LvCat"));
-    const Bytes a{'1', '2', '3'}, b{'2', '3', '4'}, partyA{'P', 'a', 'r', 't', 'y', 'A'}, partyB{'P', 'a', 'r', 't', 'y', 'B'};
+    const Bytes a{'1', '2', '3'}, b{'2', '3', '4'}, partyA{'P', 'a', 'r', 't', 'y', 'A'},
+        partyB{'P', 'a', 'r', 't', 'y', 'B'};
     EXPECT_EQ(transcriptIr(a, partyA, b, partyB), v.hex("TranscriptIr"));
     // LEB128 past one byte: 128 bytes take a two-byte length 80 01.
     const Bytes long128(128, 7);

@@ -12,7 +12,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const der::Bytes& b) { return Bytes(b.begin(), b.end()); }
+Bytes bytesOf(const der::Bytes& b)
+{
+    return Bytes(b.begin(), b.end());
+}
 
 // Integers and lengths in their shortest DER forms (X.690, 8.3 and 8.1.3).
 TEST(Der, WriterUsesTheShortestForms)
@@ -40,8 +43,11 @@ TEST(Der, WriterUsesTheShortestForms)
         std::size_t contents;
         Bytes header;
     };
-    const Length lengths[] = {{0, {0x04, 0x00}}, {127, {0x04, 0x7F}}, {128, {0x04, 0x81, 0x80}},
-                              {255, {0x04, 0x81, 0xFF}}, {256, {0x04, 0x82, 0x01, 0x00}},
+    const Length lengths[] = {{0, {0x04, 0x00}},
+                              {127, {0x04, 0x7F}},
+                              {128, {0x04, 0x81, 0x80}},
+                              {255, {0x04, 0x81, 0xFF}},
+                              {256, {0x04, 0x82, 0x01, 0x00}},
                               {70000, {0x04, 0x83, 0x01, 0x11, 0x70}}};
     for (const Length& l : lengths) {
         der::Writer w;

@@ -43,7 +43,10 @@ std::string messageOf(const std::function<void()>& action)
     return "(no error)";
 }
 
-std::u16string asciiText(std::size_t length) { return std::u16string(length, u'x'); }
+std::u16string asciiText(std::size_t length)
+{
+    return std::u16string(length, u'x');
+}
 
 // One key pair made by GenerateKeys for the whole suite (key generation is
 // the slow part, above all under the sanitizers), with p and q recovered
@@ -57,7 +60,8 @@ protected:
         s_modulus = new std::u16string(generator.modulus());
         s_public = new std::u16string(generator.PublicExponent());
         s_private = new std::u16string(generator.PrivateExponent());
-        s_numbers = new KeyNumbers{standardBytes(*s_modulus), standardBytes(*s_public), standardBytes(*s_private), {}, {}};
+        s_numbers =
+            new KeyNumbers{standardBytes(*s_modulus), standardBytes(*s_public), standardBytes(*s_private), {}, {}};
         s_primesRecovered = recoverPrimes(*s_numbers);
         s_opensslKey = opensslKey(*s_numbers).release();
     }
@@ -133,7 +137,8 @@ TEST(RSAEncSign, KeySetters)
     TConvert convert;
     rsa.setPublicExponent(convert.KeyRSAOpenSSLToKeyTRSAEncSign(u"010001"));
     EXPECT_EQ(rsa.PublicExponent(), u"010001" + std::u16string(58, u'0'));
-    EXPECT_EQ(messageOf([&] { rsa.setPublicExponent(u"0101"); }), "Public exponent length incorrect, must be minimum 6");
+    EXPECT_EQ(messageOf([&] { rsa.setPublicExponent(u"0101"); }),
+              "Public exponent length incorrect, must be minimum 6");
     EXPECT_EQ(messageOf([&] { rsa.setPublicExponent(std::u16string(66, u'1')); }),
               "Public exponent length incorrect, must be maximum 64");
     EXPECT_EQ(rsa.PublicExponent(), u"010001" + std::u16string(58, u'0'));
@@ -237,7 +242,11 @@ TEST(RSAKeyGeneration, PrivateExponentInvertsE)
 // Both schemes round-trip; ciphertexts differ each time; the limits hold.
 TEST_F(RSAEncSignTest, EncryptionLimitsAndRoundTrips)
 {
-    struct Case { TRSAEncType type; std::size_t limit; std::int32_t tooLong; };
+    struct Case {
+        TRSAEncType type;
+        std::size_t limit;
+        std::int32_t tooLong;
+    };
     for (const Case c : {Case{TRSAEncType::oaep, 190, -327}, Case{TRSAEncType::epkcs1_5, 245, -326}}) {
         auto rsa = engine();
         rsa->setEncType(c.type);
@@ -275,11 +284,16 @@ TEST_F(RSAEncSignTest, OtherFormatsAndNoUni)
 // mapping of "é" to 83 C3 A9 C2.
 TEST_F(RSAEncSignTest, EncryptionInteroperatesWithOpenSSL)
 {
-    struct Case { TRSAEncType type; int padding; };
-    for (const Case c : {Case{TRSAEncType::oaep, RSA_PKCS1_OAEP_PADDING}, Case{TRSAEncType::epkcs1_5, RSA_PKCS1_PADDING}}) {
+    struct Case {
+        TRSAEncType type;
+        int padding;
+    };
+    for (const Case c :
+         {Case{TRSAEncType::oaep, RSA_PKCS1_OAEP_PADDING}, Case{TRSAEncType::epkcs1_5, RSA_PKCS1_PADDING}}) {
         auto rsa = engine();
         rsa->setEncType(c.type);
-        const Bytes fromUs = opensslCrypt(s_opensslKey, false, c.padding, EVP_sha256(), bytesOfHex(rsa->Encrypt(u"Hello, RSA")));
+        const Bytes fromUs =
+            opensslCrypt(s_opensslKey, false, c.padding, EVP_sha256(), bytesOfHex(rsa->Encrypt(u"Hello, RSA")));
         EXPECT_EQ(fromUs, (Bytes{'H', 'e', 'l', 'l', 'o', ',', ' ', 'R', 'S', 'A'}));
         EXPECT_EQ(opensslCrypt(s_opensslKey, false, c.padding, EVP_sha256(), bytesOfHex(rsa->Encrypt(u"\u00e9"))),
                   (Bytes{0x83, 0xC3, 0xA9, 0xC2}));
@@ -296,7 +310,8 @@ TEST_F(RSAEncSignTest, EncryptionInteroperatesWithOpenSSL)
     auto rsa = engine();
     rsa->setHashFunction(TRSAhashfunction::sha1);
     EXPECT_EQ(codeOf([&] { rsa->Encrypt(u"x"); }), -107);
-    EXPECT_EQ(rsa->Decrypt(hexOf(opensslCrypt(s_opensslKey, true, RSA_PKCS1_OAEP_PADDING, EVP_sha1(), {'o', 'k'}))), u"ok");
+    EXPECT_EQ(rsa->Decrypt(hexOf(opensslCrypt(s_opensslKey, true, RSA_PKCS1_OAEP_PADDING, EVP_sha1(), {'o', 'k'}))),
+              u"ok");
 }
 
 // Every decryption failure gives the one code -314, whatever the scheme, and
@@ -325,8 +340,8 @@ TEST_F(RSAEncSignTest, DecryptionFailures)
         damaged[100] = damaged[100] == u'0' ? u'1' : u'0';
         const std::u16string cases[] = {
             damaged,
-            cipher.substr(0, 510),            // 255 bytes
-            cipher + u"00",                   // 257 bytes
+            cipher.substr(0, 510), // 255 bytes
+            cipher + u"00",        // 257 bytes
             u"",
             hexOf(fitted(s_numbers->n, 256)), // c = n, not below n
             otherCipher,                      // made for the other scheme
@@ -350,10 +365,14 @@ TEST_F(RSAEncSignTest, DecryptionFailures)
 TEST_F(RSAEncSignTest, SignaturesInteroperateWithOpenSSL)
 {
     const Bytes message = {'s', 'i', 'g', 'n', ' ', 'm', 'e'};
-    struct Case { TRSASignType type; TRSAhashfunction hash; std::int32_t salt; };
+    struct Case {
+        TRSASignType type;
+        TRSAhashfunction hash;
+        std::int32_t salt;
+    };
     const Case cases[] = {
-        {TRSASignType::pss, TRSAhashfunction::sha256, 20}, {TRSASignType::pss, TRSAhashfunction::sha256, 32},
-        {TRSASignType::pss, TRSAhashfunction::sha512, 20}, {TRSASignType::spkcs1_5, TRSAhashfunction::sha1, 0},
+        {TRSASignType::pss, TRSAhashfunction::sha256, 20},     {TRSASignType::pss, TRSAhashfunction::sha256, 32},
+        {TRSASignType::pss, TRSAhashfunction::sha512, 20},     {TRSASignType::spkcs1_5, TRSAhashfunction::sha1, 0},
         {TRSASignType::spkcs1_5, TRSAhashfunction::sha256, 0}, {TRSASignType::spkcs1_5, TRSAhashfunction::sha384, 0},
         {TRSASignType::spkcs1_5, TRSAhashfunction::sha512, 0},
     };
@@ -400,7 +419,8 @@ TEST_F(RSAEncSignTest, SignAndVerifyRules)
 
     rsa->setPssSaltLen(20);
     rsa->setHashFunction(TRSAhashfunction::sha1);
-    EXPECT_EQ(messageOf([&] { rsa->Sign(u"t"); }), "error : sha-1 is supported only for signature verification and decryption");
+    EXPECT_EQ(messageOf([&] { rsa->Sign(u"t"); }),
+              "error : sha-1 is supported only for signature verification and decryption");
     rsa->setSignType(TRSASignType::spkcs1_5);
     EXPECT_EQ(rsa->Verify(u"t", rsa->Sign(u"t")), 0);
     // Deterministic v1.5 signatures do not depend on the exponentiation routine.
@@ -419,8 +439,8 @@ TEST_F(RSAEncSignTest, MissingKeysAreRefused)
     EXPECT_EQ(messageOf([&] { none.Sign(u"x"); }), "The modulus is empty!");
     EXPECT_EQ(messageOf([&] { none.Verify(u"x", u"00"); }), "The modulus is empty!");
 
-    TRSAEncSign publicOnly(TRSAKeyLength::kl2048, *s_modulus, *s_public, TRSAhashfunction::sha256,
-                           TConvertType::hexa, TUnicode::yesUni);
+    TRSAEncSign publicOnly(TRSAKeyLength::kl2048, *s_modulus, *s_public, TRSAhashfunction::sha256, TConvertType::hexa,
+                           TUnicode::yesUni);
     EXPECT_EQ(messageOf([&] { publicOnly.Decrypt(u"00"); }), "The private exponent is empty!");
     EXPECT_EQ(messageOf([&] { publicOnly.Sign(u"x"); }), "The private exponent is empty!");
     TRSAEncSign privateOnly;
@@ -467,7 +487,8 @@ TEST_F(RSAEncSignTest, FileSignatures)
     rsa->setHashFunction(TRSAhashfunction::sha512);
     const std::u16string v15 = rsa->SignFile(path);
     EXPECT_EQ(v15, rsa->Sign(unitsOf(content)));
-    EXPECT_EQ(opensslSignature(s_opensslKey, false, RSA_PKCS1_PADDING, 0, EVP_sha512(), content, bytesOfHex(v15)), Bytes{1});
+    EXPECT_EQ(opensslSignature(s_opensslKey, false, RSA_PKCS1_PADDING, 0, EVP_sha512(), content, bytesOfHex(v15)),
+              Bytes{1});
     EXPECT_EQ(rsa->VerifySignatureFile(path, v15), 0);
     content[150000] ^= 1;
     save(content);
@@ -513,7 +534,8 @@ TEST_F(RSAEncSignTest, FileSignatureReadsAPipeToItsEnd)
 TEST_F(RSAEncSignTest, RandomInputsAreRefused)
 {
     std::mt19937 random(11);
-    for (TConvertType form : {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32}) {
+    for (TConvertType form :
+         {TConvertType::hexa, TConvertType::base64, TConvertType::base64url, TConvertType::base32}) {
         TConvert convert;
         TRSAEncSign rsa(TRSAKeyLength::kl2048, convert.ConvertForm(*s_modulus, TConvertType::hexa, form),
                         convert.ConvertForm(*s_public, TConvertType::hexa, form),
@@ -542,14 +564,14 @@ TEST_F(RSAEncSignTest, PublicExponentMustBeOddAndInRange)
         bool accepted;
     };
     const Case cases[] = {
-        {u"010001", true},                      // 65537
-        {std::u16string(64, u'F'), true},       // 2^256 - 1
+        {u"010001", true},                // 65537
+        {std::u16string(64, u'F'), true}, // 2^256 - 1
         {u"110001", true},
-        {u"100010", false},                     // "10001" shifted by a nibble: 0x100010, even
-        {u"030000", false},                     // 3, below 2^16
-        {u"FFFF00", false},                     // 65535
-        {u"000001", false},                     // 65536
-        {u"010000", false},                     // 1
+        {u"100010", false}, // "10001" shifted by a nibble: 0x100010, even
+        {u"030000", false}, // 3, below 2^16
+        {u"FFFF00", false}, // 65535
+        {u"000001", false}, // 65536
+        {u"010000", false}, // 1
         {u"000000", false},
         {u"0000000000000000000000000000000000000000000000000000000000000080", false}, // even, 256 bits
     };
@@ -565,5 +587,6 @@ TEST_F(RSAEncSignTest, PublicExponentMustBeOddAndInRange)
     }
     TRSAEncSign even(TRSAKeyLength::kl2048, *s_modulus, u"100010", TRSAhashfunction::sha256, TConvertType::hexa,
                      TUnicode::yesUni);
-    EXPECT_EQ(messageOf([&] { even.Encrypt(u"x"); }), "error : in RSA, the parameter e must be odd and 2^16 < e < 2^256");
+    EXPECT_EQ(messageOf([&] { even.Encrypt(u"x"); }),
+              "error : in RSA, the parameter e must be odd and 2^16 < e < 2^256");
 }

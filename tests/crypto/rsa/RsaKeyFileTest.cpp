@@ -68,9 +68,15 @@ void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string textOf(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
-Bytes strip(const Bytes& number) { return fitted(number, 0); }
+Bytes strip(const Bytes& number)
+{
+    return fitted(number, 0);
+}
 
 // A key file as libcrypto reads it (PEM or DER, public or private).
 Pkey opensslLoad(const fs::path& path, const std::string& passphrase = {})
@@ -157,8 +163,8 @@ protected:
     {
         const std::string name = "rsa" + std::to_string(bits) + ".pem";
         if (!fs::exists(path(name))) {
-            EXPECT_TRUE(openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out " +
-                                q(name)));
+            EXPECT_TRUE(openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out "
+                                + q(name)));
         }
         return name;
     }
@@ -220,8 +226,8 @@ TEST_P(RsaKeyFilesBySize, OpenSSLFormsReadWithTheSameNumbers)
         SCOPED_TRACE(form.file + " (" + b + " bits)");
         const std::string file = b + form.file;
         ASSERT_TRUE(openssl(form.command + " -out " + q(file)));
-        const bool isPrivate = form.type == TOpenSSLFileType::opensslpriv ||
-                               form.type == TOpenSSLFileType::opensslencpriv;
+        const bool isPrivate =
+            form.type == TOpenSSLFileType::opensslpriv || form.type == TOpenSSLFileType::opensslencpriv;
 
         TRSAEncSign named;
         EXPECT_EQ(named.OpenSSLTypeFile(path(file)), form.type);
@@ -257,7 +263,9 @@ TEST_P(RsaKeyFilesBySize, ExportedKeysReadByOpenSSL)
     const KeyNumbers expected = opensslNumbers(oracle.get());
     const std::size_t k = static_cast<std::size_t>(bits) / 8;
     TRSAEncSign rsa;
-    rsa.setKeyLength(bits == 4096 ? TRSAKeyLength::kl4096 : bits == 3072 ? TRSAKeyLength::kl3072 : TRSAKeyLength::kl2048);
+    rsa.setKeyLength(bits == 4096       ? TRSAKeyLength::kl4096
+                         : bits == 3072 ? TRSAKeyLength::kl3072
+                                        : TRSAKeyLength::kl2048);
     rsa.setModulus(engineHex(expected.n, k));
     rsa.setPublicExponent(engineHex(expected.e, 32));
     rsa.setPrivateExponent(engineHex(expected.d, k));
@@ -271,11 +279,11 @@ TEST_P(RsaKeyFilesBySize, ExportedKeysReadByOpenSSL)
     };
     std::vector<Export> exports;
     exports.push_back({"ours-pub.pem", rsa.ExportPublicKey(TKeyFileEncoding::pem), "pkey -pubin -noout", false, {}});
-    exports.push_back({"ours-pub.der", rsa.ExportPublicKey(TKeyFileEncoding::der), "pkey -pubin -inform DER -noout",
-                       false, {}});
+    exports.push_back(
+        {"ours-pub.der", rsa.ExportPublicKey(TKeyFileEncoding::der), "pkey -pubin -inform DER -noout", false, {}});
     exports.push_back({"ours-priv.pem", rsa.ExportPrivateKey(TKeyFileEncoding::pem), "rsa -check -noout", true, {}});
-    exports.push_back({"ours-priv.der", rsa.ExportPrivateKey(TKeyFileEncoding::der), "rsa -check -noout -inform DER",
-                       true, {}});
+    exports.push_back(
+        {"ours-priv.der", rsa.ExportPrivateKey(TKeyFileEncoding::der), "rsa -check -noout -inform DER", true, {}});
     exports.push_back({"ours-enc.pem", rsa.ExportPrivateKey(TKeyFileEncoding::pem, u"pässwörd"),
                        "rsa -check -noout -passin pass:pässwörd", true, "pässwörd"});
     for (const Export& e : exports) {
@@ -336,8 +344,8 @@ TEST_F(RsaKeyFiles, GeneratedKeysExportAndImportBack)
 TEST_F(RsaKeyFiles, EncryptedKeyPassphrases)
 {
     const std::string key = rsaKey(2048);
-    ASSERT_TRUE(openssl("pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -passout pass:right -in " + q(key) +
-                        " -out " + q("pp.pem")));
+    ASSERT_TRUE(openssl("pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256 -passout pass:right -in " + q(key)
+                        + " -out " + q("pp.pem")));
     TRSAEncSign rsa;
     rsa.FromOpenSSLEncPrivateKey(path("pp.pem"), u"right");
     const std::u16string modulus = rsa.modulus();
@@ -430,8 +438,8 @@ TEST_F(RsaKeyFiles, UnsupportedSizesRefused)
     for (const int bits : {1024, 2056, 3000}) {
         SCOPED_TRACE(bits);
         const std::string file = "small" + std::to_string(bits) + ".pem";
-        ASSERT_TRUE(openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out " +
-                            q(file)));
+        ASSERT_TRUE(
+            openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:" + std::to_string(bits) + " -out " + q(file)));
         ASSERT_TRUE(openssl("pkey -pubout -in " + q(file) + " -out " + q(file + ".pub")));
         TRSAEncSign rsa;
         EXPECT_EQ(messageOf([&] { rsa.FromOpenSSLPrivateKey(path(file)); }), rsa::message::UnsupportedLength);
@@ -559,7 +567,8 @@ TEST_F(RsaKeyFiles, GarbageRefused)
     Bytes nested; // definite lengths, 200 levels deep, inside out
     nested = {0x02, 0x01, 0x01};
     for (int i = 0; i < 200; ++i) {
-        Bytes outer = {0x30, 0x82, static_cast<std::uint8_t>(nested.size() >> 8), static_cast<std::uint8_t>(nested.size())};
+        Bytes outer = {0x30, 0x82, static_cast<std::uint8_t>(nested.size() >> 8),
+                       static_cast<std::uint8_t>(nested.size())};
         outer.insert(outer.end(), nested.begin(), nested.end());
         nested = outer;
     }
@@ -615,8 +624,9 @@ TEST_F(RsaKeyFiles, GarbageRefused)
         }
     }
     TRSAEncSign rsa;
-    EXPECT_NE(messageOf([&] { rsa.ImportKey(readBytes(path("legacy.pem")), std::u16string_view(u"pw")); })
-                  .find("old OpenSSL way"),
+    EXPECT_NE(messageOf([&] {
+                  rsa.ImportKey(readBytes(path("legacy.pem")), std::u16string_view(u"pw"));
+              }).find("old OpenSSL way"),
               std::string::npos);
 }
 
@@ -673,7 +683,8 @@ TEST_F(RsaKeyFiles, ExportRefusesMismatchedKeys)
     TRSAEncSign pub;
     pub.setModulus(a.modulus());
     pub.setPublicExponent(a.PublicExponent());
-    EXPECT_EQ(pub.ExportPublicKey(TKeyFileEncoding::der).toVector(), a.ExportPublicKey(TKeyFileEncoding::der).toVector());
+    EXPECT_EQ(pub.ExportPublicKey(TKeyFileEncoding::der).toVector(),
+              a.ExportPublicKey(TKeyFileEncoding::der).toVector());
 }
 
 } // namespace

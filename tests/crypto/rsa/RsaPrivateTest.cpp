@@ -26,7 +26,11 @@ TEST(RsaPrivateOperation, GivesXToTheDWithAnyPublicExponent)
         for (const BigNum* e : {&key.e, static_cast<const BigNum*>(nullptr), &wrongE, &key.n}) {
             const BigNum none;
             EXPECT_EQ(rsa::privateOperation(key.n, e ? *e : none, key.d, x, k), expected)
-                << "e " << (e == &key.e ? "of the key" : e == &wrongE ? "wrong" : e ? "n" : "none");
+                << "e "
+                << (e == &key.e        ? "of the key"
+                        : e == &wrongE ? "wrong"
+                        : e            ? "n"
+                                       : "none");
         }
     }
 }

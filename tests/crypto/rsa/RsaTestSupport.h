@@ -68,7 +68,10 @@ inline Bytes standardBytes(std::u16string_view engineHexText)
     return bytes;
 }
 
-inline Bn bn(const Bytes& bigEndian) { return Bn(BN_bin2bn(bigEndian.data(), int(bigEndian.size()), nullptr), BN_free); }
+inline Bn bn(const Bytes& bigEndian)
+{
+    return Bn(BN_bin2bn(bigEndian.data(), int(bigEndian.size()), nullptr), BN_free);
+}
 
 inline Bytes bytesOf(const BIGNUM* x)
 {
@@ -198,7 +201,8 @@ inline Bytes opensslSignature(EVP_PKEY* key, bool sign, int padding, int saltLen
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     EVP_PKEY_CTX* pctx = nullptr;
     if ((sign ? EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key)
-              : EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, key)) <= 0)
+              : EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, key))
+        <= 0)
         return {};
     EVP_PKEY_CTX_set_rsa_padding(pctx, padding);
     if (padding == RSA_PKCS1_PSS_PADDING) {
@@ -218,6 +222,9 @@ inline Bytes opensslSignature(EVP_PKEY* key, bool sign, int padding, int saltLen
 }
 
 // Text whose noUni bytes are exactly `bytes`.
-inline std::u16string unitsOf(const Bytes& bytes) { return std::u16string(bytes.begin(), bytes.end()); }
+inline std::u16string unitsOf(const Bytes& bytes)
+{
+    return std::u16string(bytes.begin(), bytes.end());
+}
 
 } // namespace rsatest

@@ -27,18 +27,25 @@ TRSAKeyLength keyLengthOf(long long bits)
 
 TRSAhashfunction hashOf(const std::string& name)
 {
-    if (name == "SHA-1") return TRSAhashfunction::sha1;
-    if (name == "SHA-384") return TRSAhashfunction::sha384;
-    if (name == "SHA-512") return TRSAhashfunction::sha512;
+    if (name == "SHA-1")
+        return TRSAhashfunction::sha1;
+    if (name == "SHA-384")
+        return TRSAhashfunction::sha384;
+    if (name == "SHA-512")
+        return TRSAhashfunction::sha512;
     return TRSAhashfunction::sha256;
 }
 
 std::unique_ptr<HashFunction> hashNamed(const std::string& name)
 {
-    if (name == "SHA-1") return std::make_unique<Sha1>();
-    if (name == "SHA-224") return std::make_unique<Sha256>(224);
-    if (name == "SHA-384") return std::make_unique<Sha512>(384);
-    if (name == "SHA-512") return std::make_unique<Sha512>(512);
+    if (name == "SHA-1")
+        return std::make_unique<Sha1>();
+    if (name == "SHA-224")
+        return std::make_unique<Sha256>(224);
+    if (name == "SHA-384")
+        return std::make_unique<Sha512>(384);
+    if (name == "SHA-512")
+        return std::make_unique<Sha512>(512);
     return std::make_unique<Sha256>(256);
 }
 
@@ -153,13 +160,15 @@ TEST(RsaWycheproof, Pkcs1SignatureGeneration)
                 const Bytes em = rsa::encodePkcs1Signature(Sha256(224), msg, k);
                 const BigNum n = BigNum::fromBytesBigEndian(key["modulus"].hex());
                 const BigNum d = BigNum::fromBytesBigEndian(key["privateExponent"].hex());
-                EXPECT_EQ(bignum::Montgomery(n).powerModConstantTime(BigNum::fromBytesBigEndian(em), d, 8 * k)
+                EXPECT_EQ(bignum::Montgomery(n)
+                              .powerModConstantTime(BigNum::fromBytesBigEndian(em), d, 8 * k)
                               .toBytesBigEndian(k),
                           sig);
             } else {
                 TRSAEncSign engine(keyLengthOf(group["keySize"].integer()), engineHex(key["modulus"].hex(), k),
-                                   engineHex(key["publicExponent"].hex(), 3), engineHex(key["privateExponent"].hex(), k),
-                                   hashOf(sha), TConvertType::hexa, TUnicode::noUni, true, TRSASignType::spkcs1_5);
+                                   engineHex(key["publicExponent"].hex(), 3),
+                                   engineHex(key["privateExponent"].hex(), k), hashOf(sha), TConvertType::hexa,
+                                   TUnicode::noUni, true, TRSASignType::spkcs1_5);
                 EXPECT_EQ(engine.Sign(unitsOf(msg)), hexOf(sig));
                 if (key["publicExponent"].hex() == Bytes{3}) {
                     // Below 2^16: such keys still sign, but their e is not used.

@@ -20,9 +20,18 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Counters = TSalsaEncryption::Counters;
 
-std::u16string units(const Bytes& bytes) { return std::u16string(bytes.begin(), bytes.end()); }
-Bytes bytesOf(const std::u16string& text) { return Bytes(text.begin(), text.end()); }
-std::u16string hex(const Bytes& bytes) { return TConvert(TConvertType::hexa).CharToFormat(bytes); }
+std::u16string units(const Bytes& bytes)
+{
+    return std::u16string(bytes.begin(), bytes.end());
+}
+Bytes bytesOf(const std::u16string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+std::u16string hex(const Bytes& bytes)
+{
+    return TConvert(TConvertType::hexa).CharToFormat(bytes);
+}
 
 Bytes random(std::mt19937& rng, std::size_t n)
 {
@@ -42,7 +51,8 @@ Bytes sodiumBlock(const Bytes& key, const Bytes& nonce, const std::array<std::ui
     std::copy(nonce.begin(), nonce.end(), in);
     std::copy(counterBytes.begin(), counterBytes.end(), in + 8);
     std::copy(key.begin(), key.begin() + 16, k);
-    std::copy(key.size() == 32 ? key.begin() + 16 : key.begin(), key.size() == 32 ? key.end() : key.begin() + 16, k + 16);
+    std::copy(key.size() == 32 ? key.begin() + 16 : key.begin(), key.size() == 32 ? key.end() : key.begin() + 16,
+              k + 16);
     crypto_core_salsa20(out, in, k, reinterpret_cast<const unsigned char*>("expand 16-byte k"));
     return Bytes(out, out + 64);
 }
@@ -117,7 +127,7 @@ Bytes streamKeystream(TSalsaEncryption& e, const Bytes& nonce, std::size_t n)
     return out.bytes();
 }
 
-template <typename Body>
+template<typename Body>
 void onEveryPath(Body body)
 {
     for (const char* masked : {"", "avx512f", "all"}) {
@@ -145,9 +155,10 @@ TEST(SalsaEncryption, DesignersKeystreamForA16ByteKey)
 {
     Bytes key(16, 0);
     key[0] = 0x80;
-    const Bytes expected = TConvert().FormatToChar(
-        u"4DFA5E481DA23EA09A31022050859936DA52FCEE218005164F267CB65F5CFD7F"
-        u"2B4F97E0FF16924A52DF269515110A07F9E460BC65EF95DA58F740B7D1DBB0AA").toVector();
+    const Bytes expected = TConvert()
+                               .FormatToChar(u"4DFA5E481DA23EA09A31022050859936DA52FCEE218005164F267CB65F5CFD7F"
+                                             u"2B4F97E0FF16924A52DF269515110A07F9E460BC65EF95DA58F740B7D1DBB0AA")
+                               .toVector();
     onEveryPath([&] {
         TSalsaEncryption e = engine(key);
         EXPECT_EQ(textKeystream(e, Bytes(8, 0), 64), expected);
@@ -186,7 +197,8 @@ TEST(SalsaEncryption, StreamCountsBlocksAcrossChunks)
     const Bytes key = random(rng, 32), nonce = random(rng, 8);
     TSalsaEncryption e = engine(key);
     const std::size_t n = TSalsaEncryption::ChunkSize + 100;
-    EXPECT_EQ(streamKeystream(e, nonce, n), sodiumKeystream(key, nonce, n, [](std::uint64_t j) { return littleEndian(j); }));
+    EXPECT_EQ(streamKeystream(e, nonce, n),
+              sodiumKeystream(key, nonce, n, [](std::uint64_t j) { return littleEndian(j); }));
 }
 #endif
 
@@ -266,8 +278,8 @@ TEST(SalsaEncryption, TextLayout)
 
     e.setOutputFormat(TConvertType::base64);
     const std::u16string b64 = e.Encrypt(u"abcd");
-    EXPECT_EQ(b64[11], u'=');                   // the nonce part ends in "="
-    EXPECT_EQ(b64.size(), 12u + 8u);            // 4 bytes pad to 8 characters on their own
+    EXPECT_EQ(b64[11], u'=');        // the nonce part ends in "="
+    EXPECT_EQ(b64.size(), 12u + 8u); // 4 bytes pad to 8 characters on their own
     EXPECT_EQ(e.Decrypt(b64), u"abcd");
     for (TConvertType form : {TConvertType::base32, TConvertType::base64url, TConvertType::raw}) {
         e.setOutputFormat(form);
@@ -290,7 +302,8 @@ TEST(SalsaEncryption, FilesRoundTripAndEqualTheTextForm)
     std::mt19937 rng(12);
     const Bytes key = random(rng, 32);
     const Bytes plain = random(rng, 64 * 1000); // a multiple of 64: ends with an empty read
-    std::ofstream(dir / "plain", std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), long(plain.size()));
+    std::ofstream(dir / "plain", std::ios::binary)
+        .write(reinterpret_cast<const char*>(plain.data()), long(plain.size()));
     TSalsaEncryption e = engine(key);
     int last = -1;
     e.OnChange = [&](TCryptEngine& sender) { last = sender.Progress(); };

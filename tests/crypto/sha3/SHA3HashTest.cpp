@@ -32,7 +32,8 @@ Bytes hexBytes(const std::u16string& hex)
 {
     Bytes out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.begin() + long(i), hex.begin() + long(i) + 2), nullptr, 16)));
+        out.push_back(static_cast<std::uint8_t>(
+            std::stoi(std::string(hex.begin() + long(i), hex.begin() + long(i) + 2), nullptr, 16)));
     return out;
 }
 
@@ -95,7 +96,7 @@ TSHA3Hash engineFor(const Setting& s)
 #endif
 
 // Every test body runs once as the processor allows and once on the portable path.
-template <typename Body>
+template<typename Body>
 void onEveryPath(Body body)
 {
     {
@@ -191,7 +192,8 @@ TEST(SHA3Hash, WycheproofKmac)
 // around the stream chunk of 31824 bytes, through Hash and HashStream alike.
 TEST(SHA3Hash, MatchesOpenSslAroundRatesAndChunks)
 {
-    const std::size_t lengths[] = {0, 1, 71, 72, 73, 135, 136, 137, 143, 144, 145, 167, 168, 169, 31823, 31824, 31825, 63648};
+    const std::size_t lengths[] = {0,   1,   71,  72,  73,  135,   136,   137,   143,
+                                   144, 145, 167, 168, 169, 31823, 31824, 31825, 63648};
     const Bytes data = pseudoRandom(63648, 7);
     onEveryPath([&] {
         for (const Setting& s : Settings) {
@@ -239,9 +241,7 @@ TEST(SHA3Hash, KeccakRunsTheProcessorsBuild)
 #if defined(__aarch64__)
     EXPECT_EQ(fastest, (usable & SHA3) ? "armv8-sha3" : "portable");
 #elif defined(__x86_64__)
-    EXPECT_EQ(fastest, (usable & AVX512F) && (usable & AVX512VL) ? "avx512"
-                       : (usable & BMI2)                             ? "bmi2"
-                                                                         : "portable");
+    EXPECT_EQ(fastest, (usable & AVX512F) && (usable & AVX512VL) ? "avx512" : (usable & BMI2) ? "bmi2" : "portable");
 #endif
     ScopedDisable none(parseFeatureNames("all"));
     EXPECT_STREQ(keccak::provider(), "portable");
@@ -298,7 +298,8 @@ TEST(SHA3Hash, SettersRefuseWithTheirMessagesAndKeepTheOldValue)
         return std::string("no error");
     };
     TSHA3Hash hash;
-    EXPECT_EQ(message([&] { hash.setHashSizeBits(104); }), "The size of the hash is incorrect, must be 224, 256, 384 or 512|0");
+    EXPECT_EQ(message([&] { hash.setHashSizeBits(104); }),
+              "The size of the hash is incorrect, must be 224, 256, 384 or 512|0");
     EXPECT_EQ(hash.hashSizeBits(), 256);
     EXPECT_EQ(message([&] { hash.setVersion(384); }), "The version is incorrect, must be 256 or 512|0");
     EXPECT_EQ(hash.version(), 256);

@@ -38,7 +38,10 @@ const Variant Variants[] = {
     {TSPECKWordSizeBits::wsb64, TSPECKKeySizeWords::ksw4, 64, 4},
 };
 
-std::u16string units(const Bytes& bytes) { return std::u16string(bytes.begin(), bytes.end()); }
+std::u16string units(const Bytes& bytes)
+{
+    return std::u16string(bytes.begin(), bytes.end());
+}
 
 Bytes random(std::mt19937& rng, std::size_t n)
 {
@@ -48,8 +51,14 @@ Bytes random(std::mt19937& rng, std::size_t n)
     return out;
 }
 
-Bytes decodeHex(const std::u16string& text) { return TConvert(TConvertType::hexa).FormatToChar(text).toVector(); }
-std::u16string encodeHex(const Bytes& bytes) { return TConvert(TConvertType::hexa).CharToFormat(bytes); }
+Bytes decodeHex(const std::u16string& text)
+{
+    return TConvert(TConvertType::hexa).FormatToChar(text).toVector();
+}
+std::u16string encodeHex(const Bytes& bytes)
+{
+    return TConvert(TConvertType::hexa).CharToFormat(bytes);
+}
 
 // A raw-bytes engine for the variant: noUni text, hexa output.
 TSPECKEncryption engine(const Variant& v, const Bytes& key, TSPECKType type,
@@ -75,7 +84,7 @@ std::string messageOf(const std::function<void()>& call)
     return "no error";
 }
 
-template <typename Body>
+template<typename Body>
 void onEveryPath(Body body)
 {
     {
@@ -106,8 +115,8 @@ TEST(SPECKEncryption, DesignersVectorsHoldByteForByte)
     onEveryPath([&] {
         for (const TestVector& v : vectors) {
             SCOPED_TRACE(v.where());
-            TSPECKEncryption e = engine(variantOf(v.section), v.hex("Key"), TSPECKType::stECB,
-                                        TSPECKPaddingMode::nopadding);
+            TSPECKEncryption e =
+                engine(variantOf(v.section), v.hex("Key"), TSPECKType::stECB, TSPECKPaddingMode::nopadding);
             EXPECT_EQ(decodeHex(e.Encrypt(units(v.hex("Plain")))), v.hex("Cipher"));
             EXPECT_EQ(e.Decrypt(encodeHex(v.hex("Cipher"))), units(v.hex("Plain")));
         }
@@ -359,7 +368,8 @@ TEST(SPECKEncryption, FilesHoldBackTheLastChunkAndKeepWhatWasWritten)
     std::filesystem::create_directories(dir);
     std::mt19937 rng(4);
     const Bytes plain = random(rng, 160000); // exactly 10000 SPECK128 blocks
-    std::ofstream(dir / "plain", std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), long(plain.size()));
+    std::ofstream(dir / "plain", std::ios::binary)
+        .write(reinterpret_cast<const char*>(plain.data()), long(plain.size()));
 
     TSPECKEncryption e = engine(Variants[7], Bytes(16, 7), TSPECKType::stCBC);
     std::vector<int> seen;

@@ -63,9 +63,9 @@ TEST(ExpandMessageXmd, Rfc9380Sha512)
     ASSERT_EQ(vectors.size(), 8u);
     for (const TestVector& v : vectors) {
         SCOPED_TRACE(v.where());
-        EXPECT_EQ(expandMessageXmd(Sha512(512), bytesOf(v.raw("Message")), tag,
-                                   static_cast<std::size_t>(v.number("Length"))),
-                  v.hex("Uniform"));
+        EXPECT_EQ(
+            expandMessageXmd(Sha512(512), bytesOf(v.raw("Message")), tag, static_cast<std::size_t>(v.number("Length"))),
+            v.hex("Uniform"));
     }
 }
 

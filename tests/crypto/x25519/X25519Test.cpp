@@ -88,8 +88,8 @@ TEST(X25519, Rfc7748Iterations)
 TEST(X25519, Rfc7748DiffieHellman)
 {
     const auto vectors = readVectorFile("crypto/x25519.vec");
-    const auto it = std::find_if(vectors.begin(), vectors.end(),
-                                 [](const TestVector& v) { return v.section == "diffie-hellman"; });
+    const auto it =
+        std::find_if(vectors.begin(), vectors.end(), [](const TestVector& v) { return v.section == "diffie-hellman"; });
     ASSERT_NE(it, vectors.end());
     const Key alice = keyOf(it->hex("AlicePrivate")), bob = keyOf(it->hex("BobPrivate"));
     Key alicePublic{}, bobPublic{};
