@@ -3,6 +3,9 @@
 // most cores. The parallel modes keep eight blocks in flight to cover the
 // instructions' latency; eight blocks and fifteen round keys fit in the 32
 // vector registers.
+// Laid out by hand: each unroll pragma stands on a line of its own above
+// its loop, which the formatter would run into one line with it.
+// clang-format off
 #if defined(__aarch64__)
 
 #include "AesModes.h"
@@ -32,7 +35,9 @@ CRYVAULT_ARMV8_AES inline RoundKeys load(const std::uint8_t (*keys)[BlockSize], 
 
 CRYVAULT_ARMV8_AES inline uint8x16_t encrypt1(const RoundKeys& rk, uint8x16_t b)
 {
-    _Pragma("GCC unroll 14") for (int r = 0; r < rk.rounds - 1; ++r) b = vaesmcq_u8(vaeseq_u8(b, rk.k[r]));
+    _Pragma("GCC unroll 14")
+    for (int r = 0; r < rk.rounds - 1; ++r)
+        b = vaesmcq_u8(vaeseq_u8(b, rk.k[r]));
     return veorq_u8(vaeseq_u8(b, rk.k[rk.rounds - 1]), rk.k[rk.rounds]);
 }
 
@@ -40,19 +45,25 @@ CRYVAULT_ARMV8_AES inline uint8x16_t encrypt1(const RoundKeys& rk, uint8x16_t b)
 // AESD is AddRoundKey, InvShiftRows and InvSubBytes, AESIMC InvMixColumns.
 CRYVAULT_ARMV8_AES inline uint8x16_t decrypt1(const RoundKeys& rk, uint8x16_t b)
 {
-    _Pragma("GCC unroll 14") for (int r = 0; r < rk.rounds - 1; ++r) b = vaesimcq_u8(vaesdq_u8(b, rk.k[r]));
+    _Pragma("GCC unroll 14")
+    for (int r = 0; r < rk.rounds - 1; ++r)
+        b = vaesimcq_u8(vaesdq_u8(b, rk.k[r]));
     return veorq_u8(vaesdq_u8(b, rk.k[rk.rounds - 1]), rk.k[rk.rounds]);
 }
 
 // Eight blocks through all rounds, round by round, in either direction.
-template<bool Encrypt>
+template <bool Encrypt>
 CRYVAULT_ARMV8_AES inline void crypt8(const RoundKeys& rk, uint8x16_t b[Lanes])
 {
-    _Pragma("GCC unroll 14") for (int r = 0; r < rk.rounds - 1; ++r)
-        _Pragma("GCC unroll 8") for (std::size_t i = 0; i < Lanes; ++i) b[i] =
-            Encrypt ? vaesmcq_u8(vaeseq_u8(b[i], rk.k[r])) : vaesimcq_u8(vaesdq_u8(b[i], rk.k[r]));
-    _Pragma("GCC unroll 8") for (std::size_t i = 0; i < Lanes; ++i) b[i] = veorq_u8(
-        Encrypt ? vaeseq_u8(b[i], rk.k[rk.rounds - 1]) : vaesdq_u8(b[i], rk.k[rk.rounds - 1]), rk.k[rk.rounds]);
+    _Pragma("GCC unroll 14")
+    for (int r = 0; r < rk.rounds - 1; ++r)
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = Encrypt ? vaesmcq_u8(vaeseq_u8(b[i], rk.k[r])) : vaesimcq_u8(vaesdq_u8(b[i], rk.k[r]));
+    _Pragma("GCC unroll 8")
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = veorq_u8(Encrypt ? vaeseq_u8(b[i], rk.k[rk.rounds - 1]) : vaesdq_u8(b[i], rk.k[rk.rounds - 1]),
+                        rk.k[rk.rounds]);
 }
 
 inline std::uint64_t load64be(const std::uint8_t* p)
@@ -93,15 +104,19 @@ CRYVAULT_ARMV8_AES void inverseKeys(KeySchedule& ks)
         vst1q_u8(ks.dec[r], vaesimcq_u8(vld1q_u8(ks.enc[ks.rounds - r])));
 }
 
-template<bool Encrypt>
+template <bool Encrypt>
 CRYVAULT_ARMV8_AES void ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
     const RoundKeys rk = load(Encrypt ? ks.enc : ks.dec, ks.rounds);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         uint8x16_t b[Lanes];
-        _Pragma("GCC unroll 8") for (std::size_t i = 0; i < Lanes; ++i) b[i] = vld1q_u8(in + i * BlockSize);
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = vld1q_u8(in + i * BlockSize);
         crypt8<Encrypt>(rk, b);
-        _Pragma("GCC unroll 8") for (std::size_t i = 0; i < Lanes; ++i) vst1q_u8(out + i * BlockSize, b[i]);
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            vst1q_u8(out + i * BlockSize, b[i]);
     }
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
         vst1q_u8(out, Encrypt ? encrypt1(rk, vld1q_u8(in)) : decrypt1(rk, vld1q_u8(in)));
@@ -131,8 +146,8 @@ CRYVAULT_ARMV8_AES void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, c
     vst1q_u8(chain, c);
 }
 
-CRYVAULT_ARMV8_AES void ofbBlocks(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                                  std::size_t blocks)
+CRYVAULT_ARMV8_AES void ofbBlocks(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
+                                  std::uint8_t* out, std::size_t blocks)
 {
     const RoundKeys rk = load(ks.enc, ks.rounds);
     uint8x16_t keystream = vld1q_u8(chain);
@@ -150,10 +165,13 @@ CRYVAULT_ARMV8_AES void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, c
     uint8x16_t previous = vld1q_u8(chain);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         uint8x16_t c[Lanes], b[Lanes];
-        _Pragma("GCC unroll 8") for (std::size_t i = 0; i < Lanes; ++i) b[i] = c[i] = vld1q_u8(in + i * BlockSize);
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = c[i] = vld1q_u8(in + i * BlockSize);
         crypt8<false>(rk, b);
         vst1q_u8(out, veorq_u8(b[0], previous));
-        _Pragma("GCC unroll 8") for (std::size_t i = 1; i < Lanes; ++i)
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 1; i < Lanes; ++i)
             vst1q_u8(out + i * BlockSize, veorq_u8(b[i], c[i - 1]));
         previous = c[Lanes - 1];
     }

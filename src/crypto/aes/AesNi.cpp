@@ -1,5 +1,8 @@
 // AES with the AES-NI instructions, 128 bits at a time. The parallel modes
 // keep eight blocks in flight to cover the latency of the round instruction.
+// Laid out by hand: each unroll pragma stands on a line of its own above
+// its loop, which the formatter would run into one line with it.
+// clang-format off
 #if defined(__x86_64__)
 
 #include "AesModes.h"
@@ -30,27 +33,36 @@ CRYVAULT_AESNI inline RoundKeys load(const std::uint8_t (*keys)[BlockSize], int 
 CRYVAULT_AESNI inline __m128i encrypt1(const RoundKeys& rk, __m128i b)
 {
     b = _mm_xor_si128(b, rk.k[0]);
-    _Pragma("GCC unroll 14") for (int r = 1; r < rk.rounds; ++r) b = _mm_aesenc_si128(b, rk.k[r]);
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < rk.rounds; ++r)
+        b = _mm_aesenc_si128(b, rk.k[r]);
     return _mm_aesenclast_si128(b, rk.k[rk.rounds]);
 }
 
 CRYVAULT_AESNI inline __m128i decrypt1(const RoundKeys& rk, __m128i b)
 {
     b = _mm_xor_si128(b, rk.k[0]);
-    _Pragma("GCC unroll 14") for (int r = 1; r < rk.rounds; ++r) b = _mm_aesdec_si128(b, rk.k[r]);
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < rk.rounds; ++r)
+        b = _mm_aesdec_si128(b, rk.k[r]);
     return _mm_aesdeclast_si128(b, rk.k[rk.rounds]);
 }
 
 // Eight blocks through all rounds, in either direction.
-template<bool Encrypt>
+template <bool Encrypt>
 CRYVAULT_AESNI inline void crypt8(const RoundKeys& rk, __m128i b[Lanes])
 {
-    _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) b[i] = _mm_xor_si128(b[i], rk.k[0]);
-    _Pragma("GCC unroll 14") for (int r = 1; r < rk.rounds; ++r)
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) b[i] =
-            Encrypt ? _mm_aesenc_si128(b[i], rk.k[r]) : _mm_aesdec_si128(b[i], rk.k[r]);
-    _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) b[i] =
-        Encrypt ? _mm_aesenclast_si128(b[i], rk.k[rk.rounds]) : _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
+    _Pragma("GCC unroll 16")
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = _mm_xor_si128(b[i], rk.k[0]);
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < rk.rounds; ++r)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = Encrypt ? _mm_aesenc_si128(b[i], rk.k[r]) : _mm_aesdec_si128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
+    for (std::size_t i = 0; i < Lanes; ++i)
+        b[i] = Encrypt ? _mm_aesenclast_si128(b[i], rk.k[rk.rounds]) : _mm_aesdeclast_si128(b[i], rk.k[rk.rounds]);
 }
 
 CRYVAULT_AESNI inline __m128i loadBlock(const std::uint8_t* p)
@@ -81,15 +93,19 @@ CRYVAULT_AESNI void inverseKeys(KeySchedule& ks)
         storeBlock(ks.dec[r], _mm_aesimc_si128(loadBlock(ks.enc[ks.rounds - r])));
 }
 
-template<bool Encrypt>
+template <bool Encrypt>
 CRYVAULT_AESNI void ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
     const RoundKeys rk = load(Encrypt ? ks.enc : ks.dec, ks.rounds);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i b[Lanes];
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) b[i] = loadBlock(in + i * BlockSize);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = loadBlock(in + i * BlockSize);
         crypt8<Encrypt>(rk, b);
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) storeBlock(out + i * BlockSize, b[i]);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            storeBlock(out + i * BlockSize, b[i]);
     }
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize)
         storeBlock(out, Encrypt ? encrypt1(rk, loadBlock(in)) : decrypt1(rk, loadBlock(in)));
@@ -110,34 +126,42 @@ void ecbDecrypt(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out
 // first round key is folded into the last one, so that the value carried
 // from block to block is already "cipher block xor k0" and only one xor
 // stands between two blocks' rounds.
-template<int Rounds>
+template <int Rounds>
 CRYVAULT_AESNI void cbcEncryptRounds(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
                                      std::uint8_t* out, std::size_t blocks)
 {
     __m128i k[Rounds + 1];
-    _Pragma("GCC unroll 15") for (int r = 0; r <= Rounds; ++r) k[r] = loadBlock(ks.enc[r]);
+    _Pragma("GCC unroll 15")
+    for (int r = 0; r <= Rounds; ++r)
+        k[r] = loadBlock(ks.enc[r]);
     const __m128i lastAndFirst = _mm_xor_si128(k[Rounds], k[0]);
     __m128i carried = _mm_xor_si128(loadBlock(chain), k[0]);
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
         __m128i s = _mm_xor_si128(carried, loadBlock(in));
-        _Pragma("GCC unroll 14") for (int r = 1; r < Rounds; ++r) s = _mm_aesenc_si128(s, k[r]);
+        _Pragma("GCC unroll 14")
+        for (int r = 1; r < Rounds; ++r)
+            s = _mm_aesenc_si128(s, k[r]);
         carried = _mm_aesenclast_si128(s, lastAndFirst);
         storeBlock(out, _mm_xor_si128(carried, k[0]));
     }
     storeBlock(chain, _mm_xor_si128(carried, k[0]));
 }
 
-template<int Rounds>
+template <int Rounds>
 CRYVAULT_AESNI void ofbRounds(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
                               std::size_t blocks)
 {
     __m128i k[Rounds + 1];
-    _Pragma("GCC unroll 15") for (int r = 0; r <= Rounds; ++r) k[r] = loadBlock(ks.enc[r]);
+    _Pragma("GCC unroll 15")
+    for (int r = 0; r <= Rounds; ++r)
+        k[r] = loadBlock(ks.enc[r]);
     const __m128i lastAndFirst = _mm_xor_si128(k[Rounds], k[0]);
     __m128i carried = _mm_xor_si128(loadBlock(chain), k[0]); // keystream block xor k0
     for (; blocks > 0; --blocks, in += BlockSize, out += BlockSize) {
         __m128i s = carried;
-        _Pragma("GCC unroll 14") for (int r = 1; r < Rounds; ++r) s = _mm_aesenc_si128(s, k[r]);
+        _Pragma("GCC unroll 14")
+        for (int r = 1; r < Rounds; ++r)
+            s = _mm_aesenc_si128(s, k[r]);
         carried = _mm_aesenclast_si128(s, lastAndFirst);
         storeBlock(out, _mm_xor_si128(_mm_xor_si128(carried, k[0]), loadBlock(in)));
     }
@@ -161,10 +185,13 @@ CRYVAULT_AESNI void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, const
     __m128i previous = loadBlock(chain);
     for (; blocks >= Lanes; blocks -= Lanes, in += Lanes * BlockSize, out += Lanes * BlockSize) {
         __m128i c[Lanes], b[Lanes];
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i) b[i] = c[i] = loadBlock(in + i * BlockSize);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = c[i] = loadBlock(in + i * BlockSize);
         crypt8<false>(rk, b);
         storeBlock(out, _mm_xor_si128(b[0], previous));
-        _Pragma("GCC unroll 16") for (std::size_t i = 1; i < Lanes; ++i)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 1; i < Lanes; ++i)
             storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], c[i - 1]));
         previous = c[Lanes - 1];
     }
@@ -202,15 +229,16 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         std::size_t done = 0;
         while (blocks - done >= Lanes && (!wide || low <= ~std::uint64_t(0) - Lanes)) {
             __m128i b[Lanes];
-            _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i)
-            {
+            _Pragma("GCC unroll 16")
+            for (std::size_t i = 0; i < Lanes; ++i) {
                 const __m128i step = _mm_set_epi64x(0, static_cast<long long>(i));
                 b[i] = _mm_shuffle_epi8(wide ? _mm_add_epi64(base, step) : _mm_add_epi32(base, step), reverse);
             }
             base = wide ? _mm_add_epi64(base, batchStep) : _mm_add_epi32(base, batchStep);
             low += Lanes;
             crypt8<true>(rk, b);
-            _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Lanes; ++i)
+            _Pragma("GCC unroll 16")
+            for (std::size_t i = 0; i < Lanes; ++i)
                 storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], loadBlock(in + i * BlockSize)));
             in += Lanes * BlockSize;
             out += Lanes * BlockSize;
@@ -229,8 +257,8 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
         const bool carryFree = !wide || low <= ~std::uint64_t(0) - n;
         __m128i b[Lanes] = {};
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < n; ++i)
-        {
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < n; ++i) {
             if (carryFree) {
                 const __m128i step = _mm_set_epi64x(0, static_cast<long long>(i));
                 b[i] = _mm_shuffle_epi8(wide ? _mm_add_epi64(base, step) : _mm_add_epi32(base, step), reverse);
@@ -245,9 +273,12 @@ CRYVAULT_AESNI void ctrBlocks(const KeySchedule& ks, std::uint8_t* counter, cons
         if (n == Lanes) {
             crypt8<true>(rk, b);
         } else {
-            _Pragma("GCC unroll 16") for (std::size_t i = 0; i < n; ++i) b[i] = encrypt1(rk, b[i]);
+            _Pragma("GCC unroll 16")
+            for (std::size_t i = 0; i < n; ++i)
+                b[i] = encrypt1(rk, b[i]);
         }
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < n; ++i)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < n; ++i)
             storeBlock(out + i * BlockSize, _mm_xor_si128(b[i], loadBlock(in + i * BlockSize)));
         in += n * BlockSize;
         out += n * BlockSize;

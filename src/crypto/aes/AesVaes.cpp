@@ -1,5 +1,8 @@
 // AES with VAES on 512-bit registers: four blocks per register, four
 // registers (sixteen blocks) in flight for the parallel modes.
+// Laid out by hand: each unroll pragma stands on a line of its own above
+// its loop, which the formatter would run into one line with it.
+// clang-format off
 #if defined(__x86_64__)
 
 #include "AesModes.h"
@@ -24,12 +27,12 @@ constexpr std::size_t Regs = 8;
 constexpr std::size_t BlocksPerReg = 4;
 constexpr std::size_t Batch = Regs * BlocksPerReg;
 
-template<int Rounds>
+template <int Rounds>
 struct WideKeys {
     __m512i k[Rounds + 1];
 };
 
-template<int Rounds>
+template <int Rounds>
 CRYVAULT_VAES inline WideKeys<Rounds> load(const std::uint8_t (*keys)[BlockSize])
 {
     WideKeys<Rounds> rk;
@@ -39,43 +42,46 @@ CRYVAULT_VAES inline WideKeys<Rounds> load(const std::uint8_t (*keys)[BlockSize]
 }
 
 // All registers' blocks through all rounds, in either direction.
-template<int Rounds, bool Encrypt>
+template <int Rounds, bool Encrypt>
 CRYVAULT_VAES inline void crypt(const WideKeys<Rounds>& rk, __m512i b[Regs])
 {
-    _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) b[i] = _mm512_xor_si512(b[i], rk.k[0]);
-    _Pragma("GCC unroll 14") for (int r = 1; r < Rounds; ++r)
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) b[i] =
-            Encrypt ? _mm512_aesenc_epi128(b[i], rk.k[r]) : _mm512_aesdec_epi128(b[i], rk.k[r]);
-    _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) b[i] =
-        Encrypt ? _mm512_aesenclast_epi128(b[i], rk.k[Rounds]) : _mm512_aesdeclast_epi128(b[i], rk.k[Rounds]);
+    _Pragma("GCC unroll 16")
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = _mm512_xor_si512(b[i], rk.k[0]);
+    _Pragma("GCC unroll 14")
+    for (int r = 1; r < Rounds; ++r)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = Encrypt ? _mm512_aesenc_epi128(b[i], rk.k[r]) : _mm512_aesdec_epi128(b[i], rk.k[r]);
+    _Pragma("GCC unroll 16")
+    for (std::size_t i = 0; i < Regs; ++i)
+        b[i] = Encrypt ? _mm512_aesenclast_epi128(b[i], rk.k[Rounds]) : _mm512_aesdeclast_epi128(b[i], rk.k[Rounds]);
 }
 
-CRYVAULT_VAES inline __m512i load4(const std::uint8_t* p)
-{
-    return _mm512_loadu_si512(p);
-}
-CRYVAULT_VAES inline void store4(std::uint8_t* p, __m512i v)
-{
-    _mm512_storeu_si512(p, v);
-}
+CRYVAULT_VAES inline __m512i load4(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+CRYVAULT_VAES inline void store4(std::uint8_t* p, __m512i v) { _mm512_storeu_si512(p, v); }
 
-template<int Rounds, bool Encrypt>
+template <int Rounds, bool Encrypt>
 CRYVAULT_VAES std::size_t ecb(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks)
 {
     const auto rk = load<Rounds>(Encrypt ? ks.enc : ks.dec);
     std::size_t done = 0;
     for (; blocks - done >= Batch; done += Batch) {
         __m512i b[Regs];
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) b[i] = load4(in + done * BlockSize + i * 64);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = load4(in + done * BlockSize + i * 64);
         crypt<Rounds, Encrypt>(rk, b);
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) store4(out + done * BlockSize + i * 64, b[i]);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i)
+            store4(out + done * BlockSize + i * 64, b[i]);
     }
     return done;
 }
 
-template<int Rounds>
-CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
-                                 std::size_t blocks)
+template <int Rounds>
+CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, const std::uint8_t* in,
+                                 std::uint8_t* out, std::size_t blocks)
 {
     const auto rk = load<Rounds>(ks.dec);
     // The previous cipher block sits in the top lane of `previous`.
@@ -83,12 +89,14 @@ CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, con
     std::size_t done = 0;
     for (; blocks - done >= Batch; done += Batch) {
         __m512i c[Regs], b[Regs];
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i) b[i] = c[i] =
-            load4(in + done * BlockSize + i * 64);
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i)
+            b[i] = c[i] = load4(in + done * BlockSize + i * 64);
         crypt<Rounds, false>(rk, b);
         // Lanes shifted up by one block: [previous.top, c0, c1, c2], ...
         store4(out + done * BlockSize, _mm512_xor_si512(b[0], _mm512_alignr_epi64(c[0], previous, 6)));
-        _Pragma("GCC unroll 16") for (std::size_t i = 1; i < Regs; ++i)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 1; i < Regs; ++i)
             store4(out + done * BlockSize + i * 64, _mm512_xor_si512(b[i], _mm512_alignr_epi64(c[i], c[i - 1], 6)));
         previous = c[Regs - 1];
     }
@@ -96,12 +104,13 @@ CRYVAULT_VAES std::size_t cbcDec(const KeySchedule& ks, std::uint8_t* chain, con
     return done;
 }
 
-template<int Rounds>
-CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in, std::uint8_t* out,
-                              std::size_t blocks, bool wide)
+template <int Rounds>
+CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, const std::uint8_t* in,
+                              std::uint8_t* out, std::size_t blocks, bool wide)
 {
     const auto rk = load<Rounds>(ks.enc);
-    const __m512i reverse = _mm512_broadcast_i32x4(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i reverse = _mm512_broadcast_i32x4(
+        _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     const __m512i laneSteps = _mm512_set_epi64(0, 3, 0, 2, 0, 1, 0, 0);
     const __m512i regStep = _mm512_set_epi64(0, 4, 0, 4, 0, 4, 0, 4);
     const __m512i batchStep = _mm512_set_epi64(0, Batch, 0, Batch, 0, Batch, 0, Batch);
@@ -109,8 +118,8 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
     // number) from batch to batch and goes back to memory once at the end:
     // stepping it in memory byte by byte and loading it again would stall
     // every batch on a store that cannot be forwarded to the load.
-    const __m128i base =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)), _mm512_castsi512_si128(reverse));
+    const __m128i base = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)),
+                                          _mm512_castsi512_si128(reverse));
     auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(base));
     __m512i next = _mm512_broadcast_i32x4(base);
     next = wide ? _mm512_add_epi64(next, laneSteps) : _mm512_add_epi32(next, laneSteps);
@@ -122,8 +131,8 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
             break;
         __m512i b[Regs];
         __m512i ctr = next;
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i)
-        {
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i) {
             b[i] = _mm512_shuffle_epi8(ctr, reverse);
             ctr = wide ? _mm512_add_epi64(ctr, regStep) : _mm512_add_epi32(ctr, regStep);
         }
@@ -132,7 +141,8 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
         crypt<Rounds, true>(rk, b);
         const std::uint8_t* src = in + done * BlockSize;
         std::uint8_t* dst = out + done * BlockSize;
-        _Pragma("GCC unroll 16") for (std::size_t i = 0; i < Regs; ++i)
+        _Pragma("GCC unroll 16")
+        for (std::size_t i = 0; i < Regs; ++i)
             store4(dst + i * 64, _mm512_xor_si512(b[i], load4(src + i * 64)));
         done += Batch;
     }
@@ -142,7 +152,7 @@ CRYVAULT_VAES std::size_t ctr(const KeySchedule& ks, std::uint8_t* counter, cons
 }
 
 // Calls the kernel compiled for the schedule's round count.
-template<typename Kernel>
+template <typename Kernel>
 std::size_t byRounds(const KeySchedule& ks, Kernel kernel)
 {
     switch (ks.rounds) {

@@ -2,6 +2,9 @@
 // registers; the 256-bit products of several blocks with the matching powers
 // of H are summed unreduced and reduced once (the shift-and-reduce method of
 // Gueron and Kounavis for the bit-reflected field).
+// Laid out by hand: each unroll pragma stands on a line of its own above
+// its loop, which the formatter would run into one line with it.
+// clang-format off
 #if defined(__x86_64__)
 
 #include "Ghash.h"
@@ -108,28 +111,29 @@ CRYVAULT_VCLMUL void updateWide(std::uint8_t xBytes[16], const std::uint8_t pw[1
                                 std::size_t blocks)
 {
     if (blocks >= 16) {
-        const __m512i reverse =
-            _mm512_broadcast_i32x4(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        const __m512i reverse = _mm512_broadcast_i32x4(
+            _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
         // Register r, lane l multiplies block 4r + l by H^(16 - 4r - l).
         __m512i h[4];
-        _Pragma("GCC unroll 4") for (int r = 0; r < 4; ++r) h[r] =
-            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(power(pw, 16 - 4 * r)),
-                                                                     power(pw, 15 - 4 * r), 1),
-                                                  power(pw, 14 - 4 * r), 2),
-                               power(pw, 13 - 4 * r), 3);
+        _Pragma("GCC unroll 4")
+        for (int r = 0; r < 4; ++r)
+            h[r] = _mm512_inserti32x4(
+                _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(power(pw, 16 - 4 * r)),
+                                                      power(pw, 15 - 4 * r), 1),
+                                   power(pw, 14 - 4 * r), 2),
+                power(pw, 13 - 4 * r), 3);
         __m128i x = loadReflected(xBytes);
         for (; blocks >= 16; blocks -= 16, data += 256) {
             __m512i lo = _mm512_setzero_si512(), mid = _mm512_setzero_si512(), hi = _mm512_setzero_si512();
-            _Pragma("GCC unroll 4") for (int r = 0; r < 4; ++r)
-            {
+            _Pragma("GCC unroll 4")
+            for (int r = 0; r < 4; ++r) {
                 __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(data + 64 * r), reverse);
                 if (r == 0)
                     d = _mm512_xor_si512(d, _mm512_zextsi128_si512(x));
                 lo = _mm512_xor_si512(lo, _mm512_clmulepi64_epi128(d, h[r], 0x00));
                 hi = _mm512_xor_si512(hi, _mm512_clmulepi64_epi128(d, h[r], 0x11));
-                mid = _mm512_xor_si512(
-                    mid,
-                    _mm512_xor_si512(_mm512_clmulepi64_epi128(d, h[r], 0x01), _mm512_clmulepi64_epi128(d, h[r], 0x10)));
+                mid = _mm512_xor_si512(mid, _mm512_xor_si512(_mm512_clmulepi64_epi128(d, h[r], 0x01),
+                                                             _mm512_clmulepi64_epi128(d, h[r], 0x10)));
             }
             x = reduce(fold(lo), fold(mid), fold(hi));
         }

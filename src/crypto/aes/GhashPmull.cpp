@@ -3,6 +3,9 @@
 // blocks with the matching powers of H are summed unreduced and reduced once
 // (the shift-and-reduce method of Gueron and Kounavis for the bit-reflected
 // field), so that eight multiplications share one reduction.
+// Laid out by hand: each unroll pragma stands on a line of its own above
+// its loop, which the formatter would run into one line with it.
+// clang-format off
 #if defined(__aarch64__)
 
 #include "Ghash.h"
@@ -22,29 +25,23 @@ CRYVAULT_PMULL inline uint8x16_t reverseBytes(uint8x16_t v)
     return vextq_u8(halves, halves, 8);
 }
 
-CRYVAULT_PMULL inline uint8x16_t loadReflected(const std::uint8_t* p)
-{
-    return reverseBytes(vld1q_u8(p));
-}
+CRYVAULT_PMULL inline uint8x16_t loadReflected(const std::uint8_t* p) { return reverseBytes(vld1q_u8(p)); }
 
 // Byte shifts of the whole register toward the high end (up) and the low end
 // (down), with zeros shifted in.
-template<int Bytes>
+template <int Bytes>
 CRYVAULT_PMULL inline uint32x4_t shiftUp(uint32x4_t v)
 {
     return vreinterpretq_u32_u8(vextq_u8(vdupq_n_u8(0), vreinterpretq_u8_u32(v), 16 - Bytes));
 }
 
-template<int Bytes>
+template <int Bytes>
 CRYVAULT_PMULL inline uint32x4_t shiftDown(uint32x4_t v)
 {
     return vreinterpretq_u32_u8(vextq_u8(vreinterpretq_u8_u32(v), vdupq_n_u8(0), Bytes));
 }
 
-CRYVAULT_PMULL inline uint32x4_t asU32(poly128_t p)
-{
-    return vreinterpretq_u32_p128(p);
-}
+CRYVAULT_PMULL inline uint32x4_t asU32(poly128_t p) { return vreinterpretq_u32_p128(p); }
 
 struct Product {
     uint32x4_t lo, mid, hi;
@@ -57,9 +54,8 @@ CRYVAULT_PMULL inline void multiplyAdd(uint8x16_t a, uint8x16_t b, Product& sum)
     const poly64x2_t swapped = vreinterpretq_p64_u8(vextq_u8(b, b, 8));
     sum.lo = veorq_u32(sum.lo, asU32(vmull_p64(vgetq_lane_p64(pa, 0), vgetq_lane_p64(pb, 0))));
     sum.hi = veorq_u32(sum.hi, asU32(vmull_high_p64(pa, pb)));
-    sum.mid = veorq_u32(sum.mid,
-                        veorq_u32(asU32(vmull_p64(vgetq_lane_p64(pa, 0), vgetq_lane_p64(swapped, 0))),
-                                  asU32(vmull_high_p64(pa, swapped))));
+    sum.mid = veorq_u32(sum.mid, veorq_u32(asU32(vmull_p64(vgetq_lane_p64(pa, 0), vgetq_lane_p64(swapped, 0))),
+                                           asU32(vmull_high_p64(pa, swapped))));
 }
 
 // The 256-bit product lo + mid * x^64 + hi * x^128 reduced to 128 bits.
@@ -127,7 +123,8 @@ CRYVAULT_PMULL void update(std::uint8_t xBytes[16], const std::uint8_t (*pw)[16]
     for (; blocks >= Aggregated; blocks -= Aggregated, data += Aggregated * 16) {
         Product sum = zero();
         multiplyAdd(veorq_u8(x, loadReflected(data)), power(pw, Aggregated), sum);
-        _Pragma("GCC unroll 8") for (std::size_t i = 1; i < Aggregated; ++i)
+        _Pragma("GCC unroll 8")
+        for (std::size_t i = 1; i < Aggregated; ++i)
             multiplyAdd(loadReflected(data + 16 * i), power(pw, Aggregated - i), sum);
         x = reduce(sum);
     }
