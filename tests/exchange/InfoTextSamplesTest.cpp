@@ -3,6 +3,7 @@
 // reader must take them apart into the same panel. A writer and a reader that
 // only agree with each other could both have drifted from the format.
 #include "exchange/InfoTexts.h"
+#include "PanelInfoBuilders.h"
 #include "workbench/Algorithm.h"
 #include "zip/InfoTextForm.h"
 
@@ -24,21 +25,6 @@ struct Sample {
     QByteArray stored;   // the stored form, CR LF after every line, code page 1252
     PanelState expected; // what the reader makes of the stored form
 };
-
-SymmetricInfo symmetric(int mode, int format, int keyLength, const QString& key, const QStringList& encrypted,
-                        const QString& encryptedFile, const QStringList& tag = {}, const QString& tagFile = {})
-{
-    SymmetricInfo s;
-    s.mode = mode;
-    s.format = format;
-    s.keyLength = keyLength;
-    s.key = key;
-    s.encryptedText = encrypted;
-    s.encryptedFile = encryptedFile;
-    s.tagText = tag;
-    s.tagFile = tagFile;
-    return s;
-}
 
 SymmetricInfo received(SymmetricInfo s, const QString& encryptedName, const QString& plainName,
                        const QString& tagName = {})

@@ -1,5 +1,6 @@
 #include "zip/InfoTextForm.h"
 #include "exchange/InfoTexts.h"
+#include "PanelInfoBuilders.h"
 #include "zip/Scrambler.h"
 #include "TestPaths.h"
 
@@ -19,19 +20,6 @@ struct RoundTrip {
     std::function<QString(const QStringList&)> read; // the reader's message
     std::function<bool()> same;
 };
-
-SymmetricInfo symmetric(int mode, int format, int keyLength, const QString& key, const QStringList& encrypted,
-                        const QString& file)
-{
-    SymmetricInfo s;
-    s.mode = mode;
-    s.format = format;
-    s.keyLength = keyLength;
-    s.key = key;
-    s.encryptedText = encrypted;
-    s.encryptedFile = file;
-    return s;
-}
 
 bool sameSymmetric(const SymmetricInfo& a, const SymmetricInfo& b)
 {
