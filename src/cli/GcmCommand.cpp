@@ -21,7 +21,7 @@ using cryvault::TAESGCM;
 
 void reportMismatch()
 {
-    std::cerr << cryvault::cryptoErrorMessage(TAESGCM::TagMismatch) << '\n';
+    std::cerr << cryvault::cryptoErrorMessage(cryvault::ErrorCode::GcmTagMismatch) << '\n';
 }
 
 // The AAD of --aad, as text.

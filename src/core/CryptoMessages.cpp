@@ -13,10 +13,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("CryptoMessages", text);
 }
 
-// RSA's "message too long" codes, one per padding and key size.
-constexpr std::int32_t RsaTooLongFirst = -327;
-constexpr std::int32_t RsaTooLongLast = -318;
-
 } // namespace
 
 QString userText(const cryvault::ECryptoPack& error)
@@ -25,7 +21,7 @@ QString userText(const cryvault::ECryptoPack& error)
     const std::int32_t value = error.FCode;
     if (value == 0)
         return QString::fromUtf8(error.what());
-    if (value >= RsaTooLongFirst && value <= RsaTooLongLast)
+    if (value >= code::RsaMessageTooLongFirst && value <= code::RsaMessageTooLongLast)
         return tr("The text is too long for this RSA key: encrypt a shorter text or use a longer key.");
     // The remainder names a failure any engine can meet.
     switch (value % 100) {
@@ -44,7 +40,7 @@ QString userText(const cryvault::ECryptoPack& error)
         return tr("The IV must be %1 characters long: enter one of that length or choose a random IV.")
             .arg(error.FValue);
     case code::KeyNotSet:
-    case -604: return tr("You must Enter or Generate a Key.");
+    case code::SpeckKeyLength: return tr("You must Enter or Generate a Key.");
     case code::ModulusEmpty: return tr("The public key (mod) is empty: generate keys or load a key first.");
     case code::PublicExponentEmpty: return tr("The public key (exp) is empty: generate keys or load a key first.");
     case code::PrivateExponentEmpty: return tr("The private key is empty: generate keys or load a key first.");
@@ -53,29 +49,31 @@ QString userText(const cryvault::ECryptoPack& error)
     case code::IvNotSet:
         return tr("The IV does not fit the word size: enter one of the right length or choose a random IV.");
     case code::RandomFailed:
-    case -17: return tr("The random number generator failed: try again.");
+    case code::RandomRetryFailed: return tr("The random number generator failed: try again.");
     case code::NotBase64:
     case code::NotBase32:
-    case -16: return tr("The text is not in the chosen format: choose the format it was encrypted in.");
-    case -208:
-    case -606: return tr("The text cannot be decrypted: the text or the key is wrong.");
-    case -207:
-    case -210:
-    case -212:
-    case -500:
-    case -605:
-    case -608: return tr("The encrypted text is incomplete or in another format: paste it whole and check the format.");
-    case -200: return tr("Authentication failed: the text, the tag or the key is wrong.");
-    case -205:
-    case -106:
-    case -1007: return tr("Authentication failed: the data or the key is wrong.");
-    case -206: return tr("AES takes keys of 128, 192 or 256 bits: choose one of these key lengths.");
-    case -209:
-    case -607: return tr("The cipher does not offer this mode: choose one from the list.");
-    case -211:
-    case -609:
+    case code::NotHex: return tr("The text is not in the chosen format: choose the format it was encrypted in.");
+    case code::AesBadPadding:
+    case code::SpeckBadPadding: return tr("The text cannot be decrypted: the text or the key is wrong.");
+    case code::AesCipherNotWholeBlocks:
+    case code::AesBlockNotWhole:
+    case code::AesIvMissing:
+    case code::SalsaBadLength:
+    case code::SpeckCipherNotWholeBlocks:
+    case code::SpeckBlocksMissing:
+        return tr("The encrypted text is incomplete or in another format: paste it whole and check the format.");
+    case code::GcmTagMismatch: return tr("Authentication failed: the text, the tag or the key is wrong.");
+    case code::MacTagMismatch:
+    case code::Sha2HmacMismatch:
+    case code::Sha3HmacMismatch: return tr("Authentication failed: the data or the key is wrong.");
+    case code::AesKeySize: return tr("AES takes keys of 128, 192 or 256 bits: choose one of these key lengths.");
+    case code::AesBadMode:
+    case code::SpeckBadMode: return tr("The cipher does not offer this mode: choose one from the list.");
+    case code::AesPlainNotWholeBlocks:
+    case code::SpeckPlainNotWholeBlocks:
         return tr("Without padding the text must fill whole blocks: choose a padding or change the text's length.");
-    case -600: return tr("SPECK does not offer this word size with this key size: choose another pair.");
+    case code::SpeckUnsupportedVariant:
+        return tr("SPECK does not offer this word size with this key size: choose another pair.");
     case code::RsaDecryptionFailed:
         return tr("RSA decryption failed: the key does not belong to this text, or the text is damaged.");
     default: return tr("The cipher library reported an error: %1").arg(QString::fromUtf8(error.what()));

@@ -83,7 +83,7 @@ public:
     static std::vector<std::uint8_t> StringToTBytes(std::u16string_view str);
 
     // len random bytes from the OS generator, encoded in AType; throws
-    // ECryptoPack(-12) when the generator fails.
+    // ECryptoPack(ErrorCode::RandomFailed) when the generator fails.
     std::u16string RandomString(std::size_t len) const;
 
 private:

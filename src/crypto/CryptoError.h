@@ -12,9 +12,57 @@ constexpr std::int32_t NullPointer = -1;
 constexpr std::int32_t OutOfMemory = -2;
 constexpr std::int32_t FileOpen = -3;
 constexpr std::int32_t RandomFailed = -12;
+constexpr std::int32_t NotHex = -16;
+constexpr std::int32_t RandomRetryFailed = -17;
 constexpr std::int32_t NotBase64 = -18;
 constexpr std::int32_t NotBase32 = -19;
+
+// SHA-2 and its HMAC.
+constexpr std::int32_t Sha2HmacMismatch = -106;
+constexpr std::int32_t Sha1NotForNewData = -107;
+
+// AES in its modes.
+constexpr std::int32_t GcmTagMismatch = -200;
+constexpr std::int32_t MacTagMismatch = -205;
+constexpr std::int32_t AesKeySize = -206;
+constexpr std::int32_t AesCipherNotWholeBlocks = -207;
+constexpr std::int32_t AesBadPadding = -208;
+constexpr std::int32_t AesBadMode = -209;
+constexpr std::int32_t AesBlockNotWhole = -210;
+constexpr std::int32_t AesPlainNotWholeBlocks = -211;
+constexpr std::int32_t AesIvMissing = -212;
+
+// RSA.
+constexpr std::int32_t RsaBadModulusLength = -300;
+constexpr std::int32_t RsaOutOfMemory = -302;
+constexpr std::int32_t RsaBadPublicExponent = -304;
+constexpr std::int32_t RsaPrimeGenerationFailed = -310;
 constexpr std::int32_t RsaDecryptionFailed = -314;
+constexpr std::int32_t RsaPssEncodingFailed = -315;
+constexpr std::int32_t RsaSignatureInvalid = -316;
+// "Message too long", one code per padding and key size, from the first to
+// the last; PKCS#1 v1.5 and OAEP raise the two at the end.
+constexpr std::int32_t RsaMessageTooLongLast = -318;
+constexpr std::int32_t RsaPkcs1MessageTooLong = -326;
+constexpr std::int32_t RsaOaepMessageTooLong = -327;
+constexpr std::int32_t RsaMessageTooLongFirst = -327;
+
+// Salsa20.
+constexpr std::int32_t SalsaBadLength = -500;
+
+// SPECK.
+constexpr std::int32_t SpeckUnsupportedVariant = -600;
+constexpr std::int32_t SpeckKeyLength = -604;
+constexpr std::int32_t SpeckCipherNotWholeBlocks = -605;
+constexpr std::int32_t SpeckBadPadding = -606;
+constexpr std::int32_t SpeckBadMode = -607;
+constexpr std::int32_t SpeckBlocksMissing = -608;
+constexpr std::int32_t SpeckPlainNotWholeBlocks = -609;
+
+// SHA-3 and its HMAC.
+constexpr std::int32_t Sha3UnsupportedSize = -1004;
+constexpr std::int32_t Sha3HmacMismatch = -1007;
+
 // Raised with their own English text (a window shows its own words for
 // them): a key or IV of the wrong length, a key or IV never set, ...
 constexpr std::int32_t KeyLengthIncorrect = -20;

@@ -37,7 +37,7 @@ std::size_t encodedLength(TConvertType type, std::size_t n);
 // Number of bytes decode() yields for the text.
 std::size_t decodedLength(TConvertType type, std::u16string_view text);
 
-// Throws ECryptoPack(-18) or (-19) for text that is not of the form, and
+// Throws ECryptoPack(ErrorCode::NotBase64) or (NotBase32) for text that is not of the form, and
 // ECryptoPack("Bad Type (n)") for a type outside the enumeration.
 ByteBuffer decode(TConvertType type, std::u16string_view text);
 

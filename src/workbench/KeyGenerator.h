@@ -7,7 +7,7 @@
 // random source (a general pseudo-random generator would make guessable keys).
 namespace KeyGenerator {
 
-// Raises ECryptoPack(-12) when the random source fails.
+// Raises ECryptoPack(ErrorCode::RandomFailed) when the random source fails.
 QString generateKey(int length);
 
 // The number of key characters each panel's key-length position asks for;

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> randomBytes(std::size_t n)
 {
     std::vector<std::uint8_t> bytes(n);
     if (cryvault::RandomBytes(bytes.data(), n) != 0)
-        throw cryvault::ECryptoPack(-12);
+        throw cryvault::ECryptoPack(cryvault::ErrorCode::RandomFailed);
     return bytes;
 }
 

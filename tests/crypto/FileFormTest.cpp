@@ -209,7 +209,7 @@ TEST_F(FileForm, FailedDecryptionLeavesTheTargetAlone)
              tag[3] ^= 1;
              write("bad.tag", tag);
              EXPECT_EQ(gcm().DecryptAndVerifyFromFile(path("gcm.enc"), path("target"), "", path("bad.tag")),
-                       TAESGCM::TagMismatch);
+                       ErrorCode::GcmTagMismatch);
              fs::remove(path("bad.tag"));
          }},
         {"gcm wrong key",
@@ -217,7 +217,7 @@ TEST_F(FileForm, FailedDecryptionLeavesTheTargetAlone)
              TAESGCM e = gcm();
              e.setKey(u"wrong-key-000000");
              EXPECT_EQ(e.DecryptAndVerifyFromFile(path("gcm.enc"), path("target"), "", path("gcm.tag")),
-                       TAESGCM::TagMismatch);
+                       ErrorCode::GcmTagMismatch);
          }},
         {"speck cut short",
          [&] {

@@ -109,7 +109,7 @@ TEST_F(FileLayer, FailedDecryptionLeavesAnOlderTargetWhole)
         {"gcm changed tag",
          [&] {
              EXPECT_EQ(gcm().DecryptAndVerifyFromFile(path("gcm.enc"), path("target"), "", path("bad.tag")),
-                       TAESGCM::TagMismatch);
+                       ErrorCode::GcmTagMismatch);
          }},
     };
     for (const bool older : {true, false}) {

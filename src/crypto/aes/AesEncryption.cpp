@@ -44,7 +44,7 @@ public:
             break;
         case TAESType::atOFB: aes::ofb(m_schedule, m_chain, in, out, bytes); break;
         case TAESType::atCTR: aes::ctr(m_schedule, m_chain, in, out, bytes); break;
-        default: throw ECryptoPack(-209);
+        default: throw ECryptoPack(ErrorCode::AesBadMode);
         }
     }
 
@@ -62,7 +62,7 @@ std::size_t padLength(std::size_t n)
 void requireWholeBlocks(std::size_t n)
 {
     if (n % Block != 0)
-        throw ECryptoPack(-211);
+        throw ECryptoPack(ErrorCode::AesPlainNotWholeBlocks);
 }
 
 using ChunkBuffer = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
@@ -145,13 +145,13 @@ int TAESEncryption::decryptBytes(const ByteBuffer& cipher, ByteBuffer& plain) co
     const bool pad = m_padding == TPaddingMode::PKCS7;
     const bool ctr = m_mode == TAESType::atCTR;
     if (carriesIV() && cipher.size() < IVSize)
-        return -212;
+        return ErrorCode::AesIvMissing;
     const std::size_t head = carriesIV() ? IVSize : 0;
     const std::size_t body = cipher.size() - head;
     if ((!ctr || pad) && body % Block != 0)
-        return -207;
+        return ErrorCode::AesCipherNotWholeBlocks;
     if (pad && body == 0)
-        return -208;
+        return ErrorCode::AesBadPadding;
 
     const ByteBuffer iv = m_mode == TAESType::atECB ? ByteBuffer(IVSize)
         : carriesIV()                               ? ByteBuffer(cipher.bytes().subspan(0, IVSize))
@@ -163,7 +163,7 @@ int TAESEncryption::decryptBytes(const ByteBuffer& cipher, ByteBuffer& plain) co
     if (pad) {
         const std::size_t p = pkcs7::padLength(out.data() + body - Block, Block);
         if (p == 0)
-            return -208;
+            return ErrorCode::AesBadPadding;
         length -= p;
     }
     plain = ByteBuffer(out.bytes().subspan(0, length));
@@ -207,7 +207,7 @@ void TAESEncryption::EncryptStream(ByteStream& s, ByteStream& o)
     const std::uint64_t size = s.size();
     const bool pad = m_padding == TPaddingMode::PKCS7;
     if (!pad && size % Block != 0)
-        throw ECryptoPack(-211);
+        throw ECryptoPack(ErrorCode::AesPlainNotWholeBlocks);
 
     const ByteBuffer iv = ivForEncryption();
     if (carriesIV())
@@ -250,20 +250,20 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
     const bool pad = m_padding == TPaddingMode::PKCS7;
     const bool ctr = m_mode == TAESType::atCTR;
     if (!pad && !ctr && size % Block != 0)
-        throw ECryptoPack(-211);
+        throw ECryptoPack(ErrorCode::AesPlainNotWholeBlocks);
 
     ByteBuffer iv(IVSize);
     if (carriesIV()) {
         if (s.read(iv.data(), IVSize) != IVSize)
-            throw ECryptoPack(-212);
+            throw ECryptoPack(ErrorCode::AesIvMissing);
     } else if (m_mode != TAESType::atECB) {
         iv = userIV();
     }
     const std::uint64_t body = size - s.position();
     if (pad && body % Block != 0)
-        throw ECryptoPack(-207);
+        throw ECryptoPack(ErrorCode::AesCipherNotWholeBlocks);
     if (pad && body == 0)
-        return -208;
+        return ErrorCode::AesBadPadding;
     ModeRunner runner(key, m_mode, iv.data());
 
     // With padding the final block is held back until its padding is checked.
@@ -287,7 +287,7 @@ int TAESEncryption::DecryptStream(ByteStream& s, ByteStream& o)
         runner.run(false, last, last, Block);
         const std::size_t p = pkcs7::padLength(last, Block);
         if (p == 0)
-            result = -208;
+            result = ErrorCode::AesBadPadding;
         else
             o.write(last, Block - p);
         secureWipe(last, sizeof last);

@@ -172,22 +172,22 @@ int TAESGCM::DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_
     if (m_useOldGcm) {
         const std::size_t tagChars = tagTextLength();
         if (s.size() < tagChars)
-            return TagMismatch;
+            return ErrorCode::GcmTagMismatch;
         tag = convert.FormatToChar(s.substr(0, tagChars));
         cipher = convert.FormatToChar(s.substr(tagChars));
         if (tag.size() < t)
-            return TagMismatch;
+            return ErrorCode::GcmTagMismatch;
     } else {
         const ByteBuffer joined = convert.FormatToChar(s);
         if (joined.size() < t)
-            return TagMismatch;
+            return ErrorCode::GcmTagMismatch;
         cipher = ByteBuffer(joined.bytes().subspan(0, joined.size() - t));
         tag = ByteBuffer(joined.bytes().subspan(joined.size() - t));
     }
 
     const bool rand = m_ivMode == TIVMode::rand;
     if (rand && cipher.size() < RandomIVSize)
-        return TagMismatch;
+        return ErrorCode::GcmTagMismatch;
     const ByteBuffer iv = rand ? ByteBuffer(cipher.bytes().subspan(0, RandomIVSize)) : userIV();
     const std::size_t head = rand ? RandomIVSize : 0;
     const std::size_t n = cipher.size() - head;
@@ -207,7 +207,7 @@ int TAESGCM::DecryptAndVerify(std::u16string_view s, std::span<const std::uint8_
     while (!text.empty() && text.back() == u'\0')
         text.pop_back();
     o = std::move(text);
-    return match ? 0 : TagMismatch;
+    return match ? 0 : ErrorCode::GcmTagMismatch;
 }
 
 void TAESGCM::EncryptAndGenerateFromStream(ByteStream& inputStream, ByteStream& outputStream, ByteStream* addDataStream,
@@ -262,7 +262,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
         iv = ByteBuffer(RandomIVSize);
         if (inputStream.read(iv.data(), RandomIVSize) != RandomIVSize) {
             setProgress(100);
-            return TagMismatch;
+            return ErrorCode::GcmTagMismatch;
         }
     } else {
         iv = userIV();
@@ -288,7 +288,7 @@ int TAESGCM::DecryptAndVerifyFromStream(ByteStream& inputStream, ByteStream& out
     setProgress(100);
     outputStream.flush();
     const std::size_t t = tagBytes();
-    return storedLength >= t && constantTimeEqual(computed, stored, t) ? 0 : TagMismatch;
+    return storedLength >= t && constantTimeEqual(computed, stored, t) ? 0 : ErrorCode::GcmTagMismatch;
 }
 
 void TAESGCM::EncryptAndGenerateFromFile(const std::filesystem::path& inputPath,

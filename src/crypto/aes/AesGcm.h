@@ -27,7 +27,6 @@ class TAESGCM : public TCryptEngine {
 public:
     static constexpr std::size_t ChunkSize = 160000;
     static constexpr std::size_t RandomIVSize = 12;
-    static constexpr int TagMismatch = -200;
 
     TAESGCM() = default;
     TAESGCM(TAESKeyLength keyLength, std::u16string_view key, int tagSizeBits, TConvertType outputFormat, TUnicode uni);

@@ -17,7 +17,7 @@ bool hasSmallFactor(const BigNum& x);
 // Miller-Rabin (FIPS 186-4, C.3.1) with `rounds` random bases from the
 // operating system's generator; false when w is composite. Runs the
 // constant-time exponentiation, since candidates become secret primes.
-// Throws ECryptoPack(-12) when the generator fails.
+// Throws ECryptoPack(ErrorCode::RandomFailed) when the generator fails.
 bool passesMillerRabin(const BigNum& w, int rounds);
 
 // Trial division by the small primes, then Miller-Rabin; a small prime itself

@@ -17,7 +17,7 @@ constexpr std::uint32_t MaxIterations = 10000000;
 
 // The encryption of a PrivateKeyInfo under the passphrase: PBKDF2-HMAC-SHA-256
 // with a random 16-byte salt, AES-256-CBC with a random IV. Throws
-// ECryptoPack(-12) when the random source fails.
+// ECryptoPack(ErrorCode::RandomFailed) when the random source fails.
 der::Bytes encrypt(std::span<const std::uint8_t> privateKeyInfo, std::span<const std::uint8_t> passphrase,
                    std::uint32_t iterations = DefaultIterations);
 

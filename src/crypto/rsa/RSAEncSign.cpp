@@ -34,17 +34,6 @@ using bignum::Montgomery;
 
 namespace {
 
-namespace Code {
-constexpr std::int32_t Sha1NotForNewData = -107;
-constexpr std::int32_t BadModulusLength = -300;
-constexpr std::int32_t OutOfMemory = -302;
-constexpr std::int32_t BadPublicExponent = -304;
-constexpr std::int32_t PssEncodingFailed = -315;
-constexpr std::int32_t SignatureInvalid = -316;
-constexpr std::int32_t Pkcs1MessageTooLong = -326;
-constexpr std::int32_t OaepMessageTooLong = -327;
-} // namespace Code
-
 constexpr std::size_t PublicExponentBytes = 32;
 constexpr std::size_t ShortestPublicExponentBytes = 3;
 constexpr std::int32_t DefaultSaltLength = 20;
@@ -193,7 +182,7 @@ BigNum operationModulus(const std::u16string& text, TConvertType type, std::size
         throw ECryptoPack(ErrorCode::ModulusEmpty, "The modulus is empty!");
     BigNum n = decodeNumber(text, type);
     if (!n.isOdd() || n.bitLength() <= 8 * (k - 1) || n.bitLength() > 8 * k)
-        throw ECryptoPack(Code::BadModulusLength);
+        throw ECryptoPack(ErrorCode::RsaBadModulusLength);
     return n;
 }
 
@@ -206,7 +195,7 @@ BigNum publicExponentOf(const std::u16string& text, TConvertType type)
         throw ECryptoPack(ErrorCode::PublicExponentEmpty, "The public exponent is empty!");
     BigNum e = decodeNumber(text, type);
     if (!e.isOdd() || e.bitLength() <= 16 || e.bitLength() > 256)
-        throw ECryptoPack(Code::BadPublicExponent);
+        throw ECryptoPack(ErrorCode::RsaBadPublicExponent);
     return e;
 }
 
@@ -433,7 +422,7 @@ void TRSAEncSign::GenerateKeysX509Compatible(std::u16string& p, std::u16string& 
     try {
         key = rsa::generateKeyPair(8 * k);
     } catch (const std::bad_alloc&) {
-        throw ECryptoPack(Code::OutOfMemory);
+        throw ECryptoPack(ErrorCode::RsaOutOfMemory);
     }
     replaceKey(FModulus, encodeNumber(key.n, k, FOutputFormat));
     replaceKey(FPrivateExponent, encodeNumber(key.d, k, FOutputFormat));
@@ -449,7 +438,7 @@ std::u16string TRSAEncSign::Encrypt(std::u16string_view text)
 {
     const auto hash = makeHash(FHashFunction);
     if (FEncType == TRSAEncType::oaep && FHashFunction == TRSAhashfunction::sha1)
-        throw ECryptoPack(Code::Sha1NotForNewData);
+        throw ECryptoPack(ErrorCode::Sha1NotForNewData);
     const std::size_t k = modulusBytes();
     const BigNum n = operationModulus(FModulus, FOutputFormat, k);
     const BigNum e = publicExponentOf(FPublicExponent, FOutputFormat);
@@ -458,11 +447,11 @@ std::u16string TRSAEncSign::Encrypt(std::u16string_view text)
     rsa::Bytes encoded;
     if (FEncType == TRSAEncType::oaep) {
         if (message.size() + 2 * hash->outputLength() + 2 > k)
-            throw ECryptoPack(Code::OaepMessageTooLong);
+            throw ECryptoPack(ErrorCode::RsaOaepMessageTooLong);
         encoded = rsa::encodeOaep(*hash, message, {}, k);
     } else {
         if (message.size() + 11 > k)
-            throw ECryptoPack(Code::Pkcs1MessageTooLong);
+            throw ECryptoPack(ErrorCode::RsaPkcs1MessageTooLong);
         encoded = rsa::encodePkcs1Encryption(message, k);
     }
     secureWipe(message.data(), message.size());
@@ -511,7 +500,7 @@ std::u16string TRSAEncSign::Sign(std::u16string_view text)
     if (FPrivateExponent.empty())
         throw ECryptoPack(ErrorCode::PrivateExponentEmpty, "The private exponent is empty!");
     if (FSignType == TRSASignType::pss && FHashFunction == TRSAhashfunction::sha1)
-        throw ECryptoPack(Code::Sha1NotForNewData);
+        throw ECryptoPack(ErrorCode::Sha1NotForNewData);
     const auto hash = makeHash(FHashFunction);
     rsa::Bytes message = messageOf(text, FUni);
     const rsa::Bytes digest = rsa::digestOf(*hash, message);
@@ -577,10 +566,10 @@ std::u16string TRSAEncSign::signDigest(const HashFunction& hash, std::span<const
     rsa::Bytes encoded;
     if (FSignType == TRSASignType::pss) {
         if (FPSSSaltLen < 0)
-            throw ECryptoPack(Code::PssEncodingFailed);
+            throw ECryptoPack(ErrorCode::RsaPssEncodingFailed);
         encoded = rsa::encodePssDigest(hash, digest, static_cast<std::size_t>(FPSSSaltLen), n.bitLength() - 1);
         if (encoded.empty())
-            throw ECryptoPack(Code::PssEncodingFailed);
+            throw ECryptoPack(ErrorCode::RsaPssEncodingFailed);
     } else {
         encoded = rsa::encodePkcs1SignatureDigest(hash, digest, k);
     }
@@ -599,10 +588,10 @@ std::int32_t TRSAEncSign::verifyDigest(const HashFunction& hash, std::span<const
     const BigNum e = publicExponentOf(FPublicExponent, FOutputFormat);
     const ByteBuffer sig = textform::decode(FOutputFormat, signature);
     if (sig.size() != k)
-        return Code::SignatureInvalid;
+        return ErrorCode::RsaSignatureInvalid;
     const BigNum s = BigNum::fromBytesBigEndian(sig.bytes());
     if (!(s < n))
-        return Code::SignatureInvalid;
+        return ErrorCode::RsaSignatureInvalid;
     const BigNum m = Montgomery(n).powerModPublic(s, e);
 
     bool valid = false;
@@ -616,7 +605,7 @@ std::int32_t TRSAEncSign::verifyDigest(const HashFunction& hash, std::span<const
         const rsa::Bytes expected = rsa::encodePkcs1SignatureDigest(hash, digest, k);
         valid = !expected.empty() && expected == m.toBytesBigEndian(k);
     }
-    return valid ? 0 : Code::SignatureInvalid;
+    return valid ? 0 : ErrorCode::RsaSignatureInvalid;
 }
 
 } // namespace cryvault

@@ -13,8 +13,6 @@ using bignum::BigNum;
 
 namespace {
 
-constexpr std::int32_t PrimeGenerationFailed = -310;
-
 void fillRandom(std::uint8_t* data, std::size_t n)
 {
     if (RandomBytes(data, n) != 0)
@@ -66,7 +64,7 @@ BigNum generatePrime(std::size_t bits, const BigNum& e, int rounds)
         if (BigNum::gcd(e, candidate - one) == one)
             return candidate;
     }
-    throw ECryptoPack(PrimeGenerationFailed);
+    throw ECryptoPack(ErrorCode::RsaPrimeGenerationFailed);
 }
 
 BigNum privateExponent(const BigNum& e, const BigNum& phi)

@@ -18,7 +18,7 @@ int millerRabinRounds(std::size_t nlen);
 bignum::BigNum generatePublicExponent(int rounds);
 
 // A probable prime of `bits` bits with its two top bits set and gcd(p-1, e)
-// = 1, from up to 5·bits random candidates; ECryptoPack(-310) when all fail.
+// = 1, from up to 5·bits random candidates; ECryptoPack(ErrorCode::RsaPrimeGenerationFailed) when all fail.
 bignum::BigNum generatePrime(std::size_t bits, const bignum::BigNum& e, int rounds);
 
 // A key pair of nlen bits (FIPS 186-4, B.3.3 with a random prime e):

@@ -224,7 +224,7 @@ ByteBuffer TRSAEncSign::ExportPublicKey(TKeyFileEncoding encoding) const
     const BigNum n = numberOf(FModulus, FOutputFormat);
     const BigNum e = numberOf(FPublicExponent, FOutputFormat);
     if (!n.isOdd() || (n.bitLength() + 7) / 8 != modulusBytes())
-        throw ECryptoPack(-300);
+        throw ECryptoPack(ErrorCode::RsaBadModulusLength);
     const der::Bytes info = rsa::publicKeyInfo(n, e);
     if (encoding == TKeyFileEncoding::der)
         return ByteBuffer(info);
@@ -243,7 +243,7 @@ ByteBuffer TRSAEncSign::ExportPrivateKey(TKeyFileEncoding encoding, std::optiona
         throw ECryptoPack("The passphrase is empty");
     const BigNum n = numberOf(FModulus, FOutputFormat);
     if (!n.isOdd() || (n.bitLength() + 7) / 8 != modulusBytes())
-        throw ECryptoPack(-300);
+        throw ECryptoPack(ErrorCode::RsaBadModulusLength);
     const rsa::KeyNumbers key =
         rsa::completePrivateKey(n, numberOf(FPublicExponent, FOutputFormat), numberOf(FPrivateExponent, FOutputFormat));
     der::Bytes info = rsa::privateKeyInfo(key);

@@ -10,7 +10,7 @@
 
 // The encoding methods of PKCS #1 v2.2 (RFC 8017) on octet strings. Random
 // seeds and salts come from the operating system's generator; a failure
-// throws ECryptoPack(-12). The decoders for decryption run in constant time
+// throws ECryptoPack(ErrorCode::RandomFailed). The decoders for decryption run in constant time
 // and fail the same way, whatever check fails.
 namespace cryvault::rsa {
 

@@ -17,8 +17,6 @@
 namespace cryvault {
 namespace {
 
-constexpr std::int32_t BadLength = -500;
-
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 void wipe(std::u16string& text)
@@ -106,7 +104,7 @@ void TSalsaEncryption::crypt(std::span<const std::uint8_t, NonceBytes> nonce, Co
 {
     const ByteBuffer key = TConvert().StringToBufferA(m_key, TUnicode::noUni);
     if (key.size() != 16 && key.size() != 32)
-        throw ECryptoPack(BadLength);
+        throw ECryptoPack(ErrorCode::SalsaBadLength);
     salsa::InputBlock input{};
     salsa::setTauConstants(input);
     salsa::setKey(input, key.bytes());
@@ -136,12 +134,12 @@ std::u16string TSalsaEncryption::Decrypt(std::u16string_view s)
     requireKey();
     const std::size_t noncePart = textform::encodedLength(m_outputFormat, NonceBytes);
     if (s.size() < noncePart)
-        throw ECryptoPack(BadLength);
+        throw ECryptoPack(ErrorCode::SalsaBadLength);
     const TConvert convert(m_outputFormat);
     const ByteBuffer nonce = convert.FormatToChar(s.substr(0, noncePart));
     const ByteBuffer cipher = convert.FormatToChar(s.substr(noncePart));
     if (nonce.size() != NonceBytes)
-        throw ECryptoPack(BadLength);
+        throw ECryptoPack(ErrorCode::SalsaBadLength);
     SecretBytes plain(cipher.size());
     crypt(std::span<const std::uint8_t, NonceBytes>(nonce.data(), NonceBytes),
           m_legacyCounters ? Counters::legacyText : Counters::standard, 0, cipher.data(), plain.data(), cipher.size());
@@ -163,7 +161,7 @@ void TSalsaEncryption::cryptStream(ByteStream& in, ByteStream& out, bool encrypt
         nonce = freshNonce();
         out.write(nonce.data(), nonce.size());
     } else if (in.read(nonce.data(), nonce.size()) != nonce.size()) {
-        throw ECryptoPack(BadLength);
+        throw ECryptoPack(ErrorCode::SalsaBadLength);
     }
     const Counters form = m_legacyCounters ? Counters::legacyStream : Counters::standard;
     const std::uint64_t total = encrypting ? size : size - NonceBytes;

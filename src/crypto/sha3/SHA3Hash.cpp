@@ -13,8 +13,6 @@
 namespace cryvault {
 namespace {
 
-constexpr std::int32_t UnsupportedShaSize = -1004;
-constexpr std::int32_t HmacMismatch = -1007;
 // HMAC over SHAKE keeps a block of 168 bytes whatever the version.
 constexpr std::size_t XofHmacBlock = 168;
 
@@ -80,7 +78,7 @@ std::unique_ptr<HashFunction> TSHA3Hash::selectedFunction() const
         return Sha3Function::shake(m_version / 2, outputBytes());
     // Reachable by switching AType after a txof size was set.
     if (!isShaSize(m_hashSizeBits))
-        throw ECryptoPack(UnsupportedShaSize);
+        throw ECryptoPack(ErrorCode::Sha3UnsupportedSize);
     return Sha3Function::sha3(m_hashSizeBits);
 }
 
@@ -208,7 +206,7 @@ std::int32_t TSHA3Hash::VerifyHMAC(std::u16string_view s, std::u16string_view k,
 {
     const std::vector<std::uint8_t> computed = hmacBytes(s, k);
     const ByteBuffer expected = textform::decode(m_outputFormat, h);
-    return equalInConstantTime(computed, expected.bytes()) ? 0 : HmacMismatch;
+    return equalInConstantTime(computed, expected.bytes()) ? 0 : ErrorCode::Sha3HmacMismatch;
 }
 
 } // namespace cryvault

@@ -17,12 +17,6 @@
 namespace cryvault {
 namespace {
 
-constexpr std::int32_t CipherNotWholeBlocks = -605;
-constexpr std::int32_t BadPadding = -606;
-constexpr std::int32_t BadMode = -607;
-constexpr std::int32_t BlocksMissing = -608;
-constexpr std::int32_t PlainNotWholeBlocks = -609;
-
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 int bitsOf(TSPECKWordSizeBits value)
@@ -148,9 +142,9 @@ void TSPECKEncryption::setIV(std::u16string_view iv)
 TSPECKEncryption::Session TSPECKEncryption::open() const
 {
     if (speckRounds(m_wordBits, m_keyWords) == 0)
-        throw ECryptoPack(-600);
+        throw ECryptoPack(ErrorCode::SpeckUnsupportedVariant);
     if (m_type != TSPECKType::stECB && m_type != TSPECKType::stCBC && m_type != TSPECKType::stOFB)
-        throw ECryptoPack(BadMode);
+        throw ECryptoPack(ErrorCode::SpeckBadMode);
     Session session;
     session.bs = blockBytes();
     if (m_key.size() != static_cast<std::size_t>(m_wordBits * m_keyWords / 8))
@@ -183,7 +177,7 @@ void TSPECKEncryption::encrypt(ByteStream& in, ByteStream& out, bool withProgres
     const std::size_t bs = session.bs;
     const std::uint64_t size = in.size();
     if (m_paddingMode == TSPECKPaddingMode::nopadding && size % bs != 0)
-        throw ECryptoPack(PlainNotWholeBlocks);
+        throw ECryptoPack(ErrorCode::SpeckPlainNotWholeBlocks);
     if (session.ivInFront) {
         session.chain.resize(bs);
         if (RandomBytes(session.chain.data(), bs) != 0)
@@ -232,18 +226,18 @@ void TSPECKEncryption::decrypt(ByteStream& in, ByteStream& out, bool withProgres
     // Whole blocks are required with padding too: a cut-off cipher text
     // cannot be deciphered.
     if (size % bs != 0)
-        throw ECryptoPack(CipherNotWholeBlocks);
+        throw ECryptoPack(ErrorCode::SpeckCipherNotWholeBlocks);
     // A cipher text without its IV, or with padding but no block to hold
     // it, was cut off or never made here: refused, as AES refuses it.
     const bool ivInFront = session.ivInFront;
     if (ivInFront) {
         session.chain.resize(bs);
         if (in.read(session.chain.data(), bs) != bs)
-            throw ECryptoPack(BlocksMissing);
+            throw ECryptoPack(ErrorCode::SpeckBlocksMissing);
     }
     const std::uint64_t total = size - (ivInFront ? bs : 0);
     if (total == 0 && m_paddingMode == TSPECKPaddingMode::PKCS7)
-        throw ECryptoPack(BadPadding);
+        throw ECryptoPack(ErrorCode::SpeckBadPadding);
 
     const std::size_t chunk = bs * ChunkBlocks;
     const auto buffer = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total));
@@ -252,7 +246,7 @@ void TSPECKEncryption::decrypt(ByteStream& in, ByteStream& out, bool withProgres
     while (done < total) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - done));
         if (in.read(cipher.data(), wanted) != wanted)
-            throw ECryptoPack(CipherNotWholeBlocks);
+            throw ECryptoPack(ErrorCode::SpeckCipherNotWholeBlocks);
         done += wanted;
         session.decrypt(m_type, cipher.data(), plain.data(), wanted / bs);
         // The final block is held back until its padding is known.
@@ -261,7 +255,7 @@ void TSPECKEncryption::decrypt(ByteStream& in, ByteStream& out, bool withProgres
             progress(withProgress, done - bs, size);
             const std::size_t pad = pkcs7::padLength(plain.data() + wanted - bs, bs);
             if (pad == 0)
-                throw ECryptoPack(BadPadding);
+                throw ECryptoPack(ErrorCode::SpeckBadPadding);
             out.write(plain.data() + wanted - bs, bs - pad);
         } else {
             out.write(plain.data(), wanted);

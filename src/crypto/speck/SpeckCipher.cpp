@@ -10,9 +10,6 @@
 namespace cryvault {
 namespace {
 
-constexpr std::int32_t UnsupportedVariant = -600;
-constexpr std::int32_t BadKeyLength = -604;
-
 template<int N>
 using WordOf = std::conditional_t<N <= 16, std::uint16_t, std::conditional_t<N <= 32, std::uint32_t, std::uint64_t>>;
 
@@ -185,9 +182,9 @@ int speckRounds(int wordBits, int keyWords)
 std::unique_ptr<SpeckCipher> SpeckCipher::create(int wordBits, int keyWords, std::span<const std::uint8_t> key)
 {
     if (speckRounds(wordBits, keyWords) == 0)
-        throw ECryptoPack(UnsupportedVariant);
+        throw ECryptoPack(ErrorCode::SpeckUnsupportedVariant);
     if (key.size() != static_cast<std::size_t>(wordBits / 8 * keyWords))
-        throw ECryptoPack(BadKeyLength);
+        throw ECryptoPack(ErrorCode::SpeckKeyLength);
     switch (wordBits) {
     case 16: return std::make_unique<SpeckVariant<16>>(keyWords, key);
     case 24: return std::make_unique<SpeckVariant<24>>(keyWords, key);

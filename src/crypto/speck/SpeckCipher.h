@@ -19,8 +19,8 @@ class SpeckCipher {
 public:
     virtual ~SpeckCipher() = default;
 
-    // Throws ECryptoPack(-600) for a pair the designers do not define, and
-    // ECryptoPack(-604) for a key of the wrong length.
+    // Throws ECryptoPack(ErrorCode::SpeckUnsupportedVariant) for a pair the designers do not define, and
+    // ECryptoPack(ErrorCode::SpeckKeyLength) for a key of the wrong length.
     static std::unique_ptr<SpeckCipher> create(int wordBits, int keyWords, std::span<const std::uint8_t> key);
 
     virtual std::size_t blockBytes() const = 0;
