@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #endif
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -21,15 +22,25 @@ const std::vector<std::uint8_t> Key(16, 0x42);
 const std::vector<std::uint8_t> Key256(32, 0x42);
 const std::vector<std::uint8_t> Iv(16, 0x24);
 
-void ours(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key)
+// Whether each call sets the key up anew (as the engines do) or many
+// messages go under one key, set up once.
+enum class Keying { PerCall, Once };
+
+void ours(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key, Keying keying = Keying::PerCall)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> buffer(size, 0x5A);
     std::uint8_t chain[16];
     std::copy(Iv.begin(), Iv.end(), chain);
+    std::optional<aes::KeySchedule> kept;
+    if (keying == Keying::Once)
+        kept.emplace(key.data(), key.size());
     for (auto _ : state) {
         // A key schedule per call, as the engines and OpenSSL's init below do.
-        const aes::KeySchedule ks(key.data(), key.size());
+        std::optional<aes::KeySchedule> fresh;
+        if (keying == Keying::PerCall)
+            fresh.emplace(key.data(), key.size());
+        const aes::KeySchedule& ks = keying == Keying::PerCall ? *fresh : *kept;
         switch (op) {
         case Op::CtrEnc: aes::ctr(ks, chain, buffer.data(), buffer.data(), size); break;
         case Op::EcbEnc: aes::ecbEncrypt(ks, buffer.data(), buffer.data(), size / 16); break;
@@ -54,7 +65,8 @@ void ours(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key =
 }
 
 #if CRYVAULT_BENCH_OPENSSL
-void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key)
+void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& key = Key,
+             Keying keying = Keying::PerCall)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> buffer(size, 0x5A), out(size + 32);
@@ -66,8 +78,13 @@ void openssl(benchmark::State& state, Op op, const std::vector<std::uint8_t>& ke
                                                 : (wide ? EVP_aes_256_gcm() : EVP_aes_128_gcm());
     const bool encrypt = op != Op::CbcDec && op != Op::GcmDec;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    if (keying == Keying::Once)
+        EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0);
     for (auto _ : state) {
-        EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), Iv.data(), encrypt ? 1 : 0);
+        if (keying == Keying::Once)
+            EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, Iv.data(), encrypt ? 1 : 0);
+        else
+            EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), Iv.data(), encrypt ? 1 : 0);
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         int n = 0;
         EVP_CipherUpdate(ctx, out.data(), &n, buffer.data(), static_cast<int>(size));
@@ -155,6 +172,14 @@ CRYVAULT_PAIR(cbc_decrypt, Op::CbcDec);
 CRYVAULT_PAIR(gcm_encrypt, Op::GcmEnc);
 CRYVAULT_PAIR(gcm_decrypt, Op::GcmDec);
 CRYVAULT_PAIR(cbc_encrypt, Op::CbcEnc);
+// Many messages under one key: the key's setup (for GCM also the powers of
+// its hash key) is paid once, on both sides.
+#if CRYVAULT_BENCH_OPENSSL
+BENCHMARK_CAPTURE(ours, gcm_encrypt_one_key, Op::GcmEnc, Key, Keying::Once)->Arg(Small)->Arg(Large)->MinTime(0.3);
+BENCHMARK_CAPTURE(openssl, gcm_encrypt_one_key, Op::GcmEnc, Key, Keying::Once)->Arg(Small)->Arg(Large)->MinTime(0.3);
+#else
+BENCHMARK_CAPTURE(ours, gcm_encrypt_one_key, Op::GcmEnc, Key, Keying::Once)->Arg(Small)->Arg(Large)->MinTime(0.3);
+#endif
 CRYVAULT_PAIR(ofb_encrypt, Op::OfbEnc);
 BENCHMARK(portableCbcEncrypt)->Arg(Small)->Arg(Large)->MinTime(0.3);
 BENCHMARK(portableCtr)->Arg(Small)->Arg(Large)->MinTime(0.3);

@@ -1,10 +1,12 @@
 #include "AesKeySchedule.h"
 
 #include "AesModes.h"
+#include "Ghash.h"
 #include "crypto/CpuFeatures.h"
 #include "crypto/SecureWipe.h"
 
 #include <cstring>
+#include <thread>
 
 namespace cryvault::aes {
 namespace {
@@ -36,7 +38,30 @@ void invMixColumns(std::uint8_t block[BlockSize])
     }
 }
 
+enum : std::uint8_t { Idle, Making, Ready };
+
+// Runs make() until it succeeds once for the state's owner. A lock would
+// cost as much as a small message's hash key; two threads meet here only on
+// a shared key's first use, and the second waits the few hundred cycles
+// make() takes.
+template<typename Make>
+void once(std::atomic<std::uint8_t>& state, Make make)
+{
+    for (;;) {
+        std::uint8_t now = state.load(std::memory_order_acquire);
+        if (now == Ready)
+            return;
+        if (now == Idle && state.compare_exchange_strong(now, Making, std::memory_order_acq_rel)) {
+            state.store(make() ? Ready : Idle, std::memory_order_release);
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
 } // namespace
+
+static_assert(KeySchedule::HashPowerCount == Ghash::PowerCount);
 
 KeySchedule::KeySchedule(const std::uint8_t* key, std::size_t keyBytes)
 {
@@ -106,10 +131,33 @@ void KeySchedule::ensurePlanes() const
     });
 }
 
+const std::uint8_t* KeySchedule::hashSubkey() const
+{
+    once(m_hashSubkeyState, [this] {
+        std::memset(m_hashSubkey, 0, BlockSize);
+        encryptBlock(*this, m_hashSubkey, m_hashSubkey);
+        return true;
+    });
+    return m_hashSubkey;
+}
+
+const std::uint8_t (*KeySchedule::hashPowers() const)[BlockSize]
+{
+    const std::uint8_t* h = hashSubkey();
+    // Features masked off since the caller looked make none: the next
+    // caller that takes them tries again.
+    once(m_hashPowersState, [this, h] { return Ghash::makePowers(h, m_hashPowers); });
+    return m_hashPowersState.load(std::memory_order_acquire) == Ready ? m_hashPowers : nullptr;
+}
+
 KeySchedule::~KeySchedule()
 {
     secureWipe(enc, sizeof enc);
     secureWipe(dec, sizeof dec);
+    if (m_hashSubkeyState.load(std::memory_order_acquire) != Idle)
+        secureWipe(m_hashSubkey, sizeof m_hashSubkey);
+    if (m_hashPowersState.load(std::memory_order_acquire) == Ready)
+        secureWipe(m_hashPowers, sizeof m_hashPowers);
     if (m_planesBuilt) {
         secureWipe(planes, sizeof planes);
         secureWipe(skewedPlanes, sizeof skewedPlanes);

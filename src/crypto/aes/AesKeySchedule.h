@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -37,7 +38,21 @@ struct KeySchedule {
     // Safe to call from several threads at once.
     void ensurePlanes() const;
 
+    // GCM's hash key under this cipher key, H = E(0), and its powers as the
+    // carry-less GHASH paths take them (Ghash::makePowers). Made on GCM's
+    // first use of the key, not per message, and wiped with the schedule;
+    // hashPowers() is null while the path that runs takes none. Safe to call
+    // from several threads at once.
+    static constexpr int HashPowerCount = 32;
+    const std::uint8_t* hashSubkey() const;
+    const std::uint8_t (*hashPowers() const)[BlockSize];
+
 private:
+    // Idle, Making, Ready: the first caller makes, the others wait for it.
+    mutable std::atomic<std::uint8_t> m_hashSubkeyState{0};
+    mutable std::atomic<std::uint8_t> m_hashPowersState{0};
+    mutable std::uint8_t m_hashSubkey[BlockSize];
+    alignas(64) mutable std::uint8_t m_hashPowers[HashPowerCount][BlockSize];
     mutable std::once_flag m_planesOnce;
     // Only planes that were built hold key material to wipe: the paths with
     // AES instructions never build them, and wiping their 2 KiB cost those

@@ -14,24 +14,19 @@ namespace {
 // Text is enciphered and hashed in pieces that stay in the first-level cache.
 constexpr std::size_t PieceBytes = 4096;
 
-struct HashSubkey {
-    std::uint8_t h[BlockSize] = {};
-    explicit HashSubkey(const KeySchedule& ks) { encryptBlock(ks, h, h); }
-    ~HashSubkey() { secureWipe(h, sizeof h); }
-};
-
 } // namespace
 
-GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBytes, std::uint64_t expectedTextBytes)
+GcmCore::GcmCore(const KeySchedule& ks, const std::uint8_t* iv, std::size_t ivBytes,
+                 std::uint64_t /*expectedTextBytes*/)
     : m_ks(ks),
-      m_ghash(HashSubkey(ks).h, expectedTextBytes)
+      m_ghash(ks.hashSubkey(), ks.hashPowers())
 {
     if (ivBytes == 12) {
         std::memcpy(m_j0, iv, 12);
         const std::uint8_t one[4] = {0, 0, 0, 1};
         std::memcpy(m_j0 + 12, one, 4);
     } else {
-        Ghash ivHash(HashSubkey(ks).h, ivBytes);
+        Ghash ivHash(ks.hashSubkey(), ks.hashPowers());
         ivHash.update(iv, ivBytes);
         ivHash.finish(0, ivBytes, m_j0);
     }

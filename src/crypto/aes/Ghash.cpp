@@ -54,30 +54,57 @@ inline void clmul64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::ui
 
 } // namespace
 
-Ghash::Ghash(const std::uint8_t h[16], std::uint64_t /*expectedBytes*/)
+Ghash::Path Ghash::pathNow()
 {
-    m_h = {load64(h), load64(h + 8)};
 #if defined(__x86_64__)
-    if (cpu::has(cpu::PCLMUL | cpu::SSSE3 | cpu::SSE41)) {
-        m_path = cpu::has(cpu::VPCLMULQDQ | cpu::AVX512F | cpu::AVX512BW) ? Path::Wide : Path::Clmul;
-        (m_path == Path::Wide ? clmul::powersWide : clmul::powers)(h, m_powers, PowerCount);
-        return;
-    }
+    if (cpu::has(cpu::PCLMUL | cpu::SSSE3 | cpu::SSE41))
+        return cpu::has(cpu::VPCLMULQDQ | cpu::AVX512F | cpu::AVX512BW) ? Path::Wide : Path::Clmul;
 #elif defined(__aarch64__)
-    if (cpu::has(cpu::PMULL | cpu::NEON)) {
-        m_path = Path::Pmull;
-        pmull::powers(h, m_powers, pmull::PowerCount);
-        return;
-    }
+    if (cpu::has(cpu::PMULL | cpu::NEON))
+        return Path::Pmull;
 #endif
-    m_path = Path::Portable;
+    return Path::Portable;
+}
+
+bool Ghash::makePowers(const std::uint8_t h[16], std::uint8_t (*powers)[16])
+{
+    switch (pathNow()) {
+#if defined(__x86_64__)
+    case Path::Wide: clmul::powersWide(h, powers, PowerCount); return true;
+    case Path::Clmul: clmul::powers(h, powers, PowerCount); return true;
+#elif defined(__aarch64__)
+    case Path::Pmull: pmull::powers(h, powers, pmull::PowerCount); return true;
+#endif
+    default: return false;
+    }
+}
+
+Ghash::Ghash(const std::uint8_t h[16], std::uint64_t /*expectedBytes*/)
+    : Ghash(h, nullptr)
+{
+}
+
+Ghash::Ghash(const std::uint8_t h[16], const std::uint8_t (*keyPowers)[16])
+    : m_path(pathNow()),
+      m_h{load64(h), load64(h + 8)},
+      m_keyPowers(keyPowers)
+{
+    // Features masked off after the key's powers were made, or none made.
+    if (m_path != Path::Portable && !m_keyPowers) {
+        m_madePowers = makePowers(h, m_ownPowers);
+        if (m_madePowers)
+            m_keyPowers = m_ownPowers;
+        else
+            m_path = Path::Portable;
+    }
 }
 
 Ghash::~Ghash()
 {
     secureWipe(m_x, sizeof m_x);
     secureWipe(&m_h, sizeof m_h);
-    secureWipe(m_powers, sizeof m_powers);
+    if (m_madePowers)
+        secureWipe(m_ownPowers, sizeof m_ownPowers);
 }
 
 const char* Ghash::provider() const
@@ -123,10 +150,10 @@ void Ghash::updateBlocks(const std::uint8_t* data, std::size_t blocks)
 {
     switch (m_path) {
 #if defined(__x86_64__)
-    case Path::Wide: return clmul::updateWide(m_x, m_powers, data, blocks);
-    case Path::Clmul: return clmul::update(m_x, m_powers, data, blocks);
+    case Path::Wide: return clmul::updateWide(m_x, m_keyPowers, data, blocks);
+    case Path::Clmul: return clmul::update(m_x, m_keyPowers, data, blocks);
 #elif defined(__aarch64__)
-    case Path::Pmull: return pmull::update(m_x, m_powers, data, blocks);
+    case Path::Pmull: return pmull::update(m_x, m_keyPowers, data, blocks);
 #endif
     default:
         for (std::size_t b = 0; b < blocks; ++b) {

@@ -15,6 +15,9 @@ class Ghash {
 public:
     // expectedBytes: how much will be hashed; every path now serves any length.
     Ghash(const std::uint8_t h[16], std::uint64_t expectedBytes);
+    // With the powers of H that makePowers() made once for the key, which
+    // must outlive this hash; null where it made none.
+    Ghash(const std::uint8_t h[16], const std::uint8_t (*keyPowers)[16]);
     ~Ghash();
     Ghash(const Ghash&) = delete;
     Ghash& operator=(const Ghash&) = delete;
@@ -33,7 +36,13 @@ public:
     static constexpr int PowerCount = 32;
     bool keepsPowers() const { return m_path == Path::Wide || m_path == Path::Clmul; }
     std::uint8_t* state() { return m_x; }
-    const std::uint8_t (*powers() const)[16] { return m_powers; }
+    const std::uint8_t (*powers() const)[16] { return m_keyPowers; }
+
+    // The powers of H that the path this processor runs now takes
+    // (H^1..H^PowerCount, reflected; false where it takes none): the same
+    // bytes on every path that takes them, so that they can be made once
+    // per key.
+    static bool makePowers(const std::uint8_t h[16], std::uint8_t (*powers)[16]);
 
 private:
     enum class Path { Wide, Clmul, Pmull, Portable };
@@ -41,6 +50,7 @@ private:
         std::uint64_t hi, lo;
     };
 
+    static Path pathNow();
     void updateBlocks(const std::uint8_t* data, std::size_t blocks);
     void multiplyPortable();
 
@@ -48,13 +58,15 @@ private:
     alignas(16) std::uint8_t m_x[16] = {};
     U128 m_h{};
     // Reflected H^1..H^PowerCount for the carry-less paths (PMULL uses the
-    // first pmull::PowerCount).
-    alignas(64) std::uint8_t m_powers[PowerCount][16] = {};
+    // first pmull::PowerCount): the key's, or m_ownPowers.
+    const std::uint8_t (*m_keyPowers)[16] = nullptr;
+    bool m_madePowers = false;
+    alignas(64) std::uint8_t m_ownPowers[PowerCount][16];
 };
 
 namespace clmul {
 void powers(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
-// The same with VPCLMULQDQ; count a multiple of 4.
+// The same with VPCLMULQDQ; count a multiple of 4, at most Ghash::PowerCount.
 void powersWide(const std::uint8_t h[16], std::uint8_t powers[][16], int count);
 void update(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);
 void updateWide(std::uint8_t x[16], const std::uint8_t powers[16][16], const std::uint8_t* data, std::size_t blocks);

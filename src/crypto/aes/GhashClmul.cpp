@@ -11,6 +11,8 @@
 
 #include "ClmulReduce.h"
 
+#include <algorithm>
+
 namespace cryvault::aes::clmul {
 namespace {
 
@@ -73,21 +75,29 @@ CRYVAULT_VCLMUL inline __m512i multiply4(__m512i p, __m512i h)
 }
 
 // Four powers a register: H^1..H^4 as above, H^5..H^8 from them times H^4,
-// then each register from the one two before times H^8: two independent
-// chains, half as long as one, for a cost paid per key and IV.
+// then the registers made so far times the highest power in them, which
+// doubles what there is: the chain is five products long for 32 powers. The
+// registers are named one by one: an array indexed in a loop went through
+// the stack, cleared and copied with string instructions that cost as much
+// as the products.
 CRYVAULT_VCLMUL void powersWide(const std::uint8_t h[16], std::uint8_t out[][16], int count)
 {
-    powers(h, out, 4);
-    if (count < 8)
-        return;
-    __m512i chain[2] = {_mm512_loadu_si512(out[0]), {}};
-    chain[1] = multiply4(chain[0], _mm512_broadcast_i32x4(power(out, 4)));
-    _mm512_storeu_si512(out[4], chain[1]);
-    const __m512i h8 = _mm512_broadcast_i32x4(_mm512_extracti32x4_epi32(chain[1], 3)); // H^8
-    for (int n = 8, i = 0; n + 4 <= count; n += 4, i ^= 1) {
-        chain[i] = multiply4(chain[i], h8);
-        _mm512_storeu_si512(out[n], chain[i]);
-    }
+    const __m128i h1 = loadReflected(h);
+    const __m128i h2 = multiply(h1, h1);
+    const __m128i h3 = multiply(h2, h1), h4 = multiply(h2, h2);
+    const __m512i p0 = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(h1), h2, 1), h3, 2), h4, 3);
+    const __m512i p1 = multiply4(p0, _mm512_broadcast_i32x4(h4));
+    const __m512i h8 = _mm512_shuffle_i32x4(p1, p1, 0xFF);
+    const __m512i p2 = multiply4(p0, h8), p3 = multiply4(p1, h8);
+    const __m512i h16 = _mm512_shuffle_i32x4(p3, p3, 0xFF);
+    const __m512i p[] = {p0, p1, p2, p3,
+                         multiply4(p0, h16), multiply4(p1, h16), multiply4(p2, h16), multiply4(p3, h16)};
+    const int registers = std::min(count, Ghash::PowerCount) / 4;
+    _Pragma("GCC unroll 8")
+    for (int i = 0; i < 8; ++i)
+        if (i < registers)
+            _mm512_storeu_si512(out[4 * i], p[i]);
 }
 
 CRYVAULT_CLMUL void update(std::uint8_t xBytes[16], const std::uint8_t pw[16][16], const std::uint8_t* data,

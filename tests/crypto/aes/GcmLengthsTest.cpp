@@ -47,11 +47,11 @@ std::size_t pieceBytes(std::size_t n, std::size_t index)
     return 16 * blocks[(n + index) % std::size(blocks)];
 }
 
-// Enciphers or deciphers `text` with the given layout; the result is the
-// output followed by the full tag.
-Bytes run(bool encrypt, Layout layout, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& text)
+// Enciphers or deciphers `text` with the given layout under a schedule that
+// may have served other messages; the result is the output followed by the
+// full tag.
+Bytes run(bool encrypt, Layout layout, const aes::KeySchedule& ks, const Bytes& iv, const Bytes& aad, const Bytes& text)
 {
-    const aes::KeySchedule ks(key.data(), key.size());
     aes::GcmCore gcm(ks, iv.data(), iv.size(), text.size());
     gcm.aad(aad.data(), aad.size());
     Bytes out(text.size() + 16);
@@ -75,6 +75,13 @@ Bytes run(bool encrypt, Layout layout, const Bytes& key, const Bytes& iv, const 
     }
     gcm.tag(out.data() + text.size());
     return out;
+}
+
+// The same under a schedule of its own.
+Bytes run(bool encrypt, Layout layout, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& text)
+{
+    const aes::KeySchedule ks(key.data(), key.size());
+    return run(encrypt, layout, ks, iv, aad, text);
 }
 
 } // namespace
@@ -165,8 +172,10 @@ TEST(GcmLengths, EachPathRunsItsLoop)
 {
     using namespace cpu;
     const std::uint32_t loopFeatures = AESNI | PCLMUL | SSE41 | SSSE3 | VAES | VPCLMULQDQ;
-    const bool has512 = (detected() & (loopFeatures | AVX512F | AVX512BW)) == (loopFeatures | AVX512F | AVX512BW);
-    const bool has256 = (detected() & (loopFeatures | AVX | AVX2)) == (loopFeatures | AVX | AVX2);
+    // Features masked off from the start (CRYVAULT_CPU_DISABLE) count as absent.
+    const std::uint32_t usable = detected() & ~disabled();
+    const bool has512 = (usable & (loopFeatures | AVX512F | AVX512BW)) == (loopFeatures | AVX512F | AVX512BW);
+    const bool has256 = (usable & (loopFeatures | AVX | AVX2)) == (loopFeatures | AVX | AVX2);
     const Bytes key(16, 1), iv(12, 2);
     const aes::KeySchedule ks(key.data(), key.size());
     for (const CpuPath& path : cpuPaths()) {
@@ -178,6 +187,36 @@ TEST(GcmLengths, EachPathRunsItsLoop)
             EXPECT_EQ(loop, "vaes-avx2-stitched");
         } else if (path.name == "no-avx512" || path.name == "portable") {
             EXPECT_EQ(loop.find("stitched"), std::string::npos) << path.name;
+        }
+    }
+}
+
+// The hash key and its powers are made once per key schedule, by whichever
+// path runs first; every path must then give the same bytes with them as
+// with a schedule of its own, whatever the order the paths come in.
+TEST(GcmLengths, AScheduleServesEveryPathAfterAnyOther)
+{
+    std::mt19937 rng(33);
+    const std::vector<CpuPath> paths = cpuPaths();
+    for (bool reversed : {false, true}) {
+        for (std::size_t keyBytes : {16u, 24u, 32u}) {
+            const std::size_t n = 3 * BatchBytes + 21;
+            const Bytes key = random(rng, keyBytes), iv = random(rng, 12), longIv = random(rng, 60),
+                        aad = random(rng, 19), plain = random(rng, n);
+            const aes::KeySchedule shared(key.data(), key.size());
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                const CpuPath& path = paths[reversed ? paths.size() - 1 - i : i];
+                cpu::ScopedDisable mask(path.disabled);
+                for (const Bytes* nonce : {&iv, &longIv}) {
+                    const Bytes own = run(true, Layout::Whole, key, *nonce, aad, plain);
+                    EXPECT_EQ(run(true, Layout::Whole, shared, *nonce, aad, plain), own)
+                        << path.name << " key " << keyBytes << (reversed ? " reversed" : "");
+                    const Bytes cipher(own.begin(), own.end() - 16);
+                    EXPECT_EQ(run(false, Layout::InPlace, shared, *nonce, aad, cipher),
+                              run(false, Layout::InPlace, key, *nonce, aad, cipher))
+                        << path.name << " key " << keyBytes << (reversed ? " reversed" : "");
+                }
+            }
         }
     }
 }
