@@ -62,6 +62,10 @@ int fail(const char* what)
 }
 
 struct Mark {
+    explicit Mark(int atPercent)
+        : percent(atPercent)
+    {
+    }
     int percent;
     qint64 atMs = -1;
     std::optional<qint64> estimateMs;
@@ -107,7 +111,7 @@ int main(int argc, char** argv)
     if (!encryptFile)
         return fail("the AES panel has no file button");
 
-    std::array<Mark, 3> marks{{{10}, {25}, {50}}};
+    std::array<Mark, 3> marks{Mark(10), Mark(25), Mark(50)};
     ProgressEstimate estimate;
     QElapsedTimer clock;
     QEventLoop loop;
