@@ -96,9 +96,11 @@ int main(int argc, char** argv)
 
     MainWindow window(scratch.filePath(QStringLiteral("root")));
     window.state().USEENCEXT_FLG = false;
-    // Wide enough for the strip to show every figure.
-    window.resize(900, 524);
+    // At its default size, on the Encrypt tab: the strip's text as a user
+    // reads it there.
     window.show();
+    window.showTab(MainWindow::MainTab::Encrypt);
+    QCoreApplication::processEvents();
     EncryptTab* tab = window.encryptTab();
     tab->showAlgorithm(Algorithm::AES);
     AesPanel* panel = tab->aesPanel();
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
     if (!encryptFile)
         return fail("the AES panel has no file button");
 
+    // ETA_BENCH_TRACE=1 prints every report of the task (time, percent, the strip's text).
+    const bool trace = qEnvironmentVariableIntValue("ETA_BENCH_TRACE") != 0;
     std::array<Mark, 3> marks{Mark(10), Mark(25), Mark(50)};
     ProgressEstimate estimate;
     QElapsedTimer clock;
@@ -128,6 +132,9 @@ int main(int argc, char** argv)
     QObject::connect(action, &Action::progressChanged, &loop, [&](qint64 done, qint64 total, int percent) {
         const qint64 now = clock.elapsed();
         estimate.update(now, done, total);
+        if (trace)
+            std::fprintf(stderr, "%lld ms %d %% width %d [%s]\n", static_cast<long long>(now), percent,
+                         tab->taskStrip()->bar()->width(), qPrintable(tab->taskStrip()->bar()->format()));
         for (Mark& mark : marks) {
             if (mark.atMs < 0 && percent >= mark.percent) {
                 mark.atMs = now;
