@@ -4,6 +4,7 @@
 #include "GettingStartedWindow.h"
 #include "HelpWindow.h"
 #include "LanSharing.h"
+#include "MainShortcuts.h"
 #include "OptionsTab.h"
 #include "ScramblerSetup.h"
 #include "SelectStyleWindow.h"
@@ -16,6 +17,7 @@
 
 #include "browser/SelectTab.h"
 #include "core/ErrorReport.h"
+#include "core/Shortcuts.h"
 #include "core/StartFolder.h"
 #include "exchange/CloudBrowserPanel.h"
 #include "exchange/PackageToolbar.h"
@@ -69,6 +71,7 @@ MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
     buildTabs();
     buildStatusBar();
     FormCreate();
+    new MainShortcuts(*this);
 }
 
 void MainWindow::buildTabs()
@@ -91,7 +94,8 @@ void MainWindow::buildTabs()
         else
             widget = m_selectTab = buildSelectTab();
         widget->setObjectName(QLatin1String(page.objectName));
-        m_mainTabs->addTab(widget, tr(page.caption));
+        const int index = m_mainTabs->addTab(widget, tr(page.caption));
+        m_mainTabs->setTabToolTip(index, Shortcuts::withKeys(tr(page.caption), Shortcuts::tab(index)));
     }
     setCentralWidget(m_mainTabs);
     buildLanSharing();
@@ -446,10 +450,10 @@ void MainWindow::setSecondaryWindows(HelpWindow* help, GettingStartedWindow* tip
         if (!button->objectName().endsWith(QLatin1String("HelpBtn")))
             continue;
         button->setEnabled(true);
+        Shortcuts::showOn(button, tr("Help for this tab"), Shortcut::Help);
         // The Select tab's "Help" asks through its own handler already.
         if (button->objectName() == QLatin1String("TSHelpBtn"))
             continue;
-        button->setToolTip(tr("Help for this tab"));
         connect(button, &QAbstractButton::clicked, this, [this] { ErrorReport::run([this] { showHelp(); }); });
     }
 }

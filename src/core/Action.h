@@ -42,8 +42,12 @@ public:
     bool isRunning() const { return m_state == State::Running; }
     bool isCancelRequested() const { return m_cancelRequested; }
 
+    // A batch: the k-th of n items (files) is under way, counted from 1.
+    void reportItem(int k, int n);
+
 signals:
     void progressChanged(qint64 bytesDone, qint64 bytesTotal, int percent);
+    void itemChanged(int k, int n);
     void finished(const QVariant& result);
     void failed(const QString& message);
     void cancelled();

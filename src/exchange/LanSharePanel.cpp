@@ -7,6 +7,7 @@
 #include "core/Action.h"
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
+#include "core/Notifier.h"
 #include "lan/ForeignNames.h"
 #include "lan/LanShare.h"
 #include "lan/ReceivedFileSaver.h"
@@ -695,6 +696,9 @@ void LanSharePanel::receiveFile(const lan::ReceivedResource& resource, bool medi
     const QString question = media
         ? tr("Do You want to Add this Media or Database File - %1 just Sent from %2").arg(name, sender)
         : tr("Do You want to Accept this File - %1 just Sent from %2").arg(name, sender);
+    // The sender waits for the answer: a user in another window hears of it.
+    Notifications::tellIfAway(this,
+                              tr("%1 just arrived from %2: open Cryvault to accept or decline it.").arg(name, sender));
     // The sender waits for the answer, so the question does not wait forever.
     ChoiceRequest request = ChoiceRequest::yesOrNo(ChoiceRequest::Kind::Warning, tr("Receive File"), question);
     request.plainText = true;

@@ -121,6 +121,17 @@ void EncryptTab::presetSymmetricPanels()
     }
 }
 
+QPushButton* EncryptTab::shortcutButton(Shortcut which) const
+{
+    switch (currentAlgorithm()) {
+    case Algorithm::RSA: return m_rsa->shortcutButton(which);
+    case Algorithm::SHA3: return m_sha3->shortcutButton(which);
+    default: break;
+    }
+    const auto* panel = qobject_cast<const SymmetricPanel*>(page(currentAlgorithm()));
+    return panel ? panel->shortcutButton(which) : nullptr;
+}
+
 Algorithm EncryptTab::currentAlgorithm() const
 {
     return AllAlgorithms.at(static_cast<std::size_t>(m_tabs->currentIndex()));

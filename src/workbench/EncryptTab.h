@@ -19,6 +19,7 @@ class SelectedFilesList;
 class Sha3Panel;
 class SpeckPanel;
 class TaskStrip;
+enum class Shortcut;
 
 // The Encrypt tab: the list of selected files above one panel per algorithm
 // in its sub-tab, and the batch check box "Encrypt all Files in above List",
@@ -46,6 +47,10 @@ public:
     Sha3Panel* sha3Panel() const { return m_sha3; }
     SelectedFilesList* selectedFiles() const { return m_selectedFiles; }
     TaskStrip* taskStrip() const { return m_taskStrip; }
+    // The active panel's button a keyboard shortcut of the window stands
+    // for (encrypt or decrypt its text or its file); none when the panel
+    // has no such action.
+    QPushButton* shortcutButton(Shortcut which) const;
     // The file buttons' way out of their panels; the main window adds the history.
     FileActionHost& fileActions() { return m_fileActions; }
 

@@ -5,6 +5,7 @@
 #include "SelectorEntries.h"
 
 #include "core/ErrorReport.h"
+#include "core/Shortcuts.h"
 #include "crypto/AtomicOutputFile.h"
 #include "zip/InfoTextForm.h"
 
@@ -57,6 +58,8 @@ RsaPanel::RsaPanel(WorkbenchContext& context, QWidget* parent)
     m_saveFile = field(this, "RSAEdit4", tr("Key or text file to save"));
     m_saveFile->setToolTip(tr("Double Click to Find File Location to Save."));
     m_save = button(this, "RSASavFleBtn", tr("Save"), tr("Save to file"));
+    Shortcuts::showOn(m_encrypt, m_encrypt->accessibleName(), Shortcut::EncryptText);
+    Shortcuts::showOn(m_decrypt, m_decrypt->accessibleName(), Shortcut::DecryptText);
     buildLayout();
 
     PanelStatus& status = m_context.status;
@@ -158,6 +161,15 @@ RsaKeyWork::KeyTexts RsaPanel::fieldKeys() const
     keys.privateExponent = m_privateExponent->text().toStdU16String();
     keys.publicExponent = m_publicExponent->text().toStdU16String();
     return keys;
+}
+
+QPushButton* RsaPanel::shortcutButton(Shortcut which) const
+{
+    if (which == Shortcut::EncryptText)
+        return m_encrypt;
+    if (which == Shortcut::DecryptText)
+        return m_decrypt;
+    return nullptr;
 }
 
 void RsaPanel::RSAEncBtnClick()

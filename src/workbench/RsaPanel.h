@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TaskStrip;
+enum class Shortcut;
 
 // The "RSA" panel: key size, encoding and padding type, the three key
 // numbers, texts to encrypt and to sign, and the file to save to; key files
@@ -33,6 +34,9 @@ public:
 
     // Key generation or key file work is running.
     bool keyTaskRunning() const { return m_keyAction != nullptr; }
+    // The button a keyboard shortcut of the window stands for: the text
+    // buttons; RSA has no file buttons.
+    QPushButton* shortcutButton(Shortcut which) const;
 
     // Which memo "Save" writes: the one of the encrypted text or of the
     // signature the user entered last; entering a key field clears both.

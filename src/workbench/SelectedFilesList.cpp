@@ -5,6 +5,7 @@
 
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
+#include "core/Shortcuts.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -121,7 +122,7 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ErrorReport::run([&] { showEntryMenu(at); }); });
-    m_select->setToolTip(tr("Choose files and add them to the list"));
+    Shortcuts::showOn(m_select, tr("Choose files and add them to the list"), Shortcut::SelectFiles);
     m_view->setToolTip(tr("View the selected file"));
 
     auto* caption = new QLabel(tr("Selected &files"), this);

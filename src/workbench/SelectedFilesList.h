@@ -54,6 +54,8 @@ public:
     void setLeadingToolbar(QWidget* toolbar);
 
     void TEOpnBtnClick();
+    // "Select": the button the window's shortcut for selecting files stands for.
+    QPushButton* selectButton() const { return m_select; }
     // The file selection: the chosen files join the list and are returned.
     // The dialog opens in folder (empty: where it would open anyway).
     QStringList selectFiles(const QString& folder = QString());

@@ -7,6 +7,7 @@
 #include "TaskStrip.h"
 
 #include "core/ErrorReport.h"
+#include "core/Shortcuts.h"
 #include "core/Action.h"
 
 #include <QComboBox>
@@ -43,12 +44,23 @@ Sha3Panel::Sha3Panel(WorkbenchContext& context, QWidget* parent)
     m_hashFile = button(this, "SHAHshFleBtn", tr("Hash File"), tr("Hash file"));
     m_fileHash = memo(this, "SHAMemo3", tr("Hash of the file"));
 
+    Shortcuts::showOn(m_hashText, m_hashText->accessibleName(), Shortcut::EncryptText);
+    Shortcuts::showOn(m_hashFile, m_hashFile->accessibleName(), Shortcut::EncryptFile);
     buildLayout();
     connect(m_type, &QComboBox::currentIndexChanged, this,
             [this](int position) { ErrorReport::run([&] { SHACMBTYPEChange(position); }); });
     onClick(m_hashText, m_context.status, [this] { SHAHshBtnClick(); });
     onClick(m_hashFile, m_context.status, [this] { SHAHshFleBtnClick(); });
     m_file->installEventFilter(this);
+}
+
+QPushButton* Sha3Panel::shortcutButton(Shortcut which) const
+{
+    if (which == Shortcut::EncryptText)
+        return m_hashText;
+    if (which == Shortcut::EncryptFile)
+        return m_hashFile;
+    return nullptr;
 }
 
 Sha3PanelSettings Sha3Panel::settings() const
@@ -116,7 +128,7 @@ void Sha3Panel::endHashTask(const QString& message)
     // follows another panel's task.
     FileActionHost* host = m_context.files;
     if (host && host->strip && host->strip->follows(m_hashAction))
-        host->strip->finish();
+        host->strip->finish(message);
     m_hashAction = nullptr;
     m_hashText->setEnabled(true);
     m_hashFile->setEnabled(true);

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class Action;
+enum class Shortcut;
 
 // The "SHA3" panel: SHA-3 digests ("Classical") or SHAKE output of a chosen
 // number of bytes ("Extended") of a text or a file. The SHAKE size list and
@@ -29,6 +30,9 @@ public:
     void SHAHshFleBtnClick();
     // A file hash of this panel is running.
     bool hashTaskRunning() const { return m_hashAction != nullptr; }
+    // The button a keyboard shortcut of the window stands for: hashing is
+    // this panel's encryption, of the text and of the file.
+    QPushButton* shortcutButton(Shortcut which) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

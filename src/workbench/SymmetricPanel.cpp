@@ -4,6 +4,8 @@
 #include "SelectorEntries.h"
 #include "TextActionRules.h"
 
+#include "core/Shortcuts.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +47,22 @@ SymmetricPanel::SymmetricPanel(Algorithm algorithm, const SymmetricPanelNames& n
         m_tagFile = field(this, names.tagFile, tr("Tag file"));
     buildLayout(settings, keyRow);
     wireFileControls();
+    for (const Shortcut which :
+         {Shortcut::EncryptText, Shortcut::DecryptText, Shortcut::EncryptFile, Shortcut::DecryptFile}) {
+        QPushButton* control = shortcutButton(which);
+        Shortcuts::showOn(control, control->accessibleName(), which);
+    }
+}
+
+QPushButton* SymmetricPanel::shortcutButton(Shortcut which) const
+{
+    switch (which) {
+    case Shortcut::EncryptText: return m_encrypt;
+    case Shortcut::DecryptText: return m_decrypt;
+    case Shortcut::EncryptFile: return m_encryptFile;
+    case Shortcut::DecryptFile: return m_decryptFile;
+    default: return nullptr;
+    }
 }
 
 QWidget* SymmetricPanel::buildSettingsRow(Algorithm algorithm, const SymmetricPanelNames& names)

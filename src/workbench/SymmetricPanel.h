@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+enum class Shortcut;
 
 // Object names of one symmetric panel's controls; the tag names are given
 // only on the AES GCM panel.
@@ -54,6 +55,9 @@ public:
     QLineEdit* tagFileField() const { return m_tagFile; }
     // A file operation of this panel is running.
     bool fileTaskRunning() const { return m_fileRun != nullptr; }
+    // The button a keyboard shortcut of the window stands for; none when
+    // the panel has no such action.
+    QPushButton* shortcutButton(Shortcut which) const;
 
     // Which of the two file fields the user entered last: a file clicked in
     // the selected-files list goes there. Entering a field sets its flag and

@@ -334,7 +334,7 @@ void SymmetricPanel::endFileRun(const QString& message)
     if (run->recorded && run->index < run->count && host && host->refreshHistory)
         ErrorReport::run([&] { host->refreshHistory(); });
     if (host && host->strip)
-        host->strip->finish();
+        host->strip->finish(message);
     setActionsEnabled(true);
     if (!message.isEmpty())
         m_context.setStatus(message);

@@ -8,6 +8,9 @@
 #include "app/StyleApplier.h"
 #include "app/Translations.h"
 #include "app/WindowPlacement.h"
+#include "core/Action.h"
+#include "workbench/EncryptTab.h"
+#include "workbench/TaskStrip.h"
 #include "support/WidgetLookup.h"
 
 #include <QAbstractButton>
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -177,6 +181,8 @@ private slots:
     void geometryIsRememberedAcrossARestart();
     void everyTextFitsAtBothSizes_data();
     void everyTextFitsAtBothSizes();
+    void aRunningTasksFiguresFitTheSmallWindow_data();
+    void aRunningTasksFiguresFitTheSmallWindow();
 };
 
 void LayoutTest::clampToScreens_data()
@@ -320,6 +326,56 @@ void LayoutTest::everyTextFitsAtBothSizes()
     }
     qApp->setStyleSheet(QString());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+}
+
+void LayoutTest::aRunningTasksFiguresFitTheSmallWindow_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short name") << false << "report.pdf";
+    QTest::newRow("long name") << false << "the whole family on holiday at the seaside, summer 2024.mkv";
+    QTest::newRow("German, long name") << true << "the whole family on holiday at the seaside, summer 2024.mkv";
+}
+
+// A batch of large files on the default window: the name gives way first,
+// then the figures, and what is left fits the bar.
+void LayoutTest::aRunningTasksFiguresFitTheSmallWindow()
+{
+    QFETCH(bool, german);
+    QFETCH(QString, name);
+    QTranslator translator;
+    if (german) {
+        QVERIFY(translator.load(Translations::applicationFile(QLocale(QLocale::German, QLocale::Germany))));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    QTemporaryDir root;
+    MainWindow main(root.path());
+    main.state().STRTTIPS_FLG = false;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.resize(427, 524);
+    main.showTab(MainWindow::MainTab::Encrypt);
+    TaskStrip* strip = main.encryptTab()->taskStrip();
+    qint64 now = 0;
+    strip->setClock([&now] { return now; });
+    auto* action = new ExternalAction(name, {}, &main);
+    action->start();
+    strip->follow(action, 3, 120);
+    for (now = 100; now <= 2'900; now += 100)
+        action->reportBytes(now * 410'000, 3'400'000'000);
+    QCoreApplication::processEvents();
+    QProgressBar* bar = strip->bar();
+    QVERIFY(bar->isVisible());
+    const QString text = bar->format();
+    QVERIFY2(QFontMetrics(bar->font()).horizontalAdvance(text) <= bar->contentsRect().width(), qPrintable(text));
+    QVERIFY2(text.contains("120"), qPrintable(text));
+    QVERIFY2(text.contains("6 s"), qPrintable(text));
+    QStringList problems;
+    checkWindow(&main, QString("main 427x524 running task%1 %2").arg(german ? " de" : "", name.left(6)), problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    action->endFinished({});
+    strip->finish();
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_MAIN(LayoutTest)

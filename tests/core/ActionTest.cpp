@@ -203,9 +203,15 @@ void ActionTest::externalWorkReportsThroughTheAction()
     QSignalSpy progress(action, &Action::progressChanged);
     QSignalSpy cancelled(action, &Action::cancelled);
     QSignalSpy finished(action, &Action::finished);
+    QSignalSpy items(action, &Action::itemChanged);
     action->reportBytes(10, 100); // not started: not reported
+    action->reportItem(1, 3);
     QCOMPARE(progress.count(), 0);
+    QCOMPARE(items.count(), 0);
     action->start();
+    action->reportItem(2, 3);
+    QCOMPARE(items.count(), 1);
+    QCOMPARE(items.at(0), (QList<QVariant>{2, 3}));
     action->reportBytes(30, 120);
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(0).toLongLong(), 30);
@@ -217,6 +223,8 @@ void ActionTest::externalWorkReportsThroughTheAction()
     action->endFinished(QVariant()); // an outcome comes once
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(finished.count(), 0);
+    action->reportItem(3, 3); // ended: not reported
+    QCOMPARE(items.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(ActionTest)

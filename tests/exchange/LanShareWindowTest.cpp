@@ -3,6 +3,7 @@
 // saving, and the way back without a second Find.
 #include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
+#include "core/Notifier.h"
 #include "exchange/LanSharePanel.h"
 #include "exchange/PackageToolbar.h"
 #include "lan/LanSettings.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -166,6 +168,7 @@ private slots:
     void documentsAndBinariesArriveAsTheFilesTheyAre();
     void aDocumentReachesTheCommandLineListener();
     void aDeclinedItemLeavesNoTemporary();
+    void anArrivingFileIsToldToAUserWhoIsElsewhere();
     void theSenderWaitsForTheAnswerAndTheSave();
     void anUnansweredQuestionDeclinesInTime();
     void aNameThatReordersItselfIsShownAndSavedPlain();
@@ -565,6 +568,39 @@ void LanShareWindowTest::aDeclinedItemLeavesNoTemporary()
     // The sender is told what became of it, in the receiver's words.
     QTRY_COMPARE_WITH_TIMEOUT(ann.w().status(),
                               dee.profile().mid(13) + " could not save archive.zip: declined by the receiver", WaitMs);
+}
+
+// The sender waits for an answer: a receiving user working in another window
+// hears of the file on the desktop, one working in Cryvault does not.
+void LanShareWindowTest::anArrivingFileIsToldToAUserWhoIsElsewhere()
+{
+    struct Recorder : Notifier {
+        void notify(const QString& title, const QString& text) override { said << title + ": " + text; }
+        QStringList said;
+    } recorder;
+    Notifications::install(&recorder);
+    const auto restore = qScopeGuard([] { Notifications::install(nullptr); });
+    Copy dee("Dee");
+    Copy ann("Ann");
+    PAIR(ann, dee);
+    m_answer = false;
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    const QString path = ann.root->filePath("archive.zip");
+    writeFile(path, binaryDocument(64 * 1024));
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(1));
+    QCOMPARE(recorder.said,
+             QStringList{"Cryvault: archive.zip just arrived from Ann: open Cryvault to accept or decline it."});
+    QTRY_VERIFY_WITH_TIMEOUT(ann.w().status().endsWith("declined by the receiver"), WaitMs);
+
+    dee.w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dee.w()));
+    ann.sendFile(path);
+    QVERIFY(dee.waitForReceptions(2));
+    QCOMPARE(recorder.said.size(), 1);
 }
 
 // While the receiving user is asked, the sender waits and says so: it hears

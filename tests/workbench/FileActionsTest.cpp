@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTabBar>
@@ -667,8 +668,9 @@ void FileActionsTest::windowAnswersWhileALargeFileIsEncrypted()
     QVERIFY(w.window.encryptTab()->taskStrip()->isVisible());
     QVERIFY(!child<QCheckBox>(w.window, "CHKENALL")->isVisible()); // the strip has its row
     QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, TaskTimeoutMs);
-    QVERIFY2(bar->text().startsWith("large.bin — "), qPrintable(bar->text()));
-    QVERIFY(bar->text().endsWith('%'));
+    // The bytes done of the whole (64 MiB), in the unit of the whole.
+    static const QRegularExpression figures("^large\\.bin — \\d+(\\.\\d)? of 67 MB(,|$)");
+    QVERIFY2(figures.match(bar->text()).hasMatch(), qPrintable(bar->text()));
 
     // A click on another control is processed while the engine works.
     QTabBar* algorithms = child<QTabWidget>(w.window, "TabControl2")->tabBar();
