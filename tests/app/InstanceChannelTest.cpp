@@ -275,7 +275,8 @@ void InstanceChannelTest::hostileConnectionsAreClosed()
     connect(&socket, &QLocalSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
     socket.write(bytes);
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 5000);
-    answer += socket.readAll();
+    if (socket.isOpen())
+        answer += socket.readAll();
     QCOMPARE(received.count(), 0);
     QCOMPARE(listener.refusedCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(listener.openConnections(), 0, 5000);
