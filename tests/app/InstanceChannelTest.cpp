@@ -272,7 +272,10 @@ void InstanceChannelTest::hostileConnectionsAreClosed()
     socket.connectToServer(listener.fullServerName());
     QVERIFY(socket.waitForConnected(2000));
     QByteArray answer;
-    connect(&socket, &QLocalSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+    connect(&socket, &QLocalSocket::readyRead, &socket, [&] {
+        if (socket.isOpen())
+            answer += socket.readAll();
+    });
     socket.write(bytes);
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 5000);
     if (socket.isOpen())
