@@ -5,6 +5,7 @@
 #include "HelpWindow.h"
 #include "LanSharing.h"
 #include "MainShortcuts.h"
+#include "OpenRequest.h"
 #include "OptionsTab.h"
 #include "ScramblerSetup.h"
 #include "SelectStyleWindow.h"
@@ -33,6 +34,9 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
@@ -68,6 +72,7 @@ MainWindow::MainWindow(const QString& startFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Cryvault"));
+    setAcceptDrops(true);
     buildTabs();
     buildStatusBar();
     FormCreate();
@@ -358,6 +363,81 @@ void MainWindow::buildFileTypeCatalogue()
 void MainWindow::AddItemtoListBox1(const QString& WrkPath)
 {
     m_encryptTab->selectedFiles()->AddItemtoListBox1(WrkPath);
+}
+
+void MainWindow::openFiles(const OpenRequest& request)
+{
+    const OpenRequests::Decision decision = OpenRequests::decide(
+        request, [this](const QString& path) { return m_historyTab->recordForEncryptedFile(path); });
+    if (request.encrypt)
+        showTab(MainTab::Encrypt);
+    if (decision.listPaths.isEmpty() && decision.missing.isEmpty())
+        return;
+    const qsizetype added = addToList(decision.listPaths);
+    QStringList notes;
+    const QString name = QFileInfo(decision.file).fileName();
+    switch (decision.target) {
+    case OpenRequests::Decision::Target::HistoryEntry:
+        // When the entry does not open, the status line already says why.
+        if (!m_historyTab->reopenRecord(decision.historyId))
+            return;
+        notes << tr("%1 is in the history: its entry is open, ready to decrypt.").arg(name);
+        break;
+    case OpenRequests::Decision::Target::PlainField:
+        if (m_encryptTab->selectedFiles()->putIntoPlainFileField(decision.file))
+            notes << tr("%1 is in the list and in the panel's file field.").arg(name);
+        break;
+    case OpenRequests::Decision::Target::ListOnly: break;
+    }
+    if (notes.isEmpty() && !decision.listPaths.isEmpty())
+        notes << addedMessage(added);
+    if (!decision.missing.isEmpty())
+        notes << tr("Not found, so not added: %1. Check the path and open it again.")
+                     .arg(decision.missing.join(QStringLiteral(", ")));
+    setStatus(notes.join(u' '));
+}
+
+qsizetype MainWindow::addToList(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    SelectedFilesList* files = m_encryptTab->selectedFiles();
+    const qsizetype before = files->entries().size();
+    files->addPaths(paths);
+    showTab(MainTab::Encrypt);
+    return files->entries().size() - before;
+}
+
+QString MainWindow::addedMessage(qsizetype count)
+{
+    return tr("Files added to the list: %1").arg(count);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (SelectedFilesList::droppedPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (SelectedFilesList::droppedPaths(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = SelectedFilesList::droppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    ErrorReport::run([&] { setStatus(addedMessage(addToList(paths))); });
 }
 
 void MainWindow::viewFile(const QString& path)

@@ -28,6 +28,7 @@ class ShareTab;
 class HistoryStore;
 class HistoryTab;
 class StatusClock;
+struct OpenRequest;
 class StatusLine;
 class QTabWidget;
 class ViewFilesWindow;
@@ -72,6 +73,11 @@ public:
 
     // Appends a file to the Encrypt tab's list of selected files.
     void AddItemtoListBox1(const QString& WrkPath);
+    // Files handed over from outside (the command line, the file manager, a
+    // later start in the same folder): they join the list, and a single one
+    // opens its history entry or goes to the active panel's plain-file field
+    // (OpenRequests::decide).
+    void openFiles(const OpenRequest& request);
     // The view action on one file: the desktop's program when the user chose
     // the external viewer, otherwise the View Files window on the file's tab.
     void viewFile(const QString& path);
@@ -109,6 +115,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Files and folders dropped anywhere on the window join the list.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildTabs();
@@ -146,6 +156,9 @@ private:
     void rememberGeometry();
     void layoutShareTab() {}
     void storeWindowGeometry();
+    // Adds to the list and shows it; returns how many entries it gained.
+    qsizetype addToList(const QStringList& paths);
+    static QString addedMessage(qsizetype count);
 
     WorkingState m_state;
     EngineSet m_engines;

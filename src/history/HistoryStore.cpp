@@ -346,6 +346,19 @@ std::optional<HistoryListEntry> HistoryStore::listEntry(qint64 id) const
     return entry;
 }
 
+std::optional<qint64> HistoryStore::newestRecordWithDestination(const QString& destinationPath) const
+{
+    if (!m_file.isOpen() || destinationPath.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(m_file.database());
+    query.prepare(
+        QStringLiteral("SELECT ID FROM History WHERE DstFilePath = ? ORDER BY LastUpdate DESC, ID DESC LIMIT 1"));
+    query.addBindValue(destinationPath);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
 std::optional<HistoryRecord> HistoryStore::record(qint64 id) const
 {
     if (!m_file.isOpen())

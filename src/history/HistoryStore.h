@@ -101,6 +101,9 @@ public:
     QList<qint64> ids() const;
     int count() const;
     std::optional<HistoryListEntry> listEntry(qint64 id) const;
+    // The newest record (last updated, then last added) whose encrypted
+    // file is exactly this path; nothing when there is none.
+    std::optional<qint64> newestRecordWithDestination(const QString& destinationPath) const;
     // The whole record with its secrets opened.
     std::optional<HistoryRecord> record(qint64 id) const;
 

@@ -11,6 +11,7 @@
 #include "workbench/PanelControls.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,16 +241,38 @@ void HistoryTab::TSelectBtnClick()
         return;
     const QModelIndex index = m_model->index(*row);
     const QString sourcePath = index.data(HistoryListModel::OrgFilePathRole).toString();
-    if (const std::optional<HistoryRecord> record = m_store.record(m_model->idAt(*row))) {
-        if (record->anyUnavailable()) {
-            // A key that does not open is never put into a panel in its place.
-            m_context.setStatus(tr("This entry cannot be opened with the history's key; it was not reopened."));
-            return;
-        }
-        HistoryReopen::fillPanel(*record, m_context.panels, m_context.showAlgorithm);
-        m_context.showEncryptTab();
-    }
+    const qint64 id = m_model->idAt(*row);
+    // An entry whose key does not open adds nothing either.
+    if (!reopenRecord(id) && m_store.record(id))
+        return;
     m_context.addSelectedFile(sourcePath);
+}
+
+bool HistoryTab::reopenRecord(qint64 id)
+{
+    const std::optional<HistoryRecord> record = m_store.record(id);
+    if (!record)
+        return false;
+    if (record->anyUnavailable()) {
+        // A key that does not open is never put into a panel in its place.
+        m_context.setStatus(tr("This entry cannot be opened with the history's key; it was not reopened."));
+        return false;
+    }
+    HistoryReopen::fillPanel(*record, m_context.panels, m_context.showAlgorithm);
+    m_context.showEncryptTab();
+    return true;
+}
+
+std::optional<qint64> HistoryTab::recordForEncryptedFile(const QString& path) const
+{
+    // The path as given, then as the file system resolves it: the record
+    // keeps the path the encryption was given.
+    if (const std::optional<qint64> id = m_store.newestRecordWithDestination(path))
+        return id;
+    const QString canonical = QDir::toNativeSeparators(QFileInfo(path).canonicalFilePath());
+    if (!canonical.isEmpty() && canonical != path)
+        return m_store.newestRecordWithDestination(canonical);
+    return std::nullopt;
 }
 
 void HistoryTab::TDeleteBtnClick()

@@ -48,6 +48,13 @@ public:
     qint64 WriteHistoryRecord(const QString& sourcePath, const QString& destinationPath, const QString& mode,
                               const QString& format, const QString& keyLength, const QString& key,
                               std::optional<Algorithm> panel = std::nullopt);
+    // Fills the record's panel and shows the Encrypt tab, as "Select" does
+    // for the entry; false (and the status line says why) when the record is
+    // gone or its secrets do not open under the history's key.
+    bool reopenRecord(qint64 id);
+    // The entry that made this encrypted file, if the history has one.
+    std::optional<qint64> recordForEncryptedFile(const QString& path) const;
+
     // At least one entry stays in view however small the window gets; the
     // list otherwise takes the tab's height.
     void sizeHistoryList(int height);

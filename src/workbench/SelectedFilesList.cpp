@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,18 +34,6 @@ QStringList chooseFiles(QWidget* parent, const QString& folder)
     return Dialogs::service().openFiles(parent, request);
 }
 
-QStringList localFiles(const QMimeData* data)
-{
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << QDir::toNativeSeparators(url.toLocalFile());
-    }
-    return paths;
-}
-
 QPushButton* listButton(QWidget* parent, const char* objectName, const QString& caption)
 {
     auto* button = new QPushButton(caption, parent);
@@ -65,7 +54,7 @@ SelectedFilesView::SelectedFilesView(QWidget* parent)
 
 void SelectedFilesView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (localFiles(event->mimeData()).isEmpty())
+    if (SelectedFilesList::droppedPaths(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -73,7 +62,7 @@ void SelectedFilesView::dragEnterEvent(QDragEnterEvent* event)
 
 void SelectedFilesView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (localFiles(event->mimeData()).isEmpty())
+    if (SelectedFilesList::droppedPaths(event->mimeData()).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();
@@ -81,7 +70,7 @@ void SelectedFilesView::dragMoveEvent(QDragMoveEvent* event)
 
 void SelectedFilesView::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = localFiles(event->mimeData());
+    const QStringList paths = SelectedFilesList::droppedPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;
@@ -153,10 +142,8 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     }
     connect(m_list, &SelectedFilesView::deleteRequested, this,
             [this] { ErrorReport::run([&] { ListBox1KeyDown(Qt::Key_Delete); }); });
-    connect(m_list, &SelectedFilesView::filesDropped, this, [this](const QStringList& paths) {
-        for (const QString& path : paths)
-            AddItemtoListBox1(path);
-    });
+    connect(m_list, &SelectedFilesView::filesDropped, this,
+            [this](const QStringList& paths) { ErrorReport::run([&] { addPaths(paths); }); });
 }
 
 void SelectedFilesList::fitToPage()
@@ -224,6 +211,42 @@ void SelectedFilesList::AddItemtoListBox1(const QString& WrkPath)
     if (WrkPath.trimmed().isEmpty())
         return;
     m_list->addItem(WrkPath);
+}
+
+void SelectedFilesList::addPaths(const QStringList& paths)
+{
+    // Folders are not taken here.
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir())
+            AddItemtoListBox1(QDir::toNativeSeparators(path));
+    }
+}
+
+QStringList SelectedFilesList::droppedPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return paths;
+}
+
+bool SelectedFilesList::putIntoPlainFileField(const QString& path)
+{
+    const ActivePanel panel = m_activePanel();
+    const char* fieldName = plainFileFieldFor(panel.algorithm);
+    if (!fieldName || !panel.page)
+        return false;
+    auto* field = panel.page->findChild<QLineEdit*>(QLatin1String(fieldName));
+    if (!field)
+        return false;
+    field->setText(path);
+    // Entering the field makes it the one later list clicks fill.
+    field->setFocus();
+    return true;
 }
 
 void SelectedFilesList::setLeadingToolbar(QWidget* toolbar)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QMimeData;
 class QPushButton;
 
 // The list view behind ListBox1: takes files dropped from a file manager and
@@ -48,7 +49,16 @@ public:
     SelectedFilesList(WorkbenchContext& context, ActivePanelLookup activePanel, QWidget* parent = nullptr);
 
     void AddItemtoListBox1(const QString& WrkPath);
+    // Every way in (the file dialog, a drop, the command line, a second
+    // start) adds through here: the files join the list in order.
+    void addPaths(const QStringList& paths);
     QStringList entries() const;
+    // The local files and folders a drag carries, with native separators.
+    static QStringList droppedPaths(const QMimeData* data);
+    // Puts the file into the active panel's plain-file field (the file to
+    // encrypt or hash) and moves the focus there; false when the panel has
+    // no such field.
+    bool putIntoPlainFileField(const QString& path);
 
     // Places a toolbar of the tab at the start of the list's caption row.
     void setLeadingToolbar(QWidget* toolbar);

@@ -25,6 +25,19 @@ int InStrRev(const QString& text, QChar c)
     return at < 0 ? -1 : static_cast<int>(at) + 1;
 }
 
+const char* plainFileFieldFor(Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Algorithm::AES: return "AEEdit1";
+    case Algorithm::AESGCM: return "AEGEdit1";
+    case Algorithm::SPECK: return "SPKEdit1";
+    case Algorithm::Salsa: return "SALEdit1";
+    case Algorithm::SHA3: return "SHAEdit1";
+    case Algorithm::RSA: return nullptr;
+    }
+    return nullptr;
+}
+
 const char* fileFieldFor(Algorithm algorithm, bool plainEntered, bool encryptedEntered)
 {
     struct Pair {

@@ -16,6 +16,11 @@ int InStrRev(const QString& text, QChar c);
 // panel has no file field or none of its pair was entered yet.
 const char* fileFieldFor(Algorithm algorithm, bool plainEntered, bool encryptedEntered);
 
+// The object name of the field a file to be encrypted or hashed goes into
+// on the panel of algorithm; null for RSA, whose file field names a file to
+// save into.
+const char* plainFileFieldFor(Algorithm algorithm);
+
 // How many entries the selected-files list shows on a page of pageHeight
 // pixels whose rows are rowHeight high: three at the default window size;
 // of every pixel the page grows beyond it, half goes to the list.

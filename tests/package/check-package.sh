@@ -222,7 +222,16 @@ if [[ $with_gui == 1 ]]; then
   grep -qx 'GenericName=File encryption' "$desktop" || fail "GenericName"
   grep -qx 'Categories=Utility;Security;' "$desktop" || fail "Categories"
   grep -qx 'Icon=cryvault' "$desktop" || fail "Icon"
-  grep -qx 'Exec=cryvault' "$desktop" || fail "Exec"
+  grep -qx 'Exec=cryvault %F' "$desktop" || fail "Exec"
+  grep -qx 'Exec=cryvault --encrypt %F' "$desktop" || fail "the Encrypt action's Exec"
+  grep -qx 'Name=Encrypt with Cryvault' "$desktop" || fail "the Encrypt action's name"
+  # Every MIME type the entry opens is one the package installs.
+  mime_types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' ')
+  [[ -n ${mime_types// /} ]] || fail "the desktop entry declares no MIME type"
+  for type in $mime_types; do
+    grep -qF "type=\"$type\"" "$root/usr/share/mime/packages/cryvault.xml" \
+      || fail "the desktop entry opens $type, which the package's MIME file does not define"
+  done
   metainfo=$root/usr/share/metainfo/org.cryvault.Cryvault.metainfo.xml
   appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
     || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
@@ -254,6 +263,22 @@ if [[ $with_gui == 1 ]]; then
   [[ $status == 124 ]] || { cat "$work/app.log"; fail "cryvault ended with status $status"; }
   [[ -d $start/RecvFiles ]] || fail "cryvault did not set up its start folder"
   ok "cryvault starts"
+
+  echo "== a second start hands its file to the first"
+  printf 'to encrypt' >"$start/note.txt"
+  (cd "$start" && QT_QPA_PLATFORM=offscreen exec "$root/usr/bin/cryvault" >"$work/first.log" 2>&1) &
+  first=$!
+  for _ in $(seq 100); do [[ -f $start/Options.cds ]] && break; sleep 0.1; done
+  if (cd "$start" && QT_QPA_PLATFORM=offscreen timeout 20 "$root/usr/bin/cryvault" note.txt >"$work/second.log" 2>&1); then
+    status=0
+  else
+    status=$?
+  fi
+  [[ $status == 0 ]] || { cat "$work/second.log"; fail "the second start ended with status $status"; }
+  kill -0 "$first" 2>/dev/null || fail "the first window ended"
+  kill "$first" 2>/dev/null || true
+  wait "$first" 2>/dev/null || true
+  ok "a second start in the same folder hands over and ends"
 fi
 
 if ((failures)); then
