@@ -17,6 +17,10 @@
 namespace cloud {
 namespace {
 
+// What AES-GCM adds to a copy: the IV before the encrypted file, the tag.
+constexpr qint64 CopyIvBytes = 12;
+constexpr qint64 CopyTagBytes = 16;
+
 constexpr QFileDevice::Permissions GroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
@@ -608,8 +612,10 @@ bool CloudBrowser::startCopyRun(Transfer kind, const QString& name, qint64 size)
     run.size = std::max<qint64>(size, 0);
     m_copy = std::move(run);
     startTransfer(kind, 0, name);
-    // Cipher work, then the encrypted file, then its tag.
-    m_overallTotal = 2 * m_copy->size + 16;
+    // An upload: the encryption, the encrypted file (the IV longer), its
+    // tag. A download: the encrypted file, its tag, the decryption.
+    m_overallTotal = kind == Transfer::EncryptedUpload ? 2 * m_copy->size + CopyIvBytes + CopyTagBytes
+                                                       : 2 * m_copy->size + CopyTagBytes;
     return true;
 }
 
@@ -731,12 +737,12 @@ void CloudBrowser::encryptNext()
             EncryptedCopy::encryptFile(source, copy, tag, key, &cancel, percent);
             return WorkEnd::Done;
         },
-        [this](WorkEnd end, const QString& failure) {
+        [this](WorkEnd end, const QString& workFailure) {
             // Nothing has left the machine yet: a late cancel still holds.
             if (m_cancelling)
                 end = WorkEnd::Cancelled;
             if (end != WorkEnd::Done)
-                return end == WorkEnd::Cancelled ? copyFailed(QString()) : copyFailed(failure);
+                return end == WorkEnd::Cancelled ? copyFailed(QString()) : copyFailed(workFailure);
             setPhase(m_copy->size);
             const RequestId request = m_connected->upload(m_copy->localCopy, m_uploadFolder);
             m_transferRequest = request;
@@ -752,7 +758,7 @@ void CloudBrowser::encryptNext()
 
 void CloudBrowser::uploadCopyTag()
 {
-    setPhase(2 * m_copy->size);
+    setPhase(m_copy->size + QFileInfo(m_copy->localCopy).size());
     const RequestId request = m_connected->upload(m_copy->localTag, m_uploadFolder);
     m_transferRequest = request;
     track(
@@ -835,7 +841,7 @@ void CloudBrowser::fetchCopyTag()
 
 void CloudBrowser::decryptCopy()
 {
-    setPhase(m_copy->size + 16);
+    setPhase(m_copy->size + CopyTagBytes);
     m_transferRequest = 0;
     const quint64 generation = m_copy->generation;
     const qint64 offset = m_phaseOffset;
@@ -907,6 +913,10 @@ void CloudBrowser::copyFailed(const QString& failure)
 
 void CloudBrowser::endCopy(bool succeeded, const QString& text)
 {
+    // The last step's own figures may never reach its end (rclone reports
+    // a 16-byte tag in no stats line): a copy that is whole says so.
+    if (succeeded)
+        emit transferProgress(m_overallTotal, m_overallTotal);
     // The temporary folder goes with the run (or with its worker, last).
     m_copy.reset();
     endTransfer(succeeded);
