@@ -95,7 +95,7 @@ ServedRemote::ServedRemote(Kind kind, const QString& root)
     static const QRegularExpression started(
         QStringLiteral("(?:started on \\[?http://|listening on )127\\.0\\.0\\.1:(\\d+)"));
     QByteArray output;
-    QTest::qWaitFor(
+    const bool up = QTest::qWaitFor(
         [&] {
             output += m_process.readAll();
             const QRegularExpressionMatch match = started.match(QString::fromUtf8(output));
@@ -104,8 +104,10 @@ ServedRemote::ServedRemote(Kind kind, const QString& root)
             return match.hasMatch() || m_process.state() == QProcess::NotRunning;
         },
         15000);
-    if (m_port <= 0)
+    if (!up || m_port <= 0) {
+        m_port = 0;
         m_error = QString::fromUtf8(output) + m_process.errorString();
+    }
 }
 
 ServedRemote::~ServedRemote()
