@@ -104,14 +104,21 @@ void CloudBrowserPanel::buildControls()
     m_serviceGroup = new QGroupBox(tr(" Select Cloud Storage Service "), content);
     m_serviceGroup->setObjectName(QStringLiteral("GRPBOX1"));
     m_serviceGroup->setAccessibleName(tr("Select Cloud Storage Service"));
-    auto* choices = new QHBoxLayout(m_serviceGroup);
-    choices->setContentsMargins(6, 2, 6, 2);
+    // The services on one line, the user's own remote with its name on the
+    // next: on one line they would not fit a window of the default width.
+    auto* groupLines = new QVBoxLayout(m_serviceGroup);
+    groupLines->setContentsMargins(6, 2, 6, 2);
+    groupLines->setSpacing(2);
+    auto* choices = new QHBoxLayout;
+    auto* otherLine = new QHBoxLayout;
+    groupLines->addLayout(choices);
+    groupLines->addLayout(otherLine);
     for (const ServiceChoice& choice : ServiceChoices) {
         auto* button = new QRadioButton(tr(choice.caption), m_serviceGroup);
         button->setObjectName(QLatin1String(choice.objectName));
         button->setAccessibleName(tr(choice.caption));
         button->setProperty("tag", choice.tag);
-        choices->addWidget(button);
+        (choice.tag == CloudBrowser::OtherRemoteTag ? otherLine : choices)->addWidget(button);
         connect(button, &QRadioButton::toggled, this, [this, tag = choice.tag](bool) { RDBOX1Change(tag); });
         m_serviceButtons.append(button);
     }
@@ -126,10 +133,10 @@ void CloudBrowserPanel::buildControls()
     column->addWidget(m_serviceGroup);
 
     // The "Other" choice: a remote of the user's own rclone configuration.
-    m_remoteRow = new QWidget(content);
+    m_remoteRow = new QWidget(m_serviceGroup);
     m_remoteRow->setObjectName(QStringLiteral("RemoteRow"));
     auto* remoteLine = new QHBoxLayout(m_remoteRow);
-    remoteLine->setContentsMargins(6, 0, 6, 0);
+    remoteLine->setContentsMargins(0, 0, 0, 0);
     auto* remoteCaption = new QLabel(tr("&Remote:"), m_remoteRow);
     m_remotes = new QComboBox(m_remoteRow);
     m_remotes->setObjectName(QStringLiteral("RemoteCombo"));
@@ -141,7 +148,8 @@ void CloudBrowserPanel::buildControls()
     remoteLine->addWidget(remoteCaption);
     remoteLine->addWidget(m_remotes, 1);
     m_remoteRow->hide();
-    column->addWidget(m_remoteRow);
+    otherLine->addWidget(m_remoteRow, 1);
+    otherLine->addStretch(0);
     connect(m_remotes, &QComboBox::currentTextChanged, this,
             [this](const QString& name) { m_browser.chooseUserRemote(name); });
     connect(m_serviceButtons.last(), &QRadioButton::toggled, this, [this](bool checked) {
