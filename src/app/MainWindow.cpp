@@ -15,8 +15,8 @@
 #include "WindowPlacement.h"
 
 #include "browser/SelectTab.h"
-#include "core/ErrorReport.h"
 #include "cloud/CloudBrowser.h"
+#include "core/ErrorReport.h"
 #include "core/StartFolder.h"
 #include "exchange/CloudBrowserPanel.h"
 #include "exchange/PackageToolbar.h"
