@@ -1,5 +1,5 @@
 // What rclone prints and what services name their items: listings, stat and
-// about objects, log lines, and the reduction of a service's name to a local
+// about objects, log lines, the remote list, and the reduction of a service's name to a local
 // file name, which is never ".", "..", absolute or holding a separator, and
 // never leaves the folder it is saved in. The first byte picks the reader.
 #include "FuzzSupport.h"
@@ -58,7 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)stats->position;
         (void)RcloneOutput::parseSignInUrl(rest);
         break;
-    case 4: (void)RcloneOutput::failureMessage(rest.split('\n')); break;
+    case 4:
+        (void)RcloneOutput::failureMessage(rest.split('\n'));
+        // A remote name is what rclone takes before "name:path": never empty,
+        // never holding the separators that would split it.
+        for (const QString& name : RcloneOutput::parseRemoteNames(rest))
+            FUZZ_CHECK(!name.isEmpty() && !name.contains(u':') && !name.contains(u'/'));
+        break;
     default: {
         const QString name = QString::fromUtf8(rest);
         checkPlainName(plainFileName(name));

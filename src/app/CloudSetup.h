@@ -26,6 +26,7 @@ public:
     CloudSetup& operator=(const CloudSetup&) = delete;
 
     CloudBrowserPanel* panel() const { return m_panel; }
+    cloud::CloudBrowser& browser() const { return *m_browser; }
 
 private:
     std::unique_ptr<cloud::CloudBrowser> m_browser;

@@ -17,11 +17,13 @@
 #include "WindowPlacement.h"
 
 #include "browser/SelectTab.h"
+#include "cloud/CloudBrowser.h"
 #include "core/ErrorReport.h"
 #include "core/Shortcuts.h"
 #include "core/StartFolder.h"
 #include "exchange/CloudBrowserPanel.h"
 #include "exchange/PackageToolbar.h"
+#include "history/CloudCopies.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryTab.h"
 #include "viewers/ExternalViewer.h"
@@ -275,6 +277,8 @@ void MainWindow::setUpCloudClients()
     };
     QString note;
     m_cloud = std::make_unique<CloudSetup>(m_state.ROOTPATH, std::move(host), m_shareTab->cloudArea(), note);
+    // Encrypted copies keep their keys in the history, as file encryptions do.
+    m_cloud->browser().setCopyBook(CloudCopies::book(*m_history, [this] { m_historyTab->RefreshHistoryList(); }));
     if (!note.isEmpty())
         setStatus(note);
 }

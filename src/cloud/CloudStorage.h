@@ -21,7 +21,11 @@ public:
     using QObject::QObject;
 
     virtual QString serviceName() const = 0;
+    // Empty for a remote whose configuration is the user's own.
     virtual QString tokenFilePath() const = 0;
+    // Where the account's files are, as history references name it (see
+    // EncryptedCopy::remoteReference).
+    virtual QString location() const = 0;
 
     // Reads the persisted tokens; true when the token file holds the account.
     virtual bool loadTokens() = 0;

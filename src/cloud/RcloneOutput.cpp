@@ -142,4 +142,21 @@ QDateTime parseTime(const QString& text)
     return time.toUTC();
 }
 
+QStringList parseRemoteNames(const QByteArray& output)
+{
+    QStringList names;
+    for (const QByteArray& raw : output.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.size() < 2 || !line.endsWith(u':'))
+            continue;
+        const QString name = line.chopped(1);
+        // rclone's remote names never hold a colon, a slash or a space at
+        // either end; anything else is not a name it printed.
+        if (name.contains(u':') || name.contains(u'/') || name != name.trimmed() || names.contains(name))
+            continue;
+        names.append(name);
+    }
+    return names;
+}
+
 } // namespace cloud::RcloneOutput

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -36,6 +37,10 @@ std::optional<CloudItem> parseStat(const QByteArray& json, const QString& path);
 
 // An `about --json` object.
 std::optional<CloudDriveInfo> parseAbout(const QByteArray& json);
+
+// The remote names `rclone listremotes` prints, one "name:" a line, in its
+// order; lines that name no remote are passed over.
+QStringList parseRemoteNames(const QByteArray& output);
 
 // rclone's time stamps (RFC 3339, up to nanoseconds).
 QDateTime parseTime(const QString& text);

@@ -1,11 +1,13 @@
 #include "cloud/RcloneStorage.h"
 
 #include "cloud/CloudNames.h"
+#include "cloud/EncryptedCopy.h"
 #include "cloud/RcloneOutput.h"
 #include "cloud/RcloneRun.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -39,6 +41,30 @@ RcloneStorage::RcloneStorage(const ServiceProfile& profile, const QString& start
 {
 }
 
+RcloneStorage::RcloneStorage(const QString& userRemote, CloudSettings settings, QObject* parent)
+    : CloudStorage(parent),
+      m_profile{},
+      m_settings(std::move(settings)),
+      m_config(QString()),
+      m_remoteName(userRemote),
+      m_userRemote(true)
+{
+}
+
+QString RcloneStorage::userConfigPath()
+{
+    const QString chosen = qEnvironmentVariable("RCLONE_CONFIG");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("rclone/rclone.conf"));
+}
+
+QString RcloneStorage::location() const
+{
+    return m_userRemote ? EncryptedCopy::userRemoteLocation(m_remoteName) : m_profile.commandName;
+}
+
 RcloneStorage::~RcloneStorage()
 {
     delete m_run; // stops a running rclone without signalling
@@ -46,22 +72,30 @@ RcloneStorage::~RcloneStorage()
 
 bool RcloneStorage::loadTokens()
 {
+    if (m_userRemote)
+        return !m_remoteName.isEmpty();
     return m_config.load() && !m_config.value(RemoteName, TypeKey).isEmpty();
 }
 
 bool RcloneStorage::hasAccessToken() const
 {
+    if (m_userRemote)
+        return true;
     return !m_config.value(RemoteName, TokenKey).isEmpty();
 }
 
 bool RcloneStorage::saveTokens()
 {
+    if (m_userRemote)
+        return true; // nothing of the user's remote is kept by us
     QString error;
     return m_config.load() && ensureRemoteSection(&error);
 }
 
 bool RcloneStorage::clearTokens()
 {
+    if (m_userRemote)
+        return true;
     if (!m_config.load())
         return false;
     if (!QFileInfo::exists(m_config.path()))
@@ -80,6 +114,11 @@ CloudStorage::RequestId RcloneStorage::testTokens()
 
 CloudStorage::RequestId RcloneStorage::refreshAccess()
 {
+    if (m_userRemote)
+        return refuse(Kind::TestTokens,
+                      QStringLiteral("%1 is set up in your rclone configuration; check it with "
+                                     "\"rclone config\"")
+                          .arg(m_remoteName));
     if (!m_config.load())
         return refuse(Kind::TestTokens, QStringLiteral("cannot read %1").arg(m_config.path()));
     QJsonObject token = QJsonDocument::fromJson(m_config.value(RemoteName, TokenKey).toUtf8()).object();
@@ -95,6 +134,11 @@ CloudStorage::RequestId RcloneStorage::refreshAccess()
 
 CloudStorage::RequestId RcloneStorage::signIn()
 {
+    if (m_userRemote)
+        return refuse(Kind::SignIn,
+                      QStringLiteral("%1 is set up in your rclone configuration; sign in with "
+                                     "\"rclone config reconnect %1:\"")
+                          .arg(m_remoteName));
     QString error;
     if (!m_config.load() || !ensureRemoteSection(&error))
         return refuse(Kind::SignIn, QStringLiteral("cannot write %1: %2").arg(m_config.path(), error));
@@ -384,25 +428,28 @@ void RcloneStorage::fail(const Operation& operation, const QString& reason)
 
 QString RcloneStorage::remote(const QString& path) const
 {
-    return RemoteName + u':' + normalisedRemotePath(path);
+    return m_remoteName + u':' + normalisedRemotePath(path);
 }
 
 QStringList RcloneStorage::globalArguments(Kind kind) const
 {
-    QStringList arguments{"--config",
-                          m_config.path(),
-                          "--user-agent",
-                          m_settings.userAgent,
-                          "--ask-password=false",
-                          "--use-json-log",
-                          "--retries",
-                          QString::number(m_settings.retries),
-                          "--low-level-retries",
-                          QString::number(m_settings.lowLevelRetries),
-                          "--contimeout",
-                          seconds(m_settings.connectTimeoutSeconds),
-                          "--timeout",
-                          seconds(m_settings.idleTimeoutSeconds)};
+    QStringList arguments;
+    // A user remote is read from the user's configuration, where rclone
+    // looks for it itself.
+    if (!m_userRemote)
+        arguments << "--config" << m_config.path();
+    arguments << QStringList{"--user-agent",
+                             m_settings.userAgent,
+                             "--ask-password=false",
+                             "--use-json-log",
+                             "--retries",
+                             QString::number(m_settings.retries),
+                             "--low-level-retries",
+                             QString::number(m_settings.lowLevelRetries),
+                             "--contimeout",
+                             seconds(m_settings.connectTimeoutSeconds),
+                             "--timeout",
+                             seconds(m_settings.idleTimeoutSeconds)};
     if (!m_settings.bandwidthLimit.isEmpty())
         arguments << "--bwlimit" << m_settings.bandwidthLimit;
     if (kind == Kind::Upload || kind == Kind::Download) {
@@ -425,6 +472,9 @@ QProcessEnvironment RcloneStorage::environment() const
     // The token file alone decides which account rclone reaches; RCLONE_*
     // variables of the user's shell would override it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A user remote is the user's setup, RCLONE_* variables included.
+    if (m_userRemote)
+        return environment;
     for (const QString& name : environment.keys()) {
         if (name.startsWith(u"RCLONE_"))
             environment.remove(name);
@@ -436,6 +486,18 @@ SecretRedactor RcloneStorage::redactor() const
 {
     SecretRedactor redactor;
     redactor.addSecret(m_settings.applicationSecret);
+    if (m_userRemote) {
+        // What rclone says of the user's remote never shows its passwords,
+        // keys or tokens, even obscured.
+        RcloneConfigFile user(userConfigPath());
+        if (user.load()) {
+            for (const char* key : {"pass", "password", "key_file_pass", "secret_access_key", "access_key_id",
+                                    "client_secret", "bearer_token", "token", "key_pem", "session_token"})
+                redactor.addSecret(user.value(m_remoteName, QLatin1String(key)));
+            redactor.addTokenJson(user.value(m_remoteName, QStringLiteral("token")));
+        }
+        return redactor;
+    }
     RcloneConfigFile current(m_config.path());
     if (current.load()) {
         redactor.addTokenJson(current.value(RemoteName, TokenKey));

@@ -20,6 +20,11 @@ class RcloneRun;
 // A cloud storage client that drives rclone, one child process per request.
 // The token file is an rclone configuration whose section "TOKENS" is the
 // account's remote; rclone refreshes the tokens in it as they expire.
+//
+// A remote of the user's own rclone configuration (WebDAV, S3, SFTP, ...)
+// is reached the same way, but rclone reads that configuration where the
+// user keeps it (RCLONE_CONFIG or rclone's default file): nothing of it is
+// copied into a token file of ours, and its sign-in is the user's business.
 class RcloneStorage : public CloudStorage {
     Q_OBJECT
 public:
@@ -27,14 +32,22 @@ public:
 
     RcloneStorage(const ServiceProfile& profile, const QString& startFolder, CloudSettings settings,
                   QObject* parent = nullptr);
+    // The remote named userRemote in the user's own rclone configuration.
+    RcloneStorage(const QString& userRemote, CloudSettings settings, QObject* parent = nullptr);
     ~RcloneStorage() override;
+
+    bool isUserRemote() const { return m_userRemote; }
+    // The rclone configuration a user remote is read from: RCLONE_CONFIG,
+    // else rclone's default file.
+    static QString userConfigPath();
 
     const ServiceProfile& profile() const { return m_profile; }
     const CloudSettings& settings() const { return m_settings; }
     void setSettings(const CloudSettings& settings) { m_settings = settings; }
 
-    QString serviceName() const override { return m_profile.displayName; }
-    QString tokenFilePath() const override { return m_config.path(); }
+    QString serviceName() const override { return m_userRemote ? m_remoteName : m_profile.displayName; }
+    QString tokenFilePath() const override { return m_userRemote ? QString() : m_config.path(); }
+    QString location() const override;
 
     bool loadTokens() override;
     bool hasAccessToken() const override;
@@ -102,6 +115,8 @@ private:
     ServiceProfile m_profile;
     CloudSettings m_settings;
     RcloneConfigFile m_config;
+    QString m_remoteName = RemoteName;
+    bool m_userRemote = false;
     std::deque<Operation> m_waiting;
     std::optional<Operation> m_current;
     RcloneRun* m_run = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -40,7 +41,10 @@ constexpr ServiceChoice ServiceChoices[] = {
     {"RDBOX3", QT_TRANSLATE_NOOP("CloudBrowserPanel", "GDrive"), CloudBrowser::GoogleDriveTag},
     {"RDBOX4", QT_TRANSLATE_NOOP("CloudBrowserPanel", "OneDrive"), CloudBrowser::OneDriveTag},
     {"RDBOX5", QT_TRANSLATE_NOOP("CloudBrowserPanel", "Amazon Drive"), 5},
+    {"RDBOX6", QT_TRANSLATE_NOOP("CloudBrowserPanel", "Other (rclone remote)"), CloudBrowser::OtherRemoteTag},
 };
+
+constexpr int NoClientTag = 5;
 
 constexpr int ProgressSteps = 1000;
 constexpr int PreviewHeight = 120;
@@ -100,22 +104,60 @@ void CloudBrowserPanel::buildControls()
     m_serviceGroup = new QGroupBox(tr(" Select Cloud Storage Service "), content);
     m_serviceGroup->setObjectName(QStringLiteral("GRPBOX1"));
     m_serviceGroup->setAccessibleName(tr("Select Cloud Storage Service"));
-    auto* choices = new QHBoxLayout(m_serviceGroup);
-    choices->setContentsMargins(6, 2, 6, 2);
+    // The services on one line, the user's own remote with its name on the
+    // next: on one line they would not fit a window of the default width.
+    auto* groupLines = new QVBoxLayout(m_serviceGroup);
+    groupLines->setContentsMargins(6, 2, 6, 2);
+    groupLines->setSpacing(2);
+    auto* choices = new QHBoxLayout;
+    auto* otherLine = new QHBoxLayout;
+    groupLines->addLayout(choices);
+    groupLines->addLayout(otherLine);
     for (const ServiceChoice& choice : ServiceChoices) {
         auto* button = new QRadioButton(tr(choice.caption), m_serviceGroup);
         button->setObjectName(QLatin1String(choice.objectName));
         button->setAccessibleName(tr(choice.caption));
         button->setProperty("tag", choice.tag);
-        choices->addWidget(button);
+        (choice.tag == CloudBrowser::OtherRemoteTag ? otherLine : choices)->addWidget(button);
         connect(button, &QRadioButton::toggled, this, [this, tag = choice.tag](bool) { RDBOX1Change(tag); });
         m_serviceButtons.append(button);
     }
     choices->addStretch(1);
     // No client reaches Amazon Drive.
-    m_serviceButtons.last()->setVisible(false);
-    m_serviceButtons.last()->setEnabled(false);
+    for (QRadioButton* button : std::as_const(m_serviceButtons)) {
+        if (button->property("tag").toInt() == NoClientTag) {
+            button->setVisible(false);
+            button->setEnabled(false);
+        }
+    }
     column->addWidget(m_serviceGroup);
+
+    // The "Other" choice: a remote of the user's own rclone configuration.
+    m_remoteRow = new QWidget(m_serviceGroup);
+    m_remoteRow->setObjectName(QStringLiteral("RemoteRow"));
+    auto* remoteLine = new QHBoxLayout(m_remoteRow);
+    remoteLine->setContentsMargins(0, 0, 0, 0);
+    auto* remoteCaption = new QLabel(tr("&Remote:"), m_remoteRow);
+    m_remotes = new QComboBox(m_remoteRow);
+    m_remotes->setObjectName(QStringLiteral("RemoteCombo"));
+    m_remotes->setAccessibleName(tr("Remote"));
+    m_remotes->setToolTip(tr("A remote of your own rclone configuration (rclone config)"));
+    m_remotes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_remotes->setMinimumContentsLength(12);
+    remoteCaption->setBuddy(m_remotes);
+    remoteLine->addWidget(remoteCaption);
+    remoteLine->addWidget(m_remotes, 1);
+    m_remoteRow->hide();
+    otherLine->addWidget(m_remoteRow, 1);
+    otherLine->addStretch(0);
+    connect(m_remotes, &QComboBox::currentTextChanged, this,
+            [this](const QString& name) { m_browser.chooseUserRemote(name); });
+    connect(m_serviceButtons.last(), &QRadioButton::toggled, this, [this](bool checked) {
+        m_remoteRow->setVisible(checked);
+        if (checked)
+            m_browser.listUserRemotes();
+    });
+    connect(&m_browser, &CloudBrowser::userRemotesListed, this, &CloudBrowserPanel::showUserRemotes);
 
     auto* bar = new QToolBar(content);
     bar->setObjectName(QStringLiteral("CloudToolBar"));
@@ -140,6 +182,17 @@ void CloudBrowserPanel::buildControls()
     m_download = toolButton(items, "TIDownldBtn", tr("Download"), tr("Download from Cloud Storage"));
     m_delete = toolButton(items, "TIDeltBtn", tr("Delete"), tr("Delete from Cloud Storage"));
     column->addWidget(items);
+
+    auto* copies = new QToolBar(content);
+    copies->setObjectName(QStringLiteral("CloudCopyToolBar"));
+    copies->setAccessibleName(tr("Encrypted copies"));
+    m_uploadEncrypted = toolButton(copies, "TIUpLdEncBtn", tr("Upload encrypted"),
+                                   tr("Encrypt with AES-GCM under a fresh key, then upload the file and its tag"));
+    m_downloadDecrypted = toolButton(copies, "TIDownldDecBtn", tr("Download and decrypt"),
+                                     tr("Download an encrypted copy and decrypt it into the save-files folder"));
+    column->addWidget(copies);
+    connect(m_uploadEncrypted, &QToolButton::clicked, this, &CloudBrowserPanel::uploadEncryptedClick);
+    connect(m_downloadDecrypted, &QToolButton::clicked, this, &CloudBrowserPanel::downloadDecryptedClick);
     connect(m_connect, &QToolButton::clicked, this, &CloudBrowserPanel::TIConnectBtnClick);
     connect(m_disconnect, &QToolButton::clicked, this, &CloudBrowserPanel::TIDisConnectBtnClick);
     connect(m_addFolder, &QToolButton::clicked, this, &CloudBrowserPanel::TIAddFldrBtnClick);
@@ -316,19 +369,53 @@ void CloudBrowserPanel::TIDownldBtnClick()
         m_browser.download(*item, target);
 }
 
+// The file picked on the Select tab; without one, the user picks here.
+QStringList CloudBrowserPanel::filesToUpload(const QString& caption)
+{
+    const QString current = m_host.currentSelectFile ? m_host.currentSelectFile() : QString();
+    if (!current.isEmpty() && QFileInfo(current).isFile())
+        return {current};
+    return Dialogs::service().openFiles(this, FileDialogRequest{caption, {}, {}, {}, {}, {}});
+}
+
 void CloudBrowserPanel::TIUpLdBtnClick()
 {
     if (m_browser.state() != CloudBrowser::State::Connected)
         return;
-    // The file picked on the Select tab; without one, the user picks here.
-    QStringList files;
-    const QString current = m_host.currentSelectFile ? m_host.currentSelectFile() : QString();
-    if (!current.isEmpty() && QFileInfo(current).isFile())
-        files.append(current);
-    else
-        files = Dialogs::service().openFiles(this, FileDialogRequest{QObject::tr("Upload"), {}, {}, {}, {}, {}});
+    const QStringList files = filesToUpload(QObject::tr("Upload"));
     if (!files.isEmpty())
         m_browser.upload(files);
+}
+
+void CloudBrowserPanel::uploadEncryptedClick()
+{
+    if (m_browser.state() != CloudBrowser::State::Connected)
+        return;
+    const QStringList files = filesToUpload(tr("Upload encrypted"));
+    if (!files.isEmpty())
+        m_browser.uploadEncrypted(files);
+}
+
+void CloudBrowserPanel::downloadDecryptedClick()
+{
+    const auto& item = m_browser.selectedItem();
+    if (!item || item->isFolder)
+        return;
+    m_browser.downloadDecrypted(*item, m_host.saveFolder ? m_host.saveFolder() : QString());
+}
+
+void CloudBrowserPanel::showUserRemotes(const QStringList& names, const QString& failure)
+{
+    const QString kept = m_remotes->currentText();
+    {
+        const QSignalBlocker quiet(m_remotes);
+        m_remotes->clear();
+        m_remotes->addItems(names);
+        m_remotes->setCurrentIndex(std::max(0, static_cast<int>(names.indexOf(kept))));
+    }
+    m_browser.chooseUserRemote(m_remotes->currentText());
+    if (!failure.isEmpty() && m_host.showStatus)
+        m_host.showStatus(failure);
 }
 
 void CloudBrowserPanel::TIDeltBtnClick()
@@ -360,6 +447,7 @@ void CloudBrowserPanel::showState(CloudBrowser::State state)
 {
     const bool disconnected = state == CloudBrowser::State::Disconnected;
     m_serviceGroup->setEnabled(disconnected);
+    m_remoteRow->setEnabled(disconnected);
     m_signInRow->setVisible(state == CloudBrowser::State::SigningIn && !m_signInAddress->text().isEmpty());
     if (state != CloudBrowser::State::SigningIn)
         m_signInAddress->clear();
@@ -385,6 +473,9 @@ void CloudBrowserPanel::updateButtons()
     m_upload->setEnabled(connected && idle);
     m_download->setEnabled(connected && idle && item && !item->isFolder);
     m_delete->setEnabled(connected && item.has_value());
+    m_uploadEncrypted->setEnabled(connected && idle);
+    m_downloadDecrypted->setEnabled(connected && idle && item && !item->isFolder
+                                    && m_browser.copyRecordOf(*item).has_value());
 }
 
 void CloudBrowserPanel::showSignInAddress(const QUrl& address)
@@ -444,7 +535,12 @@ void CloudBrowserPanel::showPreview(const QString& localFile)
 // cancel stops rclone and whose progress drives the bar.
 void CloudBrowserPanel::transferStarted(const QString& fileName)
 {
-    m_transferVerb = m_browser.transfer() == CloudBrowser::Transfer::Upload ? tr("uploaded") : tr("downloaded");
+    switch (m_browser.transfer()) {
+    case CloudBrowser::Transfer::Upload: m_transferVerb = tr("uploaded"); break;
+    case CloudBrowser::Transfer::EncryptedUpload: m_transferVerb = tr("encrypted and uploaded"); break;
+    case CloudBrowser::Transfer::DecryptedDownload: m_transferVerb = tr("downloaded and decrypted"); break;
+    default: m_transferVerb = tr("downloaded"); break;
+    }
     if (m_transferAction)
         m_transferAction->endFailed(QString());
     auto* action = new ExternalAction(

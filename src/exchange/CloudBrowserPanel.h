@@ -12,6 +12,7 @@
 
 class ExternalAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -30,7 +31,8 @@ struct CloudPanelHost {
 };
 
 // The cloud storage browser in the lower half of the Share tab: the service
-// choice, the connection buttons, the tree of the account's items and the
+// choice (a remote of the user's own rclone configuration among them), the
+// connection buttons, the encrypted copies, the tree of the account's items and the
 // details of the selected one. The rules live in CloudBrowser.
 class CloudBrowserPanel : public QWidget {
     Q_OBJECT
@@ -50,6 +52,8 @@ public:
     void TIDownldBtnClick();
     void TIUpLdBtnClick();
     void TIDeltBtnClick();
+    void uploadEncryptedClick();
+    void downloadDecryptedClick();
     void CloudImage1DblClick();
 
     static QString downloadFilter(bool picture);
@@ -68,6 +72,8 @@ private:
     void transferProgress(qint64 position, qint64 total);
     void transferEnded(bool succeeded);
     void updateButtons();
+    void showUserRemotes(const QStringList& names, const QString& failure);
+    QStringList filesToUpload(const QString& caption);
 
     cloud::CloudBrowser& m_browser;
     CloudPanelHost m_host;
@@ -81,6 +87,10 @@ private:
     QToolButton* m_download = nullptr;
     QToolButton* m_upload = nullptr;
     QToolButton* m_delete = nullptr;
+    QToolButton* m_uploadEncrypted = nullptr;
+    QToolButton* m_downloadDecrypted = nullptr;
+    QWidget* m_remoteRow = nullptr;
+    QComboBox* m_remotes = nullptr;
     QWidget* m_signInRow = nullptr;
     QLabel* m_signInAddress = nullptr;
     QPushButton* m_cancelSignIn = nullptr;

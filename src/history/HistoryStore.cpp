@@ -409,3 +409,15 @@ std::optional<HistoryRecord> HistoryStore::record(qint64 id) const
         record.LastUpdate = QDateTime::fromString(value("LastUpdate").toString(), Qt::ISODateWithMs);
     return record;
 }
+
+std::optional<qint64> HistoryStore::idWithDestination(const QString& path) const
+{
+    if (!m_file.isOpen())
+        return std::nullopt;
+    QSqlQuery query(m_file.database());
+    query.prepare(QStringLiteral("SELECT ID FROM History WHERE DstFilePath = ? ORDER BY ID DESC LIMIT 1"));
+    query.addBindValue(path);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}

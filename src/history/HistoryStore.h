@@ -106,6 +106,8 @@ public:
     std::optional<qint64> newestRecordWithDestination(const QString& destinationPath) const;
     // The whole record with its secrets opened.
     std::optional<HistoryRecord> record(qint64 id) const;
+    // The newest record whose destination is exactly path, if any.
+    std::optional<qint64> idWithDestination(const QString& path) const;
 
 private:
     qint64 writeRecord(const HistoryWrite& write, const SourceContent& content);

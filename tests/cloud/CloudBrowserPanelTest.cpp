@@ -4,12 +4,15 @@
 #include "app/MainWindow.h"
 #include "app/ShareTab.h"
 #include "exchange/CloudBrowserPanel.h"
+#include "history/CloudCopies.h"
+#include "history/HistoryStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestRemotes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WidgetLookup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -53,6 +56,7 @@ private slots:
     void browseUploadDownloadDeleteAndDisconnect();
     void signInShowsTheAddressUntilCancelled();
     void theShareTabHoldsTheBrowserWithDropboxChosen();
+    void anOwnRcloneRemoteKeepsAnEncryptedCopyInTheHistory();
 
 private:
     void selectPath(const QString& path);
@@ -100,14 +104,18 @@ void CloudBrowserPanelTest::controlsCarryTheirNames()
                                                    {"CancelSignInBtn", "Cancel sign-in"},
                                                    {"FileName", "Name"},
                                                    {"Created", "Created"},
-                                                   {"Size", "Size"}};
+                                                   {"Size", "Size"},
+                                                   {"RDBOX6", "Other (rclone remote)"},
+                                                   {"RemoteCombo", "Remote"},
+                                                   {"TIUpLdEncBtn", "Upload encrypted"},
+                                                   {"TIDownldDecBtn", "Download and decrypt"}};
     for (const auto& [name, accessible] : names)
         QCOMPARE(child<QWidget>(panel, name)->accessibleName(), accessible);
     QCOMPARE(child<QToolButton>(panel, "TIUpLdBtn")->toolTip(), QString("Upload to Cloud Storage"));
     QCOMPARE(child<QToolButton>(panel, "TIConnectBtn")->toolTip(), QString("Connect to Selected Cloud Storage"));
     QCOMPARE(child<QGroupBox>(panel, "GRPBOX1")->title(), QString(" Select Cloud Storage Service "));
     // Each value label and the tree have a caption label tied to them.
-    for (const char* name : {"FileName", "Created", "Size", "TreeView1"}) {
+    for (const char* name : {"FileName", "Created", "Size", "TreeView1", "RemoteCombo"}) {
         bool tied = false;
         for (const QLabel* label : panel.findChildren<QLabel*>())
             tied = tied || label->buddy() == child<QWidget>(panel, name);
@@ -117,7 +125,8 @@ void CloudBrowserPanelTest::controlsCarryTheirNames()
     QVERIFY(!child<QRadioButton>(panel, "RDBOX5")->isEnabled());
     // Disconnected: only the choice, Connect and the check box are usable.
     QVERIFY(child<QToolButton>(panel, "TIConnectBtn")->isEnabled());
-    for (const char* name : {"TIDisconnectBtn", "TIAddFldrBtn", "TIUpLdBtn", "TIDownldBtn", "TIDeltBtn"})
+    for (const char* name :
+         {"TIDisconnectBtn", "TIAddFldrBtn", "TIUpLdBtn", "TIDownldBtn", "TIDeltBtn", "TIUpLdEncBtn", "TIDownldDecBtn"})
         QVERIFY2(!child<QWidget>(panel, name)->isEnabled(), name);
     panel.checkServiceChoices();
     QVERIFY(child<QRadioButton>(panel, "RDBOX2")->isChecked());
@@ -256,7 +265,6 @@ void CloudBrowserPanelTest::browseUploadDownloadDeleteAndDisconnect()
     QVERIFY(!progress->isVisible());
     QVERIFY(child<QLabel>(*m_panel, "ProgressLabel")->text().isEmpty());
 
-    m_panel.reset();
     m_dialogs.reset();
     m_browser.reset();
     m_server.reset();
@@ -313,6 +321,90 @@ void CloudBrowserPanelTest::theShareTabHoldsTheBrowserWithDropboxChosen()
     QVERIFY(child<QRadioButton>(*panel, "RDBOX2")->isChecked());
     QCOMPARE(panel->browser().chosenServiceTag(), CloudBrowser::DropboxTag);
     QCOMPARE(window.currentSelectFile(), QString());
+}
+
+// A remote of the user's own rclone configuration, chosen as "Other": an
+// encrypted upload is recorded in a real history, and only the item the
+// history knows downloads and decrypts, into the save-files folder.
+void CloudBrowserPanelTest::anOwnRcloneRemoteKeepsAnEncryptedCopyInTheHistory()
+{
+    QTemporaryDir base;
+    const QString start = base.filePath("start");
+    const QString root = base.filePath("served");
+    const QString local = base.filePath("local");
+    const QString save = base.filePath("save");
+    for (const QString& folder : {start, root + "/docs", local, save})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeBytes(root + "/docs/other.bin", patternBytes(10, 'o')));
+    ServedRemote server(ServedRemote::Kind::WebDav, root);
+    QVERIFY2(server.isRunning(), qPrintable(server.startError()));
+    QVERIFY(writeBytes(base.filePath("rclone.conf"), server.configSection("meindav").toUtf8()));
+    const QByteArray previousConfig = qgetenv("RCLONE_CONFIG");
+    qputenv("RCLONE_CONFIG", base.filePath("rclone.conf").toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("RCLONE_CONFIG", previousConfig); });
+
+    HistoryStore store(start, HistoryStore::fileKeySources(start));
+    store.OpenHistoryStore();
+    CloudBrowser browser(start, {});
+    browser.setCopyBook(CloudCopies::book(store, {}));
+    QStringList status;
+    QString current;
+    CloudPanelHost host;
+    host.currentSelectFile = [&current] { return current; };
+    host.showStatus = [&status](const QString& message) { status << message; };
+    host.saveFolder = [save] { return save; };
+    CloudBrowserPanel panel(browser, std::move(host));
+    ScriptedDialogs dialogs;
+    panel.resize(700, 500);
+    panel.show();
+    panel.checkServiceChoices();
+
+    QVERIFY(!child<QWidget>(panel, "RemoteRow")->isVisible());
+    child<QRadioButton>(panel, "RDBOX6")->click();
+    QVERIFY(child<QWidget>(panel, "RemoteRow")->isVisible());
+    auto* remotes = child<QComboBox>(panel, "RemoteCombo");
+    QVERIFY(QTest::qWaitFor([&] { return remotes->count() > 0; }, 20000));
+    QCOMPARE(remotes->currentText(), QString("meindav"));
+    QCOMPARE(browser.chosenServiceTag(), CloudBrowser::OtherRemoteTag);
+    QCOMPARE(browser.chosenUserRemote(), QString("meindav"));
+    child<QToolButton>(panel, "TIConnectBtn")->click();
+    QVERIFY(QTest::qWaitFor([&] { return browser.state() == CloudBrowser::State::Connected; }, 20000));
+    QVERIFY(!child<QWidget>(panel, "RemoteRow")->isEnabled());
+
+    auto* tree = child<QTreeView>(panel, "TreeView1");
+    const auto choose = [&](const QString& path) {
+        const QModelIndex index = findPath(*tree->model(), path);
+        if (index.isValid())
+            tree->setCurrentIndex(index);
+        return index.isValid();
+    };
+    QVERIFY(choose("docs"));
+    const QByteArray note = patternBytes(250000, 'n');
+    current = QDir(local).filePath("notiz.txt");
+    QVERIFY(writeBytes(current, note));
+    auto* uploadEncrypted = child<QToolButton>(panel, "TIUpLdEncBtn");
+    auto* downloadDecrypted = child<QToolButton>(panel, "TIDownldDecBtn");
+    QVERIFY(uploadEncrypted->isEnabled());
+    QVERIFY(!downloadDecrypted->isEnabled());
+    uploadEncrypted->click();
+    QVERIFY(QTest::qWaitFor([&] { return choose("docs/notiz.txt.enc"); }, 30000));
+    QVERIFY2(status.join(" | ").contains("File notiz.txt encrypted and uploaded as docs/notiz.txt.enc"),
+             qPrintable(status.join(" | ")));
+    QVERIFY(dialogs.unexpected.isEmpty());
+
+    QCOMPARE(store.count(), 1);
+    const auto record = store.record(store.ids().at(0));
+    QCOMPARE(record->DstFilePath, std::optional<QString>("cloud://rclone.meindav/docs/notiz.txt.enc"));
+    QCOMPARE(record->EncrpType, std::optional<QString>("AES GCM"));
+    QVERIFY(downloadDecrypted->isEnabled());
+    QVERIFY(choose("docs/other.bin"));
+    QVERIFY(!downloadDecrypted->isEnabled());
+    QVERIFY(choose("docs/notiz.txt.enc"));
+    downloadDecrypted->click();
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(QDir(save).filePath("notiz.txt")); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return status.last().contains("downloaded and decrypted into"); }, 10000));
+    QVERIFY(readBytes(QDir(save).filePath("notiz.txt")) == note);
+    QVERIFY(dialogs.unexpected.isEmpty());
 }
 
 QTEST_MAIN(CloudBrowserPanelTest)

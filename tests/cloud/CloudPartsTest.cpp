@@ -33,6 +33,7 @@ private slots:
     void listingSizes();
     void listingSizeFoundByFuzzing();
     void signInUrl();
+    void remoteNames();
     void redaction_data();
     void redaction();
     void tokenFileEditsKeepTheRest();
@@ -305,6 +306,15 @@ void CloudPartsTest::signInUrl()
     QVERIFY(!RcloneOutput::parseSignInUrl(R"({"level":"notice","msg":"Waiting for code..."})"));
     // Only the local listener's address is offered, never a link from elsewhere.
     QVERIFY(!RcloneOutput::parseSignInUrl("go to the following link: http://evil.example/auth?state=x"));
+}
+
+void CloudPartsTest::remoteNames()
+{
+    // As rclone 1.60 prints them, with a notice line and a blank line mixed in.
+    const QByteArray output = "archiv:\nmein nas:\r\n\nNOTICE: Config file not found - using defaults\n"
+                              "s3-büro:\narchiv:\nhttp://x:\n:\n";
+    QCOMPARE(RcloneOutput::parseRemoteNames(output), QStringList({"archiv", "mein nas", "s3-büro"}));
+    QCOMPARE(RcloneOutput::parseRemoteNames(""), QStringList());
 }
 
 void CloudPartsTest::redaction_data()

@@ -39,3 +39,34 @@ private:
     QString m_url;
     QString m_error;
 };
+
+// `rclone serve webdav` or `rclone serve sftp` (user "tester", password
+// ServedRemote::Password) over a folder on a free loopback port. The server
+// is killed with this object, and by the kernel if the test process dies
+// first, so it never outlives the test (whose run ctest limits in time).
+class ServedRemote {
+public:
+    enum class Kind { WebDav, Sftp };
+    static constexpr const char* User = "tester";
+    static constexpr const char* Password = "pass-for-tests-0815";
+
+    ServedRemote(Kind kind, const QString& root);
+    ~ServedRemote();
+    ServedRemote(const ServedRemote&) = delete;
+    ServedRemote& operator=(const ServedRemote&) = delete;
+
+    bool isRunning() const { return m_port > 0; }
+    int port() const { return m_port; }
+    const QString& startError() const { return m_error; }
+    // The remote's section of an rclone configuration, named name.
+    QString configSection(const QString& name) const;
+
+private:
+    Kind m_kind;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_error;
+};
+
+// `rclone obscure`'s form of a password, as rclone configurations hold them.
+QString obscuredPassword(const QString& password);
