@@ -47,6 +47,13 @@ void Action::reportBytes(qint64 done, qint64 total)
     emit progressChanged(m_bytesDone, m_bytesTotal, m_percent);
 }
 
+void Action::reportItem(int k, int n)
+{
+    if (m_state != State::Running)
+        return;
+    emit itemChanged(k, n);
+}
+
 bool Action::beginEnding()
 {
     if (m_state == State::Ended)

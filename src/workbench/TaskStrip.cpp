@@ -48,6 +48,14 @@ void TaskStrip::follow(Action* action, int k, int n)
         if (action == m_action)
             show(percent);
     });
+    // A batch is one action over all its files: it says which one is under way.
+    connect(action, &Action::itemChanged, this, [this, action](int item, int items) {
+        if (action != m_action)
+            return;
+        m_k = item;
+        m_n = items;
+        show(m_bar->value());
+    });
     connect(action, &QObject::destroyed, this, [this, action] {
         if (action == m_action)
             m_action = nullptr;
