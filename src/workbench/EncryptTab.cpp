@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -81,13 +82,13 @@ EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeTool
     // the memos, and a narrow window keeps room for the file name.
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_encryptAll);
-    bottom->addWidget(m_selectedFiles->includeHiddenBox());
+    bottom->addWidget(m_selectedFiles->folderButton());
     bottom->addWidget(m_taskStrip, 1);
     bottom->addWidget(m_help);
     layout->addLayout(bottom);
     connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
         m_encryptAll->setVisible(!running);
-        m_selectedFiles->includeHiddenBox()->setVisible(!running);
+        m_selectedFiles->folderButton()->setVisible(!running);
     });
 
     m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };

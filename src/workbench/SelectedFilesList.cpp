@@ -9,7 +9,6 @@
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -23,6 +22,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -114,9 +115,9 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
       m_activePanel(std::move(activePanel)),
       m_list(new SelectedFilesView(this)),
       m_select(listButton(this, "TEOpnBtn", tr("Select"))),
-      m_folder(listButton(this, "TEFolderBtn", tr("Folder"))),
+      m_folder(new QToolButton(this)),
       m_view(listButton(this, "TEViewBtn", tr("View"))),
-      m_includeHidden(new QCheckBox(tr("Include hidden files"), this))
+      m_includeHidden(new QAction(tr("Include hidden files"), this))
 {
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setAccessibleName(tr("Selected files"));
@@ -134,10 +135,25 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
             [this](const QPoint& at) { ErrorReport::run([&] { showEntryMenu(at); }); });
     m_select->setToolTip(tr("Choose files and add them to the list"));
     m_view->setToolTip(tr("View the selected file"));
-    m_folder->setToolTip(tr("Choose a folder: its files and those of its subfolders join the list"));
-    m_includeHidden->setObjectName(QStringLiteral("CHKHIDDEN"));
-    m_includeHidden->setAccessibleName(tr("Include hidden files"));
+    // A click chooses a folder; the arrow beside it holds the option of
+    // the choice, which the narrow window has no room to show beside it.
+    m_folder->setObjectName(QStringLiteral("TEFolderBtn"));
+    // A folder's picture rather than its word: the row beside the batch box
+    // has no room for the word in every language. Its name is told to
+    // screen readers and in the tool tip.
+    m_folder->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    m_folder->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_folder->setAccessibleName(tr("Folder"));
+    m_folder->setToolTip(tr("Folder: choose a folder; its files and those of its subfolders join the list"));
+    m_folder->setPopupMode(QToolButton::MenuButtonPopup);
+    m_folder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_includeHidden->setObjectName(QStringLiteral("IncludeHiddenFiles"));
+    m_includeHidden->setCheckable(true);
     m_includeHidden->setToolTip(tr("A folder added to the list adds its hidden files and folders too"));
+    auto* folderMenu = new QMenu(m_folder);
+    folderMenu->setObjectName(QStringLiteral("FolderMenu"));
+    folderMenu->addAction(m_includeHidden);
+    m_folder->setMenu(folderMenu);
 
     auto* caption = new QLabel(tr("Selected &files"), this);
     caption->setBuddy(m_list);
@@ -149,19 +165,17 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     header->addWidget(caption);
     header->addStretch(1);
     header->addWidget(m_select);
-    header->addWidget(m_folder);
     header->addWidget(m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     layout->addLayout(header);
     layout->addWidget(m_list);
-    setTabOrder(m_select, m_folder);
-    setTabOrder(m_folder, m_view);
+    setTabOrder(m_select, m_view);
     setTabOrder(m_view, m_list);
 
     connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEOpnBtnClick(); }); });
-    connect(m_folder, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { selectFolder(); }); });
+    connect(m_folder, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { selectFolder(); }); });
     connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEViewBtnClick(); }); });
     // Enter on an entry routes it as a click does, for keyboard users.
     for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {

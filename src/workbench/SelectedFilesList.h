@@ -12,10 +12,10 @@
 
 #include <functional>
 
-class Action;
-class QCheckBox;
+class QAction;
 class QHBoxLayout;
 class QPushButton;
+class QToolButton;
 struct FolderListing;
 
 // The list view behind ListBox1: takes files dropped from a file manager and
@@ -68,8 +68,11 @@ public:
     void addPaths(const QStringList& paths);
     // A folder listing is running.
     bool listingRunning() const { return m_listing != nullptr; }
-    // "Include hidden files": the tab places it.
-    QCheckBox* includeHiddenBox() const { return m_includeHidden; }
+    // "Include hidden files", in the Folder button's menu.
+    QAction* includeHiddenAction() const { return m_includeHidden; }
+    // The Folder button: the tab places it (the list's caption row has no
+    // room for it in every language).
+    QToolButton* folderButton() const { return m_folder; }
 
     // Places a toolbar of the tab at the start of the list's caption row.
     void setLeadingToolbar(QWidget* toolbar);
@@ -107,10 +110,10 @@ private:
     ActivePanelLookup m_activePanel;
     SelectedFilesView* m_list;
     QPushButton* m_select;
-    QPushButton* m_folder;
+    QToolButton* m_folder;
     QPushButton* m_view;
-    QCheckBox* m_includeHidden;
-    QPointer<Action> m_listing;
+    QAction* m_includeHidden;
+    QPointer<QObject> m_listing; // the folder listing under way
     QHBoxLayout* m_header;
     QString m_dialogFolder;
     // The entry last clicked and the file field it was put into.

@@ -187,7 +187,9 @@ void FolderBatchTest::folderJoinsTheListAfterTheQuestion()
     // Asked for, the hidden file joins; what is there already is not added
     // twice, so there is nothing to ask about.
     w.questions.clear();
-    child<QCheckBox>(w.window, "CHKHIDDEN")->setChecked(true);
+    QAction* includeHidden = w.window.findChild<QAction*>("IncludeHiddenFiles");
+    QVERIFY(includeHidden && includeHidden->isCheckable());
+    includeHidden->setChecked(true);
     w.add({w.path("F")});
     QCOMPARE(w.questions, QStringList());
     QStringList withHidden = visible;
@@ -202,7 +204,7 @@ void FolderBatchTest::folderButtonAndCancelledListing()
 {
     Window w;
     makeFolder(w.work.path(), 20);
-    auto* button = child<QPushButton>(w.window, "TEFolderBtn");
+    auto* button = child<QAbstractButton>(w.window, "TEFolderBtn");
     QCOMPARE(button->accessibleName(), QString("Folder"));
     w.dialogs.onFolder = [&w](const FileDialogRequest&) { return w.path("F/d1"); };
     button->click();
@@ -233,7 +235,13 @@ void FolderBatchTest::batchWritesTheMirrorLayoutAndDecryptsBack_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<QString>("encryptButton");
     QTest::addColumn<QString>("decryptButton");
-    QTest::newRow("AES, 2000 files") << Algorithm::AES << 2000 << "AEEncFBtn"
+    // Every file of a batch gets its history record on the disk before the
+    // next begins (the key of each is there, should the window go), which
+    // costs a few synchronous writes per file: the folder of 2000 files of
+    // the listing test takes minutes here, so the batch runs on fewer, unless
+    // CRYVAULT_FOLDER_BATCH_FILES asks for more.
+    const int many = qEnvironmentVariableIntValue("CRYVAULT_FOLDER_BATCH_FILES");
+    QTest::newRow("AES, many files") << Algorithm::AES << (many > 0 ? many : 300) << "AEEncFBtn"
                                      << "AEDenFBtn";
     QTest::newRow("AES GCM, with tags") << Algorithm::AESGCM << 30 << "AEGEncFBtn"
                                         << "AEGDenFBtn";
