@@ -42,11 +42,10 @@ public:
     bool isRunning() const { return m_state == State::Running; }
     bool isCancelRequested() const { return m_cancelRequested; }
 
-    // A batch: the k-th of n items (files) is under way, counted from 1.
-    void reportItem(int k, int n);
-
 signals:
     void progressChanged(qint64 bytesDone, qint64 bytesTotal, int percent);
+    // Work made of several items (the files of a batch): item k of n is
+    // under way.
     void itemChanged(int k, int n);
     void finished(const QVariant& result);
     void failed(const QString& message);
@@ -60,6 +59,7 @@ protected:
 
     void reportPercent(int percent);
     void reportBytes(qint64 done, qint64 total);
+    void reportItem(int k, int n);
     void endFinished(const QVariant& result);
     void endFailed(const QString& message);
     void endCancelled();
@@ -112,6 +112,7 @@ public:
     using Action::endFailed;
     using Action::endFinished;
     using Action::reportBytes;
+    using Action::reportItem;
     using Action::reportPercent;
 
 protected:

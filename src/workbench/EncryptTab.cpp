@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -65,7 +66,7 @@ EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeTool
     addPanel(Algorithm::RSA, m_rsa);
     addPanel(Algorithm::SHA3, m_sha3);
     m_encryptAll->setObjectName(QStringLiteral("CHKENALL"));
-    m_encryptAll->setToolTip(tr("Encrypt all Files in the top List"));
+    m_encryptAll->setToolTip(tr("Encrypt or decrypt all files in the list above"));
 
     // Narrow margins, as on the panels: at the default window size every
     // pixel of height goes to the list and the memos.
@@ -81,14 +82,18 @@ EncryptTab::EncryptTab(WorkbenchContext& context, const LeadingToolbar& makeTool
     // the memos, and a narrow window keeps room for the file name.
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_encryptAll);
+    bottom->addWidget(m_selectedFiles->folderButton());
     bottom->addWidget(m_taskStrip, 1);
     bottom->addWidget(m_help);
     layout->addLayout(bottom);
-    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll,
-            [this](bool running) { m_encryptAll->setVisible(!running); });
+    connect(m_taskStrip, &TaskStrip::runningChanged, m_encryptAll, [this](bool running) {
+        m_encryptAll->setVisible(!running);
+        m_selectedFiles->folderButton()->setVisible(!running);
+    });
 
     m_fileActions.batchTicked = [this] { return m_encryptAll->isChecked() && m_encryptAll->isEnabled(); };
     m_fileActions.listEntries = [this] { return m_selectedFiles->entries(); };
+    m_fileActions.batchEntries = [this] { return m_selectedFiles->batchEntries(); };
     m_fileActions.clearList = [this] {
         if (auto* list = m_selectedFiles->findChild<QListWidget*>(QStringLiteral("ListBox1")))
             list->clear();

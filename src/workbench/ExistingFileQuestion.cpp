@@ -19,7 +19,7 @@ enum Button { KeepBothButton, ReplaceButton, CancelButton };
 
 } // namespace
 
-Answer ask(QWidget* parent, const QString& existing, const QString& keptAs)
+Answer ask(QWidget* parent, const QString& existing, const QString& keptAs, bool forTheBatch)
 {
     ChoiceRequest request;
     request.objectName = QStringLiteral("ExistingFileQuestion");
@@ -28,6 +28,8 @@ Answer ask(QWidget* parent, const QString& existing, const QString& keptAs)
         tr("%1 already exists. Replace it with the decrypted file, or keep both and write the decrypted file "
            "as %2?")
             .arg(existing, QFileInfo(keptAs).fileName());
+    if (forTheBatch)
+        request.details = tr("The answer holds for every other file of this batch that already exists.");
     request.buttons = {{QStringLiteral("KeepBothBtn"), tr("Keep both"), ChoiceRequest::Role::Accept},
                        {QStringLiteral("ReplaceBtn"), tr("Replace"), ChoiceRequest::Role::Destructive},
                        {QStringLiteral("CancelBtn"), tr("Cancel"), ChoiceRequest::Role::Reject}};

@@ -12,7 +12,8 @@ namespace ExistingFileQuestion {
 enum class Answer { Replace, KeepBoth, Cancel };
 
 // existing: the file that would be replaced; keptAs: where "Keep both"
-// writes instead.
-Answer ask(QWidget* parent, const QString& existing, const QString& keptAs);
+// writes instead. forTheBatch: the answer is kept for the other files of a
+// batch, and the question says so.
+Answer ask(QWidget* parent, const QString& existing, const QString& keptAs, bool forTheBatch = false);
 
 } // namespace ExistingFileQuestion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Algorithm.h"
+#include "BatchLayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ struct FileRecordSettings {
 struct FileActionHost {
     std::function<bool()> batchTicked;
     std::function<QStringList()> listEntries;
+    // The entries with the folder each one's layout is counted from.
+    std::function<QList<BatchLayout::Entry>()> batchEntries;
     std::function<void()> clearList;
     std::function<void(const QString& source, const QString& destination, const FileRecordSettings&)> writeRecord;
     std::function<void()> refreshHistory;

@@ -1,8 +1,11 @@
 #include "SelectedFilesList.h"
 
+#include "FolderCollector.h"
 #include "SelectedFilesRules.h"
 #include "SymmetricPanel.h"
+#include "TaskStrip.h"
 
+#include "core/Action.h"
 #include "core/DialogService.h"
 #include "core/ErrorReport.h"
 #include "core/Shortcuts.h"
@@ -19,10 +22,16 @@
 #include <QPointer>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// The folder an entry's layout is counted from (empty: a file added alone).
+constexpr int RootRole = Qt::UserRole + 1;
 
 QStringList chooseFiles(QWidget* parent, const QString& folder)
 {
@@ -95,7 +104,9 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
       m_activePanel(std::move(activePanel)),
       m_list(new SelectedFilesView(this)),
       m_select(listButton(this, "TEOpnBtn", tr("Select"))),
-      m_view(listButton(this, "TEViewBtn", tr("View")))
+      m_folder(new QToolButton(this)),
+      m_view(listButton(this, "TEViewBtn", tr("View"))),
+      m_includeHidden(new QAction(tr("Include hidden files"), this))
 {
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setAccessibleName(tr("Selected files"));
@@ -113,6 +124,25 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
             [this](const QPoint& at) { ErrorReport::run([&] { showEntryMenu(at); }); });
     Shortcuts::showOn(m_select, tr("Choose files and add them to the list"), Shortcut::SelectFiles);
     m_view->setToolTip(tr("View the selected file"));
+    // A click chooses a folder; the arrow beside it holds the option of
+    // the choice, which the narrow window has no room to show beside it.
+    m_folder->setObjectName(QStringLiteral("TEFolderBtn"));
+    // A folder's picture rather than its word: the row beside the batch box
+    // has no room for the word in every language. Its name is told to
+    // screen readers and in the tool tip.
+    m_folder->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    m_folder->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_folder->setAccessibleName(tr("Folder"));
+    m_folder->setToolTip(tr("Folder: choose a folder; its files and those of its subfolders join the list"));
+    m_folder->setPopupMode(QToolButton::MenuButtonPopup);
+    m_folder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_includeHidden->setObjectName(QStringLiteral("IncludeHiddenFiles"));
+    m_includeHidden->setCheckable(true);
+    m_includeHidden->setToolTip(tr("A folder added to the list adds its hidden files and folders too"));
+    auto* folderMenu = new QMenu(m_folder);
+    folderMenu->setObjectName(QStringLiteral("FolderMenu"));
+    folderMenu->addAction(m_includeHidden);
+    m_folder->setMenu(folderMenu);
 
     auto* caption = new QLabel(tr("Selected &files"), this);
     caption->setBuddy(m_list);
@@ -134,6 +164,7 @@ SelectedFilesList::SelectedFilesList(WorkbenchContext& context, ActivePanelLooku
     setTabOrder(m_view, m_list);
 
     connect(m_select, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEOpnBtnClick(); }); });
+    connect(m_folder, &QToolButton::clicked, this, [this] { ErrorReport::run([&] { selectFolder(); }); });
     connect(m_view, &QPushButton::clicked, this, [this] { ErrorReport::run([&] { TEViewBtnClick(); }); });
     // Enter on an entry routes it as a click does, for keyboard users.
     for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
@@ -213,13 +244,149 @@ void SelectedFilesList::AddItemtoListBox1(const QString& WrkPath)
     m_list->addItem(WrkPath);
 }
 
+void SelectedFilesList::addEntry(const QString& path, const QString& root)
+{
+    if (path.trimmed().isEmpty())
+        return;
+    auto* item = new QListWidgetItem(path);
+    item->setData(RootRole, root);
+    m_list->addItem(item);
+}
+
+QList<BatchLayout::Entry> SelectedFilesList::batchEntries() const
+{
+    QList<BatchLayout::Entry> result;
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QListWidgetItem* item = m_list->item(row);
+        result.append({item->text(), item->data(RootRole).toString()});
+    }
+    return result;
+}
+
 void SelectedFilesList::addPaths(const QStringList& paths)
 {
-    // Folders are not taken here.
+    const QStringList listed = entries();
+    QSet<QString> present(listed.begin(), listed.end());
+    QStringList folders;
     for (const QString& path : paths) {
-        if (!QFileInfo(path).isDir())
-            AddItemtoListBox1(QDir::toNativeSeparators(path));
+        if (path.trimmed().isEmpty())
+            continue;
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            folders << info.absoluteFilePath();
+            continue;
+        }
+        const QString file = QDir::toNativeSeparators(info.exists() ? info.absoluteFilePath() : path);
+        if (!present.contains(file)) {
+            present.insert(file);
+            addEntry(file, QString());
+        }
     }
+    if (!folders.isEmpty())
+        listFolders(folders);
+}
+
+void SelectedFilesList::selectFolder()
+{
+    FileDialogRequest request;
+    request.caption = tr("Select a folder");
+    const QString folder = Dialogs::service().folder(this, request);
+    if (!folder.isEmpty())
+        addPaths({folder});
+}
+
+void SelectedFilesList::listFolders(const QStringList& folders)
+{
+    TaskStrip* strip = m_context.files ? m_context.files->strip : nullptr;
+    // One strip, one Cancel: a second operation would take it from the first.
+    if (m_listing || (strip && strip->busy())) {
+        m_context.setStatus(tr("Another operation is running: add the folder once it has ended."));
+        return;
+    }
+    QStringList names;
+    for (const QString& folder : folders)
+        names << QDir::toNativeSeparators(QFileInfo(folder).fileName().isEmpty() ? folder
+                                                                                 : QFileInfo(folder).fileName());
+    const FolderCollector::Options options{m_includeHidden->isChecked()};
+    Action* action = Actions::run<QList<FolderListing>>(
+        this, tr("Listing %1").arg(names.join(QStringLiteral(", "))),
+        [folders, options](TaskControl& control) {
+            QList<FolderListing> listings;
+            for (const QString& folder : folders)
+                listings << FolderCollector::collect(folder, options, [&control] { control.throwIfCancelled(); });
+            return listings;
+        },
+        [this](const QList<FolderListing>& listings) { ErrorReport::run([&] { addListings(listings); }); });
+    m_listing = action;
+    if (strip)
+        strip->follow(action, 1, 1);
+    connect(action, &Action::cancelled, this,
+            [this] { m_context.setStatus(tr("Listing cancelled: no file of the folder was added.")); });
+    connect(action, &Action::failed, this, [this](const QString& message) { m_context.setStatus(message); });
+    connect(action, &Action::ended, this, [this, strip, action] {
+        if (strip && strip->follows(action))
+            strip->finish();
+        m_listing = nullptr;
+    });
+}
+
+void SelectedFilesList::addListings(const QList<FolderListing>& listings)
+{
+    const QStringList listed = entries();
+    QSet<QString> present(listed.begin(), listed.end());
+    QList<BatchLayout::Entry> fresh;
+    QStringList names;
+    int hidden = 0;
+    int links = 0;
+    int unreadable = 0;
+    for (const FolderListing& listing : listings) {
+        // The layout starts above the folder, so its name heads the layout.
+        const QString root = QDir::toNativeSeparators(QFileInfo(listing.folder).path());
+        names << QDir::toNativeSeparators(listing.folder);
+        for (const QString& file : listing.files) {
+            const QString path = QDir::toNativeSeparators(file);
+            if (!present.contains(path)) {
+                present.insert(path);
+                fresh.append({path, root});
+            }
+        }
+        hidden += listing.hiddenLeftOut;
+        links += listing.linksLeftOut;
+        unreadable += listing.unreadable;
+    }
+    const QString from = names.join(QStringLiteral(", "));
+    QString leftOut;
+    if (hidden > 0)
+        leftOut += tr(" Left out: %n hidden file(s) or folder(s).", nullptr, hidden);
+    if (links > 0)
+        leftOut += tr(" Left out: %n link(s) leading out of the folder.", nullptr, links);
+    if (unreadable > 0)
+        leftOut += tr(" %n folder(s) could not be read.", nullptr, unreadable);
+    if (fresh.isEmpty()) {
+        m_context.setStatus(tr("No new file was found in %1.").arg(from) + leftOut);
+        return;
+    }
+    if (FolderCollector::asksBeforeAdding(fresh.size())) {
+        ChoiceRequest request;
+        request.objectName = QStringLiteral("ManyFilesQuestion");
+        request.title = tr("Add folder");
+        request.text = tr("%1 holds %n file(s), those of its subfolders included. Add them all to the list?", nullptr,
+                          static_cast<int>(fresh.size()))
+                           .arg(from);
+        request.buttons = {{QStringLiteral("AddAllBtn"), tr("Add all"), ChoiceRequest::Role::Accept},
+                           {QStringLiteral("CancelBtn"), QString(), ChoiceRequest::Role::Reject, true}};
+        request.defaultButton = 0;
+        request.escapeButton = 1;
+        if (Dialogs::service().choose(this, request) != 0) {
+            m_context.setStatus(tr("No file of %1 was added.").arg(from));
+            return;
+        }
+    }
+    m_list->setUpdatesEnabled(false);
+    for (const BatchLayout::Entry& entry : fresh)
+        addEntry(entry.path, entry.root);
+    m_list->setUpdatesEnabled(true);
+    m_context.setStatus(tr("Added %n file(s) from %1.", nullptr, static_cast<int>(fresh.size())).arg(from) + leftOut);
 }
 
 QStringList SelectedFilesList::droppedPaths(const QMimeData* data)

@@ -142,10 +142,17 @@ private:
     FileNaming::Fields fileFields() const;
     void showFileFields(const FileNaming::Fields& fields);
     void showFinishedFileFields(const FileNaming::Fields& fields);
-    bool settleExistingOutput(FileNaming::Step& step);
+    bool settleExistingOutput(FileNaming::Step& step, FileRun& run);
+    static QList<BatchLayout::Entry> batchEntriesOf(FileActionHost* host);
+    bool chooseBatchOutput(FileRun& run);
+    void beginFileRun(const std::shared_ptr<FileRun>& run);
+    void startBatchAction();
     void runNextFile();
+    bool prepareBatchOutput(const FileNaming::Step& step, FileRun& run);
     void startFileTask(const FileNaming::Step& step);
-    void endFileRun(const QString& message);
+    // How a run ended, for the action a batch runs under.
+    enum class RunEnd { Done, Failed, Cancelled };
+    void endFileRun(const QString& message, RunEnd end = RunEnd::Done, const QString& failure = QString());
     void setActionsEnabled(bool enabled);
 
     Algorithm m_algorithm;

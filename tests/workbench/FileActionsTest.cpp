@@ -706,7 +706,9 @@ void FileActionsTest::cancelledBatchKeepsTheFilesBeforeIt()
     child<QCheckBox>(w.window, "CHKENALL")->setChecked(true);
     w.field("AEGEdit1")->setText(w.path("1.txt"));
 
-    std::unique_ptr<QString> seen(cancelOnFirstProgress(w.window, "2.bin"));
+    // The batch is one progress over its three files: Cancel comes once the
+    // second file is under way.
+    std::unique_ptr<QString> seen(cancelOnFirstProgress(w.window, "file 2 of 3"));
     child<QPushButton>(w.window, "AEGEncFBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTaskRunning(), TaskTimeoutMs);
     QVERIFY2(seen->endsWith("file 2 of 3"), qPrintable(*seen));
