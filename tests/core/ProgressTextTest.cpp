@@ -55,7 +55,7 @@ void ProgressTextTest::doneOfTotalUsesTheTotalsUnit_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the issue's example") << qint64(1'200'000'000) << qint64(3'400'000'000) << English
+    QTest::newRow("a large file part done") << qint64(1'200'000'000) << qint64(3'400'000'000) << English
                                          << "1.2 of 3.4 GB";
     QTest::newRow("little done yet") << qint64(5'000'000) << qint64(3'400'000'000) << English << "0.0 of 3.4 GB";
     QTest::newRow("large total") << qint64(120'000'000) << qint64(410'000'000) << English << "120 of 410 MB";
@@ -77,7 +77,7 @@ void ProgressTextTest::rates_data()
     QTest::addColumn<double>("bytesPerSecond");
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the issue's example") << 410e6 << English << "410 MB/s";
+    QTest::newRow("a fast disk") << 410e6 << English << "410 MB/s";
     QTest::newRow("slow") << 2'500.0 << English << "2.5 KB/s";
     QTest::newRow("fast, German") << 1.26e9 << German << "1,3 GB/s";
     QTest::newRow("stalled") << 0.0 << English << "0 B/s";
@@ -95,7 +95,7 @@ void ProgressTextTest::timesLeft_data()
 {
     QTest::addColumn<qint64>("ms");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("the issue's example") << qint64(6'000) << "6 s left";
+    QTest::newRow("a few seconds") << qint64(6'000) << "6 s left";
     QTest::newRow("seconds round up") << qint64(5'001) << "6 s left";
     QTest::newRow("never nothing left") << qint64(0) << "1 s left";
     QTest::newRow("under a minute") << qint64(59'000) << "59 s left";
