@@ -9,6 +9,35 @@
     </message>
 </context>
 <context>
+    <name>BatchLayout</name>
+    <message>
+        <source>%1 would be written outside the output folder %2: choose the files again.</source>
+        <translation>%1 würde außerhalb des Ausgabeordners %2 geschrieben: Wählen Sie die Dateien erneut.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made: choose another output folder.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden: Wählen Sie einen anderen Ausgabeordner.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ChoiceRequest</name>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
     <name>CloudBrowserPanel</name>
     <message>
         <source>Box</source>
@@ -181,6 +210,50 @@
     <message>
         <source>%1 of %2 %3</source>
         <translation>%1 von %2 %3</translation>
+    </message>
+    <message>
+        <source>Other (rclone remote)</source>
+        <translation>Andere (rclone-Remote)</translation>
+    </message>
+    <message>
+        <source>&amp;Remote:</source>
+        <translation>&amp;Remote:</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Remote</translation>
+    </message>
+    <message>
+        <source>A remote of your own rclone configuration (rclone config)</source>
+        <translation>Ein Remote Ihrer eigenen rclone-Konfiguration (rclone config)</translation>
+    </message>
+    <message>
+        <source>Encrypted copies</source>
+        <translation>Verschlüsselte Kopien</translation>
+    </message>
+    <message>
+        <source>Upload encrypted</source>
+        <translation>Verschlüsselt hochladen</translation>
+    </message>
+    <message>
+        <source>Encrypt with AES-GCM under a fresh key, then upload the file and its tag</source>
+        <translation>Mit AES-GCM unter einem neuen Schlüssel verschlüsseln, dann die Datei und ihr Tag hochladen</translation>
+    </message>
+    <message>
+        <source>Download and decrypt</source>
+        <translation>Herunterladen und entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Download an encrypted copy and decrypt it into the save-files folder</source>
+        <translation>Eine verschlüsselte Kopie herunterladen und in den Ordner für Dateien entschlüsseln</translation>
+    </message>
+    <message>
+        <source>encrypted and uploaded</source>
+        <translation>verschlüsselt und hochgeladen</translation>
+    </message>
+    <message>
+        <source>downloaded and decrypted</source>
+        <translation>heruntergeladen und entschlüsselt</translation>
     </message>
 </context>
 <context>
@@ -356,12 +429,12 @@
         <translation>Alle Dateien der obigen Liste verschlüsseln</translation>
     </message>
     <message>
-        <source>Encrypt all Files in the top List</source>
-        <translation>Alle Dateien der oberen Liste verschlüsseln</translation>
-    </message>
-    <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Encrypt or decrypt all files in the list above</source>
+        <translation>Alle Dateien der obigen Liste verschlüsseln oder entschlüsseln</translation>
     </message>
 </context>
 <context>
@@ -385,6 +458,10 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The answer holds for every other file of this batch that already exists.</source>
+        <translation>Die Antwort gilt für jede weitere Datei dieses Stapels, die schon vorhanden ist.</translation>
     </message>
 </context>
 <context>
@@ -846,6 +923,10 @@
         <source>declined by the receiver</source>
         <translation>vom Empfänger abgelehnt</translation>
     </message>
+    <message>
+        <source>%1 just arrived from %2: open Cryvault to accept or decline it.</source>
+        <translation>%1 ist gerade von %2 eingetroffen: Öffnen Sie Cryvault, um die Datei anzunehmen oder abzulehnen.</translation>
+    </message>
 </context>
 <context>
     <name>LanSharing</name>
@@ -879,6 +960,22 @@
     <message>
         <source>Options</source>
         <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>%1 is in the history: its entry is open, ready to decrypt.</source>
+        <translation>%1 steht im Verlauf: der Eintrag ist geöffnet und bereit zum Entschlüsseln.</translation>
+    </message>
+    <message>
+        <source>%1 is in the list and in the panel&apos;s file field.</source>
+        <translation>%1 steht in der Liste und im Dateifeld des Bereichs.</translation>
+    </message>
+    <message>
+        <source>Not found, so not added: %1. Check the path and open it again.</source>
+        <translation>Nicht gefunden, daher nicht hinzugefügt: %1. Prüfen Sie den Pfad und öffnen Sie die Datei erneut.</translation>
+    </message>
+    <message>
+        <source>Files added to the list: %1</source>
+        <translation>Zur Liste hinzugefügte Dateien: %1</translation>
     </message>
 </context>
 <context>
@@ -942,6 +1039,45 @@
     <message>
         <source>This file cannot be played: %1</source>
         <translation>Diese Datei kann nicht abgespielt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>OpenRequests</name>
+    <message>
+        <source>Unknown option %1: see cryvault --help.</source>
+        <translation>Unbekannte Option %1: siehe cryvault --help.</translation>
+    </message>
+    <message>
+        <source>Usage: cryvault [--encrypt] [FILE...]</source>
+        <translation>Aufruf: cryvault [--encrypt] [DATEI...]</translation>
+    </message>
+    <message>
+        <source>Opens Cryvault in the current folder with the files in its list of selected files.</source>
+        <translation>Öffnet Cryvault im aktuellen Ordner mit den Dateien in der Liste der ausgewählten Dateien.</translation>
+    </message>
+    <message>
+        <source>A single encrypted file the history knows opens its history entry, ready to decrypt.</source>
+        <translation>Eine einzelne verschlüsselte Datei, die der Verlauf kennt, öffnet ihren Verlaufseintrag, bereit zum Entschlüsseln.</translation>
+    </message>
+    <message>
+        <source>When Cryvault already runs in this folder, its window receives the files.</source>
+        <translation>Läuft Cryvault in diesem Ordner bereits, erhält sein Fenster die Dateien.</translation>
+    </message>
+    <message>
+        <source>show the files on the Encrypt tab, ready to encrypt</source>
+        <translation>die Dateien auf der Registerkarte Verschlüsseln zeigen, bereit zum Verschlüsseln</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>diesen Text zeigen</translation>
+    </message>
+    <message>
+        <source>The Cryvault window open in this folder did not take the files: close it, or start Cryvault in another folder.</source>
+        <translation>Das in diesem Ordner geöffnete Cryvault-Fenster hat die Dateien nicht angenommen: schließen Sie es oder starten Sie Cryvault in einem anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Later starts in this folder will open windows of their own: no local socket could be set up.</source>
+        <translation>Spätere Starts in diesem Ordner öffnen eigene Fenster: es konnte kein lokaler Socket eingerichtet werden.</translation>
     </message>
 </context>
 <context>
@@ -1292,6 +1428,37 @@
     <message>
         <source>The picture %1 is damaged and cannot be shown.</source>
         <translation>Das Bild %1 ist beschädigt und kann nicht angezeigt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressText</name>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>noch %1</translation>
     </message>
 </context>
 <context>
@@ -1956,6 +2123,89 @@
         <source>Selected &amp;files</source>
         <translation>&amp;Auswahl</translation>
     </message>
+    <message>
+        <source>Include hidden files</source>
+        <translation>Versteckte Dateien einbeziehen</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Folder: choose a folder; its files and those of its subfolders join the list</source>
+        <translation>Ordner: einen Ordner wählen; seine Dateien und die seiner Unterordner kommen in die Liste</translation>
+    </message>
+    <message>
+        <source>A folder added to the list adds its hidden files and folders too</source>
+        <translation>Ein Ordner, der in die Liste kommt, bringt auch seine versteckten Dateien und Ordner mit</translation>
+    </message>
+    <message>
+        <source>Select a folder</source>
+        <translation>Ordner auswählen</translation>
+    </message>
+    <message>
+        <source>Another operation is running: add the folder once it has ended.</source>
+        <translation>Ein anderer Vorgang läuft: Fügen Sie den Ordner hinzu, wenn er beendet ist.</translation>
+    </message>
+    <message>
+        <source>Listing %1</source>
+        <translation>%1 wird aufgelistet</translation>
+    </message>
+    <message>
+        <source>Listing cancelled: no file of the folder was added.</source>
+        <translation>Auflisten abgebrochen: Keine Datei des Ordners wurde hinzugefügt.</translation>
+    </message>
+    <message numerus="yes">
+        <source> Left out: %n hidden file(s) or folder(s).</source>
+        <translation>
+            <numerusform> Ausgelassen: %n versteckte Datei oder versteckter Ordner.</numerusform>
+            <numerusform> Ausgelassen: %n versteckte Dateien oder Ordner.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> Left out: %n link(s) leading out of the folder.</source>
+        <translation>
+            <numerusform> Ausgelassen: %n Verknüpfung, die aus dem Ordner hinausführt.</numerusform>
+            <numerusform> Ausgelassen: %n Verknüpfungen, die aus dem Ordner hinausführen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> %n folder(s) could not be read.</source>
+        <translation>
+            <numerusform> %n Ordner konnte nicht gelesen werden.</numerusform>
+            <numerusform> %n Ordner konnten nicht gelesen werden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No new file was found in %1.</source>
+        <translation>In %1 wurde keine neue Datei gefunden.</translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation>Ordner hinzufügen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 holds %n file(s), those of its subfolders included. Add them all to the list?</source>
+        <translation>
+            <numerusform>%1 enthält %n Datei, die seiner Unterordner eingeschlossen. Zur Liste hinzufügen?</numerusform>
+            <numerusform>%1 enthält %n Dateien, die seiner Unterordner eingeschlossen. Alle zur Liste hinzufügen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Add all</source>
+        <translation>Alle hinzufügen</translation>
+    </message>
+    <message>
+        <source>No file of %1 was added.</source>
+        <translation>Keine Datei aus %1 wurde hinzugefügt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Added %n file(s) from %1.</source>
+        <translation>
+            <numerusform>%n Datei aus %1 hinzugefügt.</numerusform>
+            <numerusform>%n Dateien aus %1 hinzugefügt.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Sha3Panel</name>
@@ -2037,6 +2287,13 @@
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>Shortcuts</name>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -2220,6 +2477,67 @@
             <numerusform>%n Dateien entschlüsselt (%1 in %2 s)</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Encrypted %n file(s) into %3 (%1 in %2 s)</source>
+        <translation>
+            <numerusform>%n Datei nach %3 verschlüsselt (%1 in %2 s)</numerusform>
+            <numerusform>%n Dateien nach %3 verschlüsselt (%1 in %2 s)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Decrypted %n file(s) into %3 (%1 in %2 s)</source>
+        <translation>
+            <numerusform>%n Datei nach %3 entschlüsselt (%1 in %2 s)</numerusform>
+            <numerusform>%n Dateien nach %3 entschlüsselt (%1 in %2 s)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The list holds no encrypted file (a name ending in .enc) to decrypt.</source>
+        <translation>Die Liste enthält keine verschlüsselte Datei (einen Namen auf .enc) zum Entschlüsseln.</translation>
+    </message>
+    <message>
+        <source>Encrypt all files</source>
+        <translation>Alle Dateien verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Decrypt all files</source>
+        <translation>Alle Dateien entschlüsseln</translation>
+    </message>
+    <message>
+        <source>The list holds the files of a folder. Write the encrypted files into a folder you choose, in the same layout of subfolders, or beside each file?</source>
+        <translation>Die Liste enthält die Dateien eines Ordners. Sollen die verschlüsselten Dateien in einen Ordner Ihrer Wahl geschrieben werden, mit denselben Unterordnern, oder neben jede Datei?</translation>
+    </message>
+    <message>
+        <source>The list holds the files of a folder. Write the decrypted files into a folder you choose, in the same layout of subfolders, or beside each file?</source>
+        <translation>Die Liste enthält die Dateien eines Ordners. Sollen die entschlüsselten Dateien in einen Ordner Ihrer Wahl geschrieben werden, mit denselben Unterordnern, oder neben jede Datei?</translation>
+    </message>
+    <message>
+        <source>Into a folder…</source>
+        <translation>In einen Ordner…</translation>
+    </message>
+    <message>
+        <source>Beside each file</source>
+        <translation>Neben jede Datei</translation>
+    </message>
+    <message>
+        <source>Folder for the encrypted files</source>
+        <translation>Ordner für die verschlüsselten Dateien</translation>
+    </message>
+    <message>
+        <source>Folder for the decrypted files</source>
+        <translation>Ordner für die entschlüsselten Dateien</translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped after %n decrypted file(s); %1 was left as it was.</source>
+        <translation>
+            <numerusform>Nach %n entschlüsselten Datei angehalten; %1 blieb unverändert.</numerusform>
+            <numerusform>Nach %n entschlüsselten Dateien angehalten; %1 blieb unverändert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 would replace a file this batch wrote: nothing more was written.</source>
+        <translation>%1 würde eine Datei ersetzen, die dieser Stapel geschrieben hat: Es wurde nichts weiter geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>Task</name>
@@ -2239,12 +2557,20 @@
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <source> — %1%</source>
-        <translation> — %1 %</translation>
-    </message>
-    <message>
         <source> — file %1 of %2</source>
         <translation> — Datei %1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 failed: %2</source>
+        <translation>%1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>%1 is done.</source>
+        <translation>%1 ist fertig.</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
     </message>
 </context>
 <context>
@@ -2391,6 +2717,78 @@
     <message>
         <source>%1 deleted</source>
         <translation>%1 gelöscht</translation>
+    </message>
+    <message>
+        <source>Your rclone configuration cannot be read: %1</source>
+        <translation>Ihre rclone-Konfiguration kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>Your rclone configuration has no remotes; add one with &quot;rclone config&quot;.</source>
+        <translation>Ihre rclone-Konfiguration enthält keine Remotes; fügen Sie eines mit &quot;rclone config&quot; hinzu.</translation>
+    </message>
+    <message>
+        <source>Choose a remote of your rclone configuration first.</source>
+        <translation>Wählen Sie zuerst ein Remote Ihrer rclone-Konfiguration.</translation>
+    </message>
+    <message>
+        <source>No temporary folder can be made for %1: %2</source>
+        <translation>Für %1 kann kein temporärer Ordner angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Encrypted copies need the history, which is not open.</source>
+        <translation>Verschlüsselte Kopien brauchen den Verlauf, der nicht geöffnet ist.</translation>
+    </message>
+    <message>
+        <source>No key can be made for %1: %2</source>
+        <translation>Für %1 kann kein Schlüssel erzeugt werden: %2</translation>
+    </message>
+    <message>
+        <source>the key could not be recorded in the history (%1)</source>
+        <translation>der Schlüssel konnte nicht im Verlauf gespeichert werden (%1)</translation>
+    </message>
+    <message>
+        <source>File %1 encrypted and uploaded as %2 with its tag; the key is in the history.</source>
+        <translation>Datei %1 verschlüsselt und als %2 mit ihrem Tag hochgeladen; der Schlüssel steht im Verlauf.</translation>
+    </message>
+    <message>
+        <source>The history has no key for %1; only encrypted copies made here can be decrypted.</source>
+        <translation>Der Verlauf hat keinen Schlüssel für %1; nur hier erstellte verschlüsselte Kopien können entschlüsselt werden.</translation>
+    </message>
+    <message>
+        <source>The save-files folder %1 does not exist; choose one in the options.</source>
+        <translation>Der Ordner für Dateien %1 existiert nicht; wählen Sie einen in den Optionen.</translation>
+    </message>
+    <message>
+        <source>%1 gives no usable file name.</source>
+        <translation>%1 ergibt keinen brauchbaren Dateinamen.</translation>
+    </message>
+    <message>
+        <source>its tag %1 cannot be downloaded (%2)</source>
+        <translation>ihr Tag %1 kann nicht heruntergeladen werden (%2)</translation>
+    </message>
+    <message>
+        <source>%1 downloaded and decrypted into %2</source>
+        <translation>%1 heruntergeladen und nach %2 entschlüsselt</translation>
+    </message>
+    <message>
+        <source>%1 was refused: it or its tag was changed on %2 since it was uploaded. Nothing was kept.</source>
+        <translation>%1 wurde abgewiesen: Die Datei oder ihr Tag wurde auf %2 seit dem Hochladen verändert. Nichts wurde behalten.</translation>
+    </message>
+    <message>
+        <source>Encrypted upload of %1 cancelled; nothing of it was kept.</source>
+        <translation>Verschlüsseltes Hochladen von %1 abgebrochen; nichts davon wurde behalten.</translation>
+    </message>
+    <message>
+        <source>Encrypted upload of %1 failed; nothing of it was kept: %2</source>
+        <translation>Verschlüsseltes Hochladen von %1 fehlgeschlagen; nichts davon wurde behalten: %2</translation>
+    </message>
+    <message>
+        <source>Download and decryption of %1 cancelled; nothing was kept.</source>
+        <translation>Herunterladen und Entschlüsseln von %1 abgebrochen; nichts wurde behalten.</translation>
+    </message>
+    <message>
+        <source>Download and decryption of %1 failed; nothing was kept: %2</source>
+        <translation>Herunterladen und Entschlüsseln von %1 fehlgeschlagen; nichts wurde behalten: %2</translation>
     </message>
 </context>
 <context>

@@ -10,9 +10,9 @@ namespace BatchLayout {
 
 namespace {
 
-QString tr(const char* text, int n = -1)
+QString tr(const char* text)
 {
-    return QCoreApplication::translate("BatchLayout", text, nullptr, n);
+    return QCoreApplication::translate("BatchLayout", text);
 }
 
 const QString EncExtension = QStringLiteral(".enc");
@@ -113,7 +113,9 @@ QString batchName(const QList<Entry>& entries)
         if (oneFolder)
             return head;
     }
-    return tr("%n file(s)", static_cast<int>(entries.size()));
+    // Spelled out, with a plain count, so that lupdate sees a plural form.
+    const int count = static_cast<int>(entries.size());
+    return QCoreApplication::translate("BatchLayout", "%n file(s)", nullptr, count);
 }
 
 QStringList makeFolders(const QString& file)
