@@ -184,10 +184,11 @@ void OpenFilesTest::manyFilesOnlyJoinTheList()
                      "and open it again.")
                  .arg(gone));
 
-    // A part of a larger request never opens an entry.
+    // A part of a larger request never opens an entry; a file already in
+    // the list is not added twice.
     shown.window.openFiles({{two}, false, true});
     QVERIFY(shown.field("AEEdtKey").isEmpty());
-    QCOMPARE(shown.entries().size(), 3);
+    QCOMPARE(shown.entries(), (QStringList{one, two}));
 }
 
 void OpenFilesTest::droppedAnywhereJoinsTheList()

@@ -265,6 +265,10 @@ if [[ $with_gui == 1 ]]; then
   ok "cryvault starts"
 
   echo "== a second start hands its file to the first"
+  # A folder of its own: the options file appears only once the first
+  # window listens, so waiting for it cannot race a window of the step above.
+  start=$work/start-twice
+  mkdir -p "$start"
   printf 'to encrypt' >"$start/note.txt"
   (cd "$start" && QT_QPA_PLATFORM=offscreen exec "$root/usr/bin/cryvault" >"$work/first.log" 2>&1) &
   first=$!
