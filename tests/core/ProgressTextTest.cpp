@@ -55,8 +55,8 @@ void ProgressTextTest::doneOfTotalUsesTheTotalsUnit_data()
     QTest::addColumn<qint64>("total");
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a large file part done") << qint64(1'200'000'000) << qint64(3'400'000'000) << English
-                                         << "1.2 of 3.4 GB";
+    QTest::newRow("a large file part done")
+        << qint64(1'200'000'000) << qint64(3'400'000'000) << English << "1.2 of 3.4 GB";
     QTest::newRow("little done yet") << qint64(5'000'000) << qint64(3'400'000'000) << English << "0.0 of 3.4 GB";
     QTest::newRow("large total") << qint64(120'000'000) << qint64(410'000'000) << English << "120 of 410 MB";
     QTest::newRow("German") << qint64(1'200'000'000) << qint64(3'400'000'000) << German << "1,2 of 3,4 GB";
