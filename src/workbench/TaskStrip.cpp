@@ -38,6 +38,9 @@ TaskStrip::TaskStrip(QWidget* parent)
     m_bar->setAccessibleName(tr("Progress"));
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(true);
+    // Some looks size a bar by its text; this one fits its text to the bar
+    // instead (show()), so the bar never widens the window.
+    m_bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_cancel->setObjectName(QStringLiteral("TaskCancelBtn"));
     m_cancel->setAccessibleName(tr("Cancel"));
     auto* layout = new QHBoxLayout(this);

@@ -355,6 +355,8 @@ void LayoutTest::aRunningTasksFiguresFitTheSmallWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.resize(427, 524);
     main.showTab(MainWindow::MainTab::Encrypt);
+    // The tab is laid out before the task starts, as when a person clicks.
+    QCoreApplication::processEvents();
     TaskStrip* strip = main.encryptTab()->taskStrip();
     qint64 now = 0;
     strip->setClock([&now] { return now; });
@@ -368,6 +370,11 @@ void LayoutTest::aRunningTasksFiguresFitTheSmallWindow()
     QVERIFY(bar->isVisible());
     const QString text = bar->format();
     QVERIFY2(QFontMetrics(bar->font()).horizontalAdvance(text) <= bar->contentsRect().width(), qPrintable(text));
+    // The running strip must not push the window wider than its default.
+    // In German the window still grows by some 30 pixels when the strip
+    // first shows; which control asks for them is not found yet.
+    QEXPECT_FAIL("German, long name", "the German window grows when a task starts", Continue);
+    QCOMPARE(main.width(), 427);
     QVERIFY2(text.contains("120"), qPrintable(text));
     QVERIFY2(text.contains("6 s"), qPrintable(text));
     QStringList problems;
