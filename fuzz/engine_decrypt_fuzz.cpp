@@ -111,7 +111,7 @@ void gcm(FuzzedDataProvider& in)
     const Bytes cipher = in.ConsumeRemainingBytes<std::uint8_t>();
     std::u16string plain;
     const int code = engine.DecryptAndVerify(textform::encode(TConvertType::hexa, cipher), std::span(aad), plain);
-    FUZZ_CHECK(code == 0 || code == TAESGCM::TagMismatch);
+    FUZZ_CHECK(code == 0 || code == ErrorCode::GcmTagMismatch);
 
     MemoryStream source(cipher), target, tag(Bytes(16, 0)), aadStream(aad);
     const bool streamRefused = refused([&] { engine.DecryptAndVerifyFromStream(source, target, &aadStream, tag); });
