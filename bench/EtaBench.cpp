@@ -7,6 +7,7 @@
 //
 //   eta_bench [MiB] [mode] [keylen] [folder]
 //   defaults:  1024  cbc    256      a temporary folder
+#include "PanelBenchFiles.h"
 #include "app/MainWindow.h"
 #include "core/Action.h"
 #include "core/ProgressEstimate.h"
@@ -32,28 +33,9 @@
 
 namespace {
 
-const QStringList Modes{"ecb", "cbc", "ofb", "ctr"}; // the AES mode selector's order
-const QStringList KeyLengths{"128", "192", "256"};   // the key length selector's order
-
-bool writePatternedFile(const QString& path, qint64 mebibytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray piece(1 << 20, '\0');
-    quint32 x = 0x2545F491u;
-    for (qint64 i = 0; i < mebibytes; ++i) {
-        for (char& byte : piece) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            byte = static_cast<char>(x);
-        }
-        if (file.write(piece) != piece.size())
-            return false;
-    }
-    return file.flush();
-}
+using PanelBenchFiles::KeyLengths;
+using PanelBenchFiles::Modes;
+using PanelBenchFiles::writePatternedFile;
 
 int fail(const char* what)
 {

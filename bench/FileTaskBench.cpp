@@ -8,6 +8,7 @@
 //
 //   file_task_bench [MiB] [mode] [keylen] [runs] [folder] [cryvault-cli]
 //   defaults:        1024  cbc    256      3     a temporary folder, the built tool
+#include "PanelBenchFiles.h"
 #include "workbench/EncryptTab.h"
 #include "app/MainWindow.h"
 #include "core/WorkingState.h"
@@ -34,28 +35,9 @@
 
 namespace {
 
-const QStringList Modes{"ecb", "cbc", "ofb", "ctr"}; // the AES mode selector's order
-const QStringList KeyLengths{"128", "192", "256"};   // the key length selector's order
-
-bool writePatternedFile(const QString& path, qint64 mebibytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray piece(1 << 20, '\0');
-    quint32 x = 0x2545F491u;
-    for (qint64 i = 0; i < mebibytes; ++i) {
-        for (char& byte : piece) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            byte = static_cast<char>(x);
-        }
-        if (file.write(piece) != piece.size())
-            return false;
-    }
-    return file.flush();
-}
+using PanelBenchFiles::KeyLengths;
+using PanelBenchFiles::Modes;
+using PanelBenchFiles::writePatternedFile;
 
 QByteArray sha256Of(const QString& path)
 {

@@ -491,10 +491,8 @@ void CloudBrowser::endTransfer(bool succeeded)
     emit transferEnded(succeeded);
 }
 
-void CloudBrowser::upload(const QStringList& localFiles)
+QStringList CloudBrowser::filesToUpload(const QStringList& localFiles)
 {
-    if (m_state != State::Connected || m_transfer != Transfer::None)
-        return;
     QStringList files;
     for (const QString& file : localFiles) {
         if (!file.isEmpty() && QFileInfo(file).isFile())
@@ -504,14 +502,24 @@ void CloudBrowser::upload(const QStringList& localFiles)
     }
     if (files.isEmpty()) {
         emit message(tr("There is no file to upload."));
-        return;
+        return {};
     }
     if (!m_selected) {
         emit message(tr("Select the folder to upload into."));
-        return;
+        return {};
     }
     // A file's entry stands for the folder that holds it.
     m_uploadFolder = m_selected->isFolder ? m_selected->path : parentPath(m_selected->path);
+    return files;
+}
+
+void CloudBrowser::upload(const QStringList& localFiles)
+{
+    if (m_state != State::Connected || m_transfer != Transfer::None)
+        return;
+    const QStringList files = filesToUpload(localFiles);
+    if (files.isEmpty())
+        return;
     m_uploadQueue = files;
     uploadNext();
 }
@@ -674,22 +682,9 @@ void CloudBrowser::uploadEncrypted(const QStringList& localFiles)
         emit message(tr("Encrypted copies need the history, which is not open."));
         return;
     }
-    QStringList files;
-    for (const QString& file : localFiles) {
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            files.append(file);
-        else if (!file.isEmpty())
-            emit message(tr("%1 is not a file; it is left out.").arg(file));
-    }
-    if (files.isEmpty()) {
-        emit message(tr("There is no file to upload."));
+    const QStringList files = filesToUpload(localFiles);
+    if (files.isEmpty())
         return;
-    }
-    if (!m_selected) {
-        emit message(tr("Select the folder to upload into."));
-        return;
-    }
-    m_uploadFolder = m_selected->isFolder ? m_selected->path : parentPath(m_selected->path);
     m_encryptQueue = files;
     encryptNext();
 }

@@ -142,6 +142,9 @@ private:
     void startPreview(const CloudItem& item);
     void endTransfer(bool succeeded);
     void startTransfer(Transfer kind, RequestId request, const QString& fileName);
+    // The files of localFiles that can be uploaded, and the folder they go
+    // to in m_uploadFolder; empty, after saying why, when there is none.
+    QStringList filesToUpload(const QStringList& localFiles);
     void uploadNext();
     QString explained(const QString& failure) const;
 
